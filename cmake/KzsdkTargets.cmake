@@ -1,0 +1,43 @@
+# Helpers that give every SDK library and test the same shape.
+
+add_library(kz_warnings INTERFACE)
+target_compile_options(kz_warnings INTERFACE
+  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor
+  $<$<BOOL:${KZSDK_WERROR}>:-Werror>)
+
+# kz_add_library(<name> [OUTPUT <file stem>] [PUBLIC <deps>...] [PRIVATE <deps>...])
+#
+# Builds every .cpp below the calling directory into an object library
+# <name>_objects and a shared library <name> made from it. The shared library
+# exports only what carries the module's export macro; tests that need a
+# module's internal functions link <name>_objects instead.
+function(kz_add_library name)
+  cmake_parse_arguments(ARG "" "OUTPUT" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(TOUPPER ${name} upper)
+
+  add_library(${name}_objects OBJECT ${sources})
+  target_include_directories(${name}_objects PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  target_compile_definitions(${name}_objects PRIVATE KZ_BUILDING_${upper})
+  target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kz_warnings)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  add_library(kzsdk::${name} ALIAS ${name})
+  if(ARG_OUTPUT)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    EXPORT_NAME ${name})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kzsdk>)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  set_property(GLOBAL APPEND PROPERTY KZSDK_LIBRARIES ${name})
+endfunction()

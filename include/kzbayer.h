@@ -1,0 +1,2 @@
+// Bayer demosaic: replication and bilinear interpolation.
+#pragma once

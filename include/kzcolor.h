@@ -1,0 +1,2 @@
+// Colour matrix, colour processing and white balance.
+#pragma once

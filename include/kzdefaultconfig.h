@@ -1,0 +1,2 @@
+// Per-model default camera configurations and model names.
+#pragma once

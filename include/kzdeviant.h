@@ -1,0 +1,2 @@
+// Deviant-pixel detection and correction.
+#pragma once

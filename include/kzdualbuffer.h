@@ -1,0 +1,2 @@
+// The double buffer between the capture and display threads.
+#pragma once

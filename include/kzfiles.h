@@ -1,0 +1,2 @@
+// Raw frame files, BMP files and display bitmaps.
+#pragma once

@@ -1,0 +1,2 @@
+// Live task base and the application's event sink.
+#pragma once

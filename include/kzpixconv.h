@@ -1,0 +1,2 @@
+// Black reference, bit reduction and pixel conversions.
+#pragma once

@@ -1,0 +1,2 @@
+// Critical sections, auto-reset events, waits and Sleep.
+#pragma once

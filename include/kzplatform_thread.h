@@ -1,0 +1,2 @@
+// Worker threads: created suspended, resumed, paused at safe points, joined.
+#pragma once

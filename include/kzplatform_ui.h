@@ -1,0 +1,2 @@
+// The error box and the save dialog, with hooks that tests answer.
+#pragma once

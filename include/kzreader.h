@@ -1,0 +1,2 @@
+// The configuration file reader.
+#pragma once

@@ -1,0 +1,21 @@
+// The whole SDK: every public header.
+#pragma once
+
+#include "kzplatform.h"
+#include "primkit.h"
+
+#include "kzimage.h"
+#include "kzfiles.h"
+#include "kzbayer.h"
+#include "kzcolor.h"
+#include "kzdeviant.h"
+#include "kzpixconv.h"
+#include "kzvfe.h"
+
+#include "kzconfig.h"
+#include "kzlivetask.h"
+#include "kzdualbuffer.h"
+#include "kzdefaultconfig.h"
+
+#include "kzsinks.h"
+#include "kzreader.h"

@@ -1,0 +1,2 @@
+// Ready-made event sinks.
+#pragma once

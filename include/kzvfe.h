@@ -1,0 +1,2 @@
+// Synchronous display path: a raw frame to a display bitmap in the caller's thread.
+#pragma once
