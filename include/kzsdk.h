@@ -17,5 +17,7 @@
 #include "kzdualbuffer.h"
 #include "kzdefaultconfig.h"
 
+#include "kzpipeline.h"
+
 #include "kzsinks.h"
 #include "kzreader.h"

@@ -1,0 +1,2 @@
+// The imaging pipeline: context record, stage chain and display thread.
+#pragma once
