@@ -19,6 +19,14 @@ typedef std::uintptr_t UINT_PTR;
 
 #define BI_RGB 0L
 
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+static_assert(sizeof(RECT) == 16, "RECT is four 32-bit integers");
+
 // Device-independent bitmap information header: 40 bytes, no padding, the
 // same bytes a BMP file carries after its 14-byte file header.
 struct BITMAPINFOHEADER {
