@@ -2,8 +2,10 @@
 #pragma once
 
 #include "kzexport.h"
+#include "kzimage.h"
 
 #include <cstddef>
+#include <cstdio>
 
 // Enumerations are held in 32-bit signed integers; only their values are
 // part of the interface, and a record may carry values outside the list.
@@ -143,3 +145,25 @@ static_assert(sizeof(tagKZUCConfig) == 5224, "tagKZUCConfig is 5224 bytes");
 static_assert(offsetof(tagKZUCConfig, runStatus) == 152);
 static_assert(offsetof(tagKZUCConfig, imagingProfiles) == 168);
 static_assert(offsetof(tagKZUCConfig, initVendorRequests) == 168 + 16 * 148);
+
+// Log stream: the process-wide stream that configuration lines go to. It is
+// standard output until KZU_OpenLogFile succeeds and again after
+// KZU_CloseLogFile. Open and close it only while nothing is being logged.
+
+// The current log stream; never null.
+KZ_CAMCORE_API FILE* KZU_GetLogFileHandle();
+// Opens path for writing (truncating) as the log stream: 0, or -1 with
+// standard output as the log stream. A log file opened before is closed.
+KZ_CAMCORE_API KZResult KZU_OpenLogFile(const char* path);
+// Closes a log file opened by KZU_OpenLogFile; the log stream is then
+// standard output.
+KZ_CAMCORE_API void KZU_CloseLogFile();
+
+// Configuration dumps: one line per member or member group, each written by
+// one formatted write, then the stream is flushed. A null stream writes
+// nothing; write errors are ignored.
+KZ_CAMCORE_API void KZU_PrintTopLevelConfig(const tagKZUCConfig& config, FILE* stream);
+KZ_CAMCORE_API void KZU_PrintCameraConfig(const tagKZU_CameraConfig& config, FILE* stream);
+KZ_CAMCORE_API void KZU_PrintImagingConfig(const tagKZU_ImagingConfig& config, FILE* stream);
+KZ_CAMCORE_API void KZU_PrintRunStatus(const tagKZU_RunStatus& status, FILE* stream);
+KZ_CAMCORE_API void KZU_PrintImagingProfile(const tagKZU_ImagingProfile& profile, FILE* stream);

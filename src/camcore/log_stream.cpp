@@ -1,0 +1,40 @@
+// The process-wide log stream of the configuration lines.
+#include "kzconfig.h"
+
+#include <atomic>
+
+namespace {
+
+// The log file opened by KZU_OpenLogFile, or null for standard output. Kept
+// null rather than holding stdout so that it is constant-initialised and
+// valid before any load-time constructor runs; atomic because any thread may
+// read it while it logs.
+std::atomic<FILE*> g_logFile{nullptr};
+
+void replaceLogFile(FILE* file) {
+    FILE* previous = g_logFile.exchange(file);
+    if (previous != nullptr) {
+        std::fclose(previous);
+    }
+}
+
+} // namespace
+
+FILE* KZU_GetLogFileHandle() {
+    FILE* file = g_logFile.load();
+    return file != nullptr ? file : stdout;
+}
+
+KZResult KZU_OpenLogFile(const char* path) {
+    if (path == nullptr) {
+        replaceLogFile(nullptr);
+        return KZ_FAILURE;
+    }
+    FILE* file = std::fopen(path, "w");
+    replaceLogFile(file);
+    return file != nullptr ? KZ_SUCCESS : KZ_FAILURE;
+}
+
+void KZU_CloseLogFile() {
+    replaceLogFile(nullptr);
+}
