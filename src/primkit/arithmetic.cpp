@@ -1,0 +1,108 @@
+// Sample arithmetic: saturating subtraction and the lower threshold.
+#include "primkit.h"
+
+#include "primkit_internal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace primkit {
+namespace {
+
+template <typename T>
+constexpr int kMin = std::numeric_limits<T>::min();
+template <typename T>
+constexpr int kMax = std::numeric_limits<T>::max();
+
+// The unscaled difference of two samples always fits an int, and saturating it
+// is a single packed instruction once vectorised.
+template <typename T>
+void subRow(const T* __restrict src, T* __restrict srcDst, int len)
+{
+    for (int i = 0; i < len; ++i) {
+        const int v = static_cast<int>(srcDst[i]) - static_cast<int>(src[i]);
+        srcDst[i] = static_cast<T>(std::clamp(v, kMin<T>, kMax<T>));
+    }
+}
+
+// Beyond 20 bits either way every difference of two 16-bit samples rounds to 0
+// or saturates, so larger factors change nothing.
+constexpr int kScaleLimit = 20;
+
+// v * 2^-scale, rounded to nearest with halves to even.
+inline std::int64_t scaleValue(std::int64_t v, int scale)
+{
+    if (scale <= 0) {
+        return v * (std::int64_t{1} << -scale);
+    }
+    const std::int64_t q = v >> scale;
+    const std::int64_t rest = v - (q << scale);
+    const std::int64_t half = std::int64_t{1} << (scale - 1);
+    return rest > half || (rest == half && (q & 1) != 0) ? q + 1 : q;
+}
+
+template <typename T>
+void subRowScaled(const T* src, T* srcDst, int len, int scale)
+{
+    for (int i = 0; i < len; ++i) {
+        const std::int64_t v = scaleValue(std::int64_t{srcDst[i]} - src[i], scale);
+        srcDst[i] = static_cast<T>(std::clamp<std::int64_t>(v, kMin<T>, kMax<T>));
+    }
+}
+
+template <typename T>
+IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor)
+{
+    if (src == nullptr || srcDst == nullptr) {
+        return ippStsNullPtrErr;
+    }
+    if (len < 1) {
+        return ippStsSizeErr;
+    }
+    // The fast row takes its two pointers as unaliased; an image minus itself
+    // goes the plain way.
+    if (scaleFactor == 0 && src != srcDst) {
+        subRow(src, srcDst, len);
+    } else {
+        subRowScaled(src, srcDst, len, std::clamp(scaleFactor, -kScaleLimit, kScaleLimit));
+    }
+    return ippStsNoErr;
+}
+
+void thresholdRow(Ipp16s* row, int width, Ipp16s threshold)
+{
+    for (int x = 0; x < width; ++x) {
+        row[x] = std::max(row[x], threshold);
+    }
+}
+
+}  // namespace
+}  // namespace primkit
+
+using namespace primkit;
+
+extern "C" {
+
+IppStatus ippsSub_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor)
+{
+    return subtract(pSrc, pSrcDst, len, scaleFactor);
+}
+
+IppStatus ippsSub_16s_ISfs(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len, int scaleFactor)
+{
+    return subtract(pSrc, pSrcDst, len, scaleFactor);
+}
+
+IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp16s threshold)
+{
+    if (IppStatus status = checkImage(pSrcDst, srcDstStep, roiSize); status != ippStsNoErr) {
+        return status;
+    }
+    for (int y = 0; y < roiSize.height; ++y) {
+        thresholdRow(rowAt(pSrcDst, srcDstStep, y), roiSize.width, threshold);
+    }
+    return ippStsNoErr;
+}
+
+}  // extern "C"

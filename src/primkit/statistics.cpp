@@ -1,0 +1,129 @@
+// Region means, summed exactly in integers.
+#include "primkit.h"
+
+#include "primkit_internal.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace primkit {
+namespace {
+
+// Samples per partial sum: 32768 samples of magnitude up to 32768 fit a 32-bit
+// lane, so the inner loops add in narrow integers the vectoriser packs densely.
+constexpr int kChunk = 32768;
+
+template <typename T, typename Acc>
+Acc sumRun(const T* __restrict p, int n)
+{
+    Acc sum = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += p[i];
+    }
+    return sum;
+}
+
+template <typename T, typename Acc>
+std::int64_t sumRow(const T* p, int n)
+{
+    std::int64_t total = 0;
+    for (int i = 0; i < n; i += kChunk) {
+        total += sumRun<T, Acc>(p + i, n - i < kChunk ? n - i : kChunk);
+    }
+    return total;
+}
+
+// Three-channel sums. 48 consecutive samples hold 16 whole pixels, so lane j of
+// a 48-wide accumulator always sees channel j % 3: the inner loop is a plain
+// lane-wise add, and the lanes are folded into channels once per run.
+constexpr int kLanes = 48;
+
+template <typename T, typename Acc>
+void sumRowC3(const T* p, int width, std::int64_t total[3])
+{
+    const int samples = 3 * width;
+    int i = 0;
+    while (samples - i >= kLanes) {
+        Acc lanes[kLanes] = {};
+        const int blocks = std::min((samples - i) / kLanes, kChunk);
+        const T* __restrict q = p + i;
+        for (int b = 0; b < blocks; ++b) {
+            for (int j = 0; j < kLanes; ++j) {
+                lanes[j] += q[kLanes * b + j];
+            }
+        }
+        for (int j = 0; j < kLanes; ++j) {
+            total[j % 3] += lanes[j];
+        }
+        i += blocks * kLanes;
+    }
+    for (; i < samples; ++i) {
+        total[i % 3] += p[i];
+    }
+}
+
+template <typename T, typename Acc>
+IppStatus meanC1(const T* src, int step, IppiSize size, Ipp64f* mean)
+{
+    if (mean == nullptr) {
+        return ippStsNullPtrErr;
+    }
+    if (IppStatus status = checkImage(src, step, size); status != ippStsNoErr) {
+        return status;
+    }
+    std::int64_t total = 0;
+    for (int y = 0; y < size.height; ++y) {
+        total += sumRow<T, Acc>(rowAt(src, step, y), size.width);
+    }
+    *mean = static_cast<double>(total) / (static_cast<double>(size.width) * size.height);
+    return ippStsNoErr;
+}
+
+template <typename T, typename Acc>
+IppStatus meanC3(const T* src, int step, IppiSize size, Ipp64f mean[3])
+{
+    if (mean == nullptr) {
+        return ippStsNullPtrErr;
+    }
+    if (IppStatus status = checkImage(src, step, size); status != ippStsNoErr) {
+        return status;
+    }
+    std::int64_t total[3] = {0, 0, 0};
+    for (int y = 0; y < size.height; ++y) {
+        sumRowC3<T, Acc>(rowAt(src, step, y), size.width, total);
+    }
+    const double count = static_cast<double>(size.width) * size.height;
+    for (int k = 0; k < 3; ++k) {
+        mean[k] = static_cast<double>(total[k]) / count;
+    }
+    return ippStsNoErr;
+}
+
+}  // namespace
+}  // namespace primkit
+
+using namespace primkit;
+
+extern "C" {
+
+IppStatus ippiMean_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
+{
+    return meanC1<Ipp8u, std::uint32_t>(pSrc, srcStep, roiSize, pMean);
+}
+
+IppStatus ippiMean_16s_C1R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
+{
+    return meanC1<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, pMean);
+}
+
+IppStatus ippiMean_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
+{
+    return meanC3<Ipp8u, std::uint32_t>(pSrc, srcStep, roiSize, mean);
+}
+
+IppStatus ippiMean_16s_C3R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
+{
+    return meanC3<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, mean);
+}
+
+}  // extern "C"
