@@ -1,0 +1,328 @@
+// Worker threads with cooperative suspension, and the waits on any handle.
+#include "kzplatform_thread.h"
+
+#include "wait_internal.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <new>
+
+namespace kzplatform {
+
+namespace {
+
+// One worker. Shared by its handle and the running thread; the last of the
+// two to let go frees it.
+//
+// Threading: `m` guards suspendCount's changes, parked, ended, tid, priority
+// and exitCode; suspendCount is atomic as well so that the wait can test it
+// under waitMutex() alone. currentWaiter is guarded by waitMutex(). `exited`
+// is a manual-reset event set once the procedure has returned.
+struct ThreadObject {
+    std::atomic<HandleKind> kind{HandleKind::Thread};
+    EventObject exited{true, false, false};
+    std::atomic<int> refs{2};
+    LPTHREAD_START_ROUTINE proc = nullptr;
+    void* arg = nullptr;
+    DWORD id = 0;
+
+    std::mutex m;
+    std::condition_variable cv;  // parking, resuming and parked/ended news
+    std::atomic<DWORD> suspendCount{0};
+    bool parked = false;
+    bool ended = false;
+    pid_t tid = 0;
+    int priority = THREAD_PRIORITY_NORMAL;
+    int baseNice = 0;
+    DWORD exitCode = STILL_ACTIVE;
+
+    Waiter* currentWaiter = nullptr;
+};
+
+thread_local ThreadObject* t_self = nullptr;
+std::atomic<DWORD> g_nextThreadId{1};
+
+ThreadObject* threadFromHandle(HANDLE h) {
+    auto* t = static_cast<ThreadObject*>(h);
+    if (t == nullptr || t->kind.load(std::memory_order_relaxed) != HandleKind::Thread) {
+        return nullptr;
+    }
+    return t;
+}
+
+void unref(ThreadObject* t) {
+    if (t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete t;
+    }
+}
+
+// The event a wait on h waits for: the event itself, or a thread's end.
+EventObject* waitableFromHandle(HANDLE h) {
+    if (EventObject* e = eventFromHandle(h)) {
+        return e;
+    }
+    if (ThreadObject* t = threadFromHandle(h)) {
+        return &t->exited;
+    }
+    return nullptr;
+}
+
+// Applies t's recorded priority as a nice value relative to the one the thread
+// started with. Lowering a nice value needs a privilege most processes lack;
+// the refusal is deliberately ignored. Called with t->m held, after the thread
+// has published its tid.
+void applyPriority(ThreadObject* t) {
+    if (t->tid == 0) {
+        return;
+    }
+    setpriority(PRIO_PROCESS, static_cast<id_t>(t->tid), t->baseNice - 5 * t->priority);
+}
+
+void* threadMain(void* param) {
+    auto* t = static_cast<ThreadObject*>(param);
+    t_self = t;
+    {
+        std::lock_guard lock(t->m);
+        t->tid = static_cast<pid_t>(syscall(SYS_gettid));
+        errno = 0;
+        int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(t->tid));
+        t->baseNice = errno == 0 ? nice : 0;
+        if (t->priority != THREAD_PRIORITY_NORMAL) {
+            applyPriority(t);
+        }
+    }
+    // A thread created suspended parks here before its procedure runs.
+    parkCallerIfRequested();
+    DWORD code = t->proc(t->arg);
+    {
+        std::lock_guard lock(t->m);
+        t->exitCode = code;
+        t->ended = true;
+        t->cv.notify_all();
+    }
+    setEvent(&t->exited);
+    t_self = nullptr;
+    unref(t);
+    return nullptr;
+}
+
+}  // namespace
+
+bool pauseRequestedForCaller() {
+    ThreadObject* self = t_self;
+    return self != nullptr && t_lockDepth == 0 && self->suspendCount.load(std::memory_order_acquire) > 0;
+}
+
+void parkCallerIfRequested() {
+    ThreadObject* self = t_self;
+    if (self == nullptr || t_lockDepth > 0 || self->suspendCount.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    std::unique_lock lock(self->m);
+    if (self->suspendCount.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    self->parked = true;
+    self->cv.notify_all();
+    self->cv.wait(lock, [self] { return self->suspendCount.load(std::memory_order_relaxed) == 0; });
+    self->parked = false;
+}
+
+bool waitForWaiters(HANDLE h, unsigned n, DWORD milliseconds) {
+    EventObject* e = waitableFromHandle(h);
+    if (e == nullptr) {
+        return false;
+    }
+    std::unique_lock lock(waitMutex());
+    return waitersChanged().wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [e, n] { return e->waiters.size() >= n; });
+}
+
+void setCallerWaiter(Waiter* w) {
+    if (ThreadObject* self = t_self) {
+        self->currentWaiter = w;
+    }
+}
+
+}  // namespace kzplatform
+
+using namespace kzplatform;
+
+extern "C" {
+
+HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
+                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD dwCreationFlags,
+                    DWORD* lpThreadId) {
+    if (lpStartAddress == nullptr) {
+        return nullptr;
+    }
+    auto* t = new (std::nothrow) ThreadObject;
+    if (t == nullptr) {
+        return nullptr;
+    }
+    t->proc = lpStartAddress;
+    t->arg = lpParameter;
+    t->id = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+    if (dwCreationFlags & CREATE_SUSPENDED) {
+        t->suspendCount.store(1, std::memory_order_relaxed);
+    }
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, threadMain, t);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete t;
+        return nullptr;
+    }
+    if (lpThreadId != nullptr) {
+        *lpThreadId = t->id;
+    }
+    return t;
+}
+
+DWORD SuspendThread(HANDLE hThread) {
+    ThreadObject* t = threadFromHandle(hThread);
+    if (t == nullptr) {
+        return static_cast<DWORD>(-1);
+    }
+    DWORD previous;
+    {
+        std::lock_guard lock(t->m);
+        if (t->ended) {
+            return static_cast<DWORD>(-1);
+        }
+        previous = t->suspendCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (previous == 0) {
+        // Wake the worker if it is blocked in a wait, so that it parks now.
+        std::lock_guard lock(waitMutex());
+        if (Waiter* w = t->currentWaiter) {
+            notifyWaiter(w);
+        }
+    }
+    if (t == t_self) {
+        parkCallerIfRequested();
+    }
+    return previous;
+}
+
+DWORD ResumeThread(HANDLE hThread) {
+    ThreadObject* t = threadFromHandle(hThread);
+    if (t == nullptr) {
+        return static_cast<DWORD>(-1);
+    }
+    std::lock_guard lock(t->m);
+    if (t->ended) {
+        return static_cast<DWORD>(-1);
+    }
+    DWORD previous = t->suspendCount.load(std::memory_order_relaxed);
+    if (previous > 0) {
+        t->suspendCount.store(previous - 1, std::memory_order_release);
+        if (previous == 1) {
+            t->cv.notify_all();
+        }
+    }
+    return previous;
+}
+
+DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
+    ThreadObject* t = threadFromHandle(hThread);
+    if (t == nullptr) {
+        return WAIT_FAILED;
+    }
+    std::unique_lock lock(t->m);
+    auto settled = [t] {
+        return t->parked || t->ended || t->suspendCount.load(std::memory_order_relaxed) == 0;
+    };
+    if (dwMilliseconds == INFINITE) {
+        t->cv.wait(lock, settled);
+    } else {
+        t->cv.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), settled);
+    }
+    if (t->parked || t->ended) {
+        return WAIT_OBJECT_0;
+    }
+    return t->suspendCount.load(std::memory_order_relaxed) == 0 ? WAIT_FAILED : WAIT_TIMEOUT;
+}
+
+BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
+    ThreadObject* t = threadFromHandle(hThread);
+    if (t == nullptr || nPriority < THREAD_PRIORITY_LOWEST || nPriority > THREAD_PRIORITY_HIGHEST) {
+        return FALSE;
+    }
+    std::lock_guard lock(t->m);
+    t->priority = nPriority;
+    if (!t->ended) {
+        applyPriority(t);
+    }
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE hThread) {
+    ThreadObject* t = threadFromHandle(hThread);
+    if (t == nullptr) {
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    std::lock_guard lock(t->m);
+    return t->priority;
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
+    ThreadObject* t = threadFromHandle(hThread);
+    if (t == nullptr || lpExitCode == nullptr) {
+        return FALSE;
+    }
+    std::lock_guard lock(t->m);
+    *lpExitCode = t->exitCode;
+    return TRUE;
+}
+
+void KZ_ThreadSafePoint(void) { parkCallerIfRequested(); }
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    EventObject* e = waitableFromHandle(hHandle);
+    if (e == nullptr) {
+        return WAIT_FAILED;
+    }
+    return waitForEvents(&e, 1, dwMilliseconds) == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr || bWaitAll) {
+        return WAIT_FAILED;
+    }
+    EventObject* events[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < nCount; ++i) {
+        events[i] = waitableFromHandle(lpHandles[i]);
+        if (events[i] == nullptr) {
+            return WAIT_FAILED;
+        }
+    }
+    int i = waitForEvents(events, nCount, dwMilliseconds);
+    return i < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + static_cast<DWORD>(i);
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+    if (EventObject* e = eventFromHandle(hObject)) {
+        if (!e->ownedByHandle) {
+            return FALSE;
+        }
+        delete e;
+        return TRUE;
+    }
+    if (ThreadObject* t = threadFromHandle(hObject)) {
+        unref(t);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // extern "C"

@@ -1,0 +1,251 @@
+// Worker threads: suspended start, cooperative pause, stop and join.
+#include "platform/wait_internal.h"
+
+#include "kzplatform_sync.h"
+#include "kzplatform_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+using kzplatform::waitForWaiters;
+
+constexpr DWORD kDeadlineMs = 10000;
+
+// Runs a std::function as a worker procedure; the function's result is the
+// exit code.
+struct Work {
+    std::function<DWORD()> body;
+    static DWORD Run(void* param) { return static_cast<Work*>(param)->body(); }
+};
+
+HANDLE Start(Work& work, DWORD flags = 0) { return CreateThread(nullptr, 0, &Work::Run, &work, flags, nullptr); }
+
+DWORD JoinAndClose(HANDLE thread) {
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_TRUE(CloseHandle(thread));
+    return code;
+}
+
+TEST(Thread, CreatedSuspendedRunsOnlyAfterResume) {
+    std::atomic<bool> ran{false};
+    Work work{[&] {
+        ran = true;
+        return DWORD{42};
+    }};
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, &Work::Run, &work, CREATE_SUSPENDED, &id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(id, 0u);
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "parks before its procedure";
+    EXPECT_FALSE(ran);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(JoinAndClose(thread), 42u);
+    EXPECT_TRUE(ran);
+}
+
+TEST(Thread, SuspendCountsNest) {
+    Work work{[] { return DWORD{7}; }};
+    HANDLE thread = Start(work, CREATE_SUSPENDED);
+    EXPECT_EQ(SuspendThread(thread), 1u);
+    EXPECT_EQ(ResumeThread(thread), 2u);
+    EXPECT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "one resume short";
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(JoinAndClose(thread), 7u);
+}
+
+TEST(Thread, BadHandlesAndEndedThreadsAreRefused) {
+    CEvent event;
+    EXPECT_EQ(SuspendThread(nullptr), static_cast<DWORD>(-1));
+    EXPECT_EQ(ResumeThread(event), static_cast<DWORD>(-1));
+    EXPECT_EQ(WaitForThreadSuspended(nullptr, 0), WAIT_FAILED);
+    EXPECT_FALSE(SetThreadPriority(nullptr, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(GetThreadPriority(event), THREAD_PRIORITY_ERROR_RETURN);
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeThread(nullptr, &code));
+    EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+
+    Work work{[] { return DWORD{0}; }};
+    HANDLE thread = Start(work);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(SuspendThread(thread), static_cast<DWORD>(-1));
+    EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
+    EXPECT_EQ(WaitForThreadSuspended(thread, 0), WAIT_OBJECT_0) << "an ended thread touches nothing";
+    EXPECT_TRUE(CloseHandle(thread));
+}
+
+TEST(Thread, PriorityIsBestEffort) {
+    CEvent release;
+    Work work{[&] { return release.Wait(INFINITE); }};
+    HANDLE thread = Start(work, CREATE_SUSPENDED);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL)) << "a refusal of the host is ignored";
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_FALSE(SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST + 1));
+    ResumeThread(thread);
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_NORMAL));
+    release.SetEvent();
+    EXPECT_EQ(JoinAndClose(thread), WAIT_OBJECT_0);
+}
+
+// While the worker is parked the pauser owns the worker's data: a plain
+// counter written by both sides is race-free only if the park really holds.
+TEST(Thread, PauseParksAtASafePointAndHandsOverTheData) {
+    std::atomic<int> stop{0};
+    long items = 0;  // the worker's, or the pauser's while the worker is parked
+    Work work{[&] {
+        while (stop.load() != 1) {
+            ++items;
+            KZ_ThreadSafePoint();
+        }
+        return DWORD{0};
+    }};
+    HANDLE thread = Start(work);
+    for (int round = 0; round < 200; ++round) {
+        EXPECT_EQ(SuspendThread(thread), 0u);
+        ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
+        EXPECT_GE(items, round == 0 ? 0 : -1);
+        items = -1;
+        EXPECT_EQ(ResumeThread(thread), 1u);
+    }
+    stop = 1;
+    JoinAndClose(thread);
+}
+
+TEST(Thread, NeverParksInsideALock) {
+    CCriticalSection cs;
+    CEvent locked;
+    CEvent go;
+    std::atomic<int> stop{0};
+    Work work{[&] {
+        cs.Lock();
+        locked.SetEvent();
+        KZ_ThreadSafePoint();
+        go.Wait(INFINITE);  // a wait inside the lock is no safe point either
+        cs.Unlock();
+        while (stop.load() != 1) {
+            KZ_ThreadSafePoint();
+        }
+        return DWORD{0};
+    }};
+    HANDLE thread = Start(work);
+    ASSERT_EQ(locked.Wait(kDeadlineMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(waitForWaiters(go, 1, kDeadlineMs));
+    SuspendThread(thread);
+    EXPECT_EQ(WaitForThreadSuspended(thread, 0), WAIT_TIMEOUT) << "held the lock, so it must not park";
+    go.SetEvent();
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
+    cs.Lock();  // parked outside the lock
+    cs.Unlock();
+    stop = 1;
+    ResumeThread(thread);
+    JoinAndClose(thread);
+}
+
+TEST(Thread, PauseOfAThreadBlockedInAWait) {
+    CEvent event;
+    Work work{[&] { return event.Wait(INFINITE); }};
+    HANDLE thread = Start(work);
+    ASSERT_TRUE(waitForWaiters(event, 1, kDeadlineMs));
+
+    SuspendThread(thread);
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "parks from inside the wait";
+    EXPECT_FALSE(waitForWaiters(event, 1, 0)) << "a parked thread is not waiting";
+    event.PulseEvent();  // nobody waits: forgotten
+    ResumeThread(thread);
+    ASSERT_TRUE(waitForWaiters(event, 1, kDeadlineMs)) << "waits again after the missed pulse";
+
+    SuspendThread(thread);
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
+    event.SetEvent();  // stays set while the thread is parked
+    ResumeThread(thread);
+    EXPECT_EQ(JoinAndClose(thread), WAIT_OBJECT_0);
+}
+
+TEST(Thread, PauseOfAThreadInAMultipleWaitAndInSleep) {
+    CEvent a;
+    CEvent b;
+    Work waiting{[&] {
+        HANDLE handles[2] = {a, b};
+        return WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    }};
+    HANDLE thread = Start(waiting);
+    ASSERT_TRUE(waitForWaiters(b, 1, kDeadlineMs));
+    SuspendThread(thread);
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
+    b.SetEvent();
+    ResumeThread(thread);
+    EXPECT_EQ(JoinAndClose(thread), WAIT_OBJECT_0 + 1);
+
+    std::atomic<int> stop{0};
+    Work sleeping{[&] {
+        while (stop.load() != 1) {
+            Sleep(1);
+        }
+        return DWORD{0};
+    }};
+    thread = Start(sleeping);
+    SuspendThread(thread);
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
+    stop = 1;
+    ResumeThread(thread);
+    JoinAndClose(thread);
+}
+
+// The way a live task stops a paused worker: stop request, resume, release
+// what it blocks on, join without a time-out.
+TEST(Thread, StopWhilePaused) {
+    std::atomic<int> stop{0};
+    CEvent wake;
+    Work work{[&] {
+        while (stop.load() != 1) {
+            wake.Wait(INFINITE);
+            KZ_ThreadSafePoint();
+        }
+        return DWORD{3};
+    }};
+    HANDLE thread = Start(work, CREATE_SUSPENDED);
+    ResumeThread(thread);
+    ASSERT_TRUE(waitForWaiters(wake, 1, kDeadlineMs));
+    SuspendThread(thread);
+    ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
+
+    stop = 1;
+    ResumeThread(thread);
+    wake.SetEvent();
+    EXPECT_EQ(JoinAndClose(thread), 3u);
+}
+
+TEST(Thread, HandleClosedBeforeTheThreadEnds) {
+    CEvent go;
+    CEvent ended;
+    Work work{[&] {
+        go.Wait(INFINITE);
+        ended.SetEvent();
+        return DWORD{0};
+    }};
+    HANDLE thread = Start(work);
+    EXPECT_TRUE(CloseHandle(thread));
+    go.SetEvent();
+    EXPECT_EQ(ended.Wait(kDeadlineMs), WAIT_OBJECT_0);
+}
+
+TEST(Thread, JoinThroughAMultipleWait) {
+    CEvent never;
+    Work work{[] { return DWORD{5}; }};
+    HANDLE thread = Start(work);
+    HANDLE handles[2] = {never, thread};
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "an ended thread stays signalled";
+    EXPECT_EQ(JoinAndClose(thread), 5u);
+}
+
+}  // namespace
