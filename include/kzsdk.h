@@ -16,6 +16,7 @@
 #include "kzlivetask.h"
 #include "kzdualbuffer.h"
 #include "kzdefaultconfig.h"
+#include "kzcamera.h"
 
 #include "kzpipeline.h"
 
