@@ -1,0 +1,202 @@
+// Tests of the platform files: creation rules, exclusive sharing, exact reads and writes, file mappings.
+#include "kzplatform_file.h"
+
+#include "image_test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <latch>
+#include <thread>
+
+namespace {
+
+using kzplatform::File;
+using kzplatform::FileAccess;
+using kzplatform::FileCreation;
+using kzplatform::FileMapping;
+using kzplatform::FileShare;
+
+File openExclusive(const std::string& path, FileAccess access = FileAccess::ReadWrite)
+{
+    return File::open(path.c_str(), access, FileCreation::CreateAlways, FileShare::None);
+}
+
+File openForReading(const std::string& path)
+{
+    return File::open(path.c_str(), FileAccess::Read, FileCreation::OpenExisting, FileShare::Read);
+}
+
+TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    EXPECT_FALSE(openForReading(path).isOpen());
+    EXPECT_FALSE(kztest::fileExists(path));
+
+    kztest::writeWholeFile(path, {1, 2, 3, 4, 5});
+    {
+        File file = openExclusive(path);
+        ASSERT_TRUE(file.isOpen());
+        std::uint64_t bytes = 99;
+        ASSERT_TRUE(file.size(&bytes));
+        EXPECT_EQ(bytes, 0u);
+    }
+    EXPECT_TRUE(kztest::readWholeFile(path).empty());
+}
+
+TEST(FileOpen, RefusesMissingPathsAndFolders)
+{
+    kztest::ScratchDir dir;
+    EXPECT_FALSE(File::open(nullptr, FileAccess::Read, FileCreation::OpenExisting, FileShare::Read).isOpen());
+    EXPECT_FALSE(File::open("", FileAccess::Write, FileCreation::CreateAlways, FileShare::None).isOpen());
+    EXPECT_FALSE(openExclusive(dir.file("no-such-folder/frame.bin")).isOpen());
+    EXPECT_FALSE(openExclusive(dir.file(".")).isOpen());
+}
+
+TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    File writer = openExclusive(path);
+    ASSERT_TRUE(writer.isOpen());
+    ASSERT_TRUE(writer.write("abc", 3));
+
+    // A refused CreateAlways must not empty the file that is being written.
+    EXPECT_FALSE(openExclusive(path).isOpen());
+    EXPECT_EQ(kztest::readWholeFile(path).size(), 3u);
+
+    // Readers take no lock, so they get in even now.
+    EXPECT_TRUE(openForReading(path).isOpen());
+
+    ASSERT_TRUE(writer.close());
+    EXPECT_TRUE(openExclusive(path).isOpen());
+}
+
+TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    std::latch start(2);
+    std::latch opened(2);
+    std::atomic<int> winners{0};
+    auto contender = [&] {
+        start.arrive_and_wait();
+        File file = openExclusive(path);
+        if (file.isOpen())
+            ++winners;
+        // Both hold (or failed to get) the file before either lets go.
+        opened.arrive_and_wait();
+    };
+    std::thread first(contender);
+    std::thread second(contender);
+    first.join();
+    second.join();
+    EXPECT_EQ(winners.load(), 1);
+}
+
+TEST(FileRead, ReadsExactlyOrFails)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    kztest::writeWholeFile(path, {10, 20, 30, 40});
+    File file = openForReading(path);
+    ASSERT_TRUE(file.isOpen());
+    unsigned char bytes[8] = {};
+    ASSERT_TRUE(file.read(bytes, 3));
+    EXPECT_EQ(bytes[2], 30);
+    EXPECT_FALSE(file.read(bytes, 2)) << "one byte left, two asked for";
+    EXPECT_TRUE(file.read(bytes, 0));
+}
+
+TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
+{
+    File full = File::open("/dev/full", FileAccess::Write, FileCreation::CreateAlways, FileShare::None);
+    ASSERT_TRUE(full.isOpen());
+    std::uint64_t bytes = 99;
+    ASSERT_TRUE(full.size(&bytes));
+    EXPECT_EQ(bytes, 0u) << "a device has no file size";
+    EXPECT_FALSE(full.write("x", 1));
+
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    kztest::FileSizeLimit limit(100);
+    File file = openExclusive(path, FileAccess::Write);
+    ASSERT_TRUE(file.isOpen());
+    const std::vector<char> data(150, 'x');
+    EXPECT_FALSE(file.write(data.data(), data.size()));
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(kztest::readWholeFile(path).size(), 100u) << "the part below the limit got out";
+}
+
+TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    File file = openExclusive(path);
+    ASSERT_TRUE(file.isOpen());
+    FileMapping mapping = FileMapping::create(file, 5000);
+    ASSERT_TRUE(mapping.isValid());
+    EXPECT_EQ(mapping.size(), 5000u);
+    file.close();
+
+    std::memset(mapping.data(), 0x5a, mapping.size());
+    mapping.data()[4999] = 0x01;
+    mapping.release();
+    EXPECT_FALSE(mapping.isValid());
+
+    const std::vector<std::uint8_t> written = kztest::readWholeFile(path);
+    ASSERT_EQ(written.size(), 5000u);
+    EXPECT_EQ(written[0], 0x5a);
+    EXPECT_EQ(written[4999], 0x01);
+}
+
+TEST(FileMapping, KeepsTheExclusiveLockAfterTheFileIsClosed)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    File file = openExclusive(path);
+    FileMapping mapping = FileMapping::create(file, 64);
+    ASSERT_TRUE(mapping.isValid());
+    ASSERT_TRUE(file.close());
+
+    EXPECT_FALSE(openExclusive(path).isOpen()) << "the file is still being written through the mapping";
+    FileMapping moved = std::move(mapping);
+    EXPECT_FALSE(mapping.isValid());
+    EXPECT_FALSE(openExclusive(path).isOpen());
+    moved.release();
+    EXPECT_TRUE(openExclusive(path).isOpen());
+}
+
+TEST(FileMapping, RefusesWhatCannotBeMapped)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    File writable = openExclusive(path);
+    EXPECT_FALSE(FileMapping::create(writable, 0).isValid()) << "nothing to map";
+    EXPECT_FALSE(FileMapping::create(File(), 16).isValid()) << "no file";
+
+    kztest::writeWholeFile(dir.file("other.bin"), std::vector<std::uint8_t>(16));
+    File readOnly = openForReading(dir.file("other.bin"));
+    EXPECT_FALSE(FileMapping::create(readOnly, 16).isValid()) << "opened for reading only";
+
+    File device = File::open("/dev/full", FileAccess::ReadWrite, FileCreation::CreateAlways, FileShare::None);
+    ASSERT_TRUE(device.isOpen());
+    EXPECT_FALSE(FileMapping::create(device, 16).isValid()) << "a device is not a file";
+}
+
+TEST(FileMapping, FileSizeLimitFailsTheMappingNotTheWrites)
+{
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("frame.bin");
+    kztest::FileSizeLimit limit(4096);
+    File file = openExclusive(path);
+    ASSERT_TRUE(file.isOpen());
+    // The blocks are reserved before the pages exist, so the failure is a
+    // result here instead of SIGBUS when the mapping would be written.
+    EXPECT_FALSE(FileMapping::create(file, 8192).isValid());
+    EXPECT_TRUE(FileMapping::create(file, 4096).isValid());
+}
+
+}  // namespace
