@@ -6,9 +6,9 @@ CString KZU_GetCameraModelDescription(KZCameraModel model) {
         "KZLynxM", "KZLynxC", "KZKuduM", "KZKuduC", "KZIbexM", "KZIbexC", "KZVoleM", "KZVoleC",
         "KZMinkM", "KZMinkC", "KZOryxM", "KZOryxC", "KZZebuM", "KZZebuC", "KZTahrM", "KZTahrC",
     };
-    const int index = static_cast<int>(model) - 1;
-    if (index < 0 || index >= static_cast<int>(sizeof kNames / sizeof kNames[0])) {
+    const int number = static_cast<int>(model);
+    if (number < 1 || number > static_cast<int>(sizeof kNames / sizeof kNames[0])) {
         return CString("KZGeneric");
     }
-    return CString(kNames[index]);
+    return CString(kNames[number - 1]);
 }
