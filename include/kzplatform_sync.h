@@ -114,6 +114,12 @@ KZ_PLATFORM_API DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandl
 // handle of a CEvent object.
 KZ_PLATFORM_API BOOL CloseHandle(HANDLE hObject);
 
+// Blocks until at least nWaiters threads are blocked waiting on the event (or
+// for the end of the thread) behind hHandle, or the time-out passes; TRUE in
+// the first case. Tests use it to know that a thread has really begun to wait
+// before they pulse or set; it changes nothing.
+KZ_PLATFORM_API BOOL KZ_WaitForWaiters(HANDLE hHandle, DWORD nWaiters, DWORD dwMilliseconds);
+
 // Blocks the caller for the given time. In a worker thread this is a safe
 // point: a pause requested meanwhile parks the thread (the time goes on).
 KZ_PLATFORM_API void Sleep(DWORD dwMilliseconds);

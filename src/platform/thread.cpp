@@ -133,7 +133,7 @@ void parkCallerIfRequested() {
     self->parked = false;
 }
 
-bool waitForWaiters(HANDLE h, unsigned n, DWORD milliseconds) {
+bool waitForWaiters(HANDLE h, DWORD n, DWORD milliseconds) {
     EventObject* e = waitableFromHandle(h);
     if (e == nullptr) {
         return false;
@@ -286,6 +286,10 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
 }
 
 void KZ_ThreadSafePoint(void) { parkCallerIfRequested(); }
+
+BOOL KZ_WaitForWaiters(HANDLE hHandle, DWORD nWaiters, DWORD dwMilliseconds) {
+    return waitForWaiters(hHandle, nWaiters, dwMilliseconds) ? TRUE : FALSE;
+}
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     EventObject* e = waitableFromHandle(hHandle);

@@ -65,10 +65,8 @@ void notifyWaiter(Waiter* w);
 // so that a pause can wake it. Called with waitMutex() held.
 void setCallerWaiter(Waiter* w);
 
-// Blocks until at least n threads wait on the event or thread handle h, or
-// the time-out passes; true in the first case. Lets tests know that a thread
-// has really begun to wait before they signal.
-bool waitForWaiters(HANDLE h, unsigned n, DWORD milliseconds);
+// KZ_WaitForWaiters.
+bool waitForWaiters(HANDLE h, DWORD n, DWORD milliseconds);
 
 // Critical sections the calling thread holds; a worker never parks above 0.
 extern thread_local int t_lockDepth;

@@ -1,6 +1,4 @@
 // Events, waits and critical sections, with real threads.
-#include "platform/wait_internal.h"
-
 #include "kzplatform_sync.h"
 #include "kzplatform_thread.h"
 
@@ -11,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-using kzplatform::waitForWaiters;
 
 // Generous: a hand-shake that has not happened by then never will.
 constexpr DWORD kDeadlineMs = 10000;
@@ -69,13 +65,13 @@ TEST(Event, PulseWithoutWaiterIsForgotten) {
 TEST(Event, PulseReleasesOneWaiterInOrderAndLeavesTheEventReset) {
     CEvent event;
     WaitingThread first({event});
-    ASSERT_TRUE(waitForWaiters(event, 1, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(event, 1, kDeadlineMs));
     WaitingThread second({event});
-    ASSERT_TRUE(waitForWaiters(event, 2, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(event, 2, kDeadlineMs));
 
     event.PulseEvent();
     EXPECT_EQ(first.Join(), WAIT_OBJECT_0) << "the earlier waiter goes first";
-    EXPECT_TRUE(waitForWaiters(event, 1, 0)) << "the second still waits";
+    EXPECT_TRUE(KZ_WaitForWaiters(event, 1, 0)) << "the second still waits";
     EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT) << "the pulse is not remembered";
 
     event.SetEvent();
@@ -87,7 +83,7 @@ TEST(Event, ManualResetPulseReleasesEveryWaiter) {
     CEvent event(FALSE, TRUE);
     WaitingThread a({event});
     WaitingThread b({event});
-    ASSERT_TRUE(waitForWaiters(event, 2, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(event, 2, kDeadlineMs));
     event.PulseEvent();
     EXPECT_EQ(a.Join(), WAIT_OBJECT_0);
     EXPECT_EQ(b.Join(), WAIT_OBJECT_0);
@@ -99,7 +95,7 @@ TEST(Event, WaitWithTimeOutGivesUp) {
     EXPECT_EQ(event.Wait(1), WAIT_TIMEOUT);
     WaitingThread waiter({event}, 1);
     EXPECT_EQ(waiter.Join(), WAIT_TIMEOUT);
-    EXPECT_FALSE(waitForWaiters(event, 1, 0)) << "a timed-out wait leaves the list";
+    EXPECT_FALSE(KZ_WaitForWaiters(event, 1, 0)) << "a timed-out wait leaves the list";
 }
 
 TEST(WaitForMultipleObjects, ReturnsTheIndexOfTheSignalledEvent) {
@@ -116,11 +112,11 @@ TEST(WaitForMultipleObjects, ReturnsTheIndexOfTheSignalledEvent) {
 
     for (DWORD k = 0; k < 3; ++k) {
         WaitingThread waiter({events[0], events[1], events[2]});
-        ASSERT_TRUE(waitForWaiters(events[k], 1, kDeadlineMs));
+        ASSERT_TRUE(KZ_WaitForWaiters(events[k], 1, kDeadlineMs));
         k == 1 ? PulseEvent(events[k]) : SetEvent(events[k]);
         EXPECT_EQ(waiter.Join(), WAIT_OBJECT_0 + k);
         for (HANDLE e : events) {
-            EXPECT_FALSE(waitForWaiters(e, 1, 0)) << "a released waiter leaves every list";
+            EXPECT_FALSE(KZ_WaitForWaiters(e, 1, 0)) << "a released waiter leaves every list";
         }
     }
     EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 1), WAIT_TIMEOUT);

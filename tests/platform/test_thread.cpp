@@ -1,6 +1,4 @@
 // Worker threads: suspended start, cooperative pause, stop and join.
-#include "platform/wait_internal.h"
-
 #include "kzplatform_sync.h"
 #include "kzplatform_thread.h"
 
@@ -10,8 +8,6 @@
 #include <functional>
 
 namespace {
-
-using kzplatform::waitForWaiters;
 
 constexpr DWORD kDeadlineMs = 10000;
 
@@ -138,7 +134,7 @@ TEST(Thread, NeverParksInsideALock) {
     }};
     HANDLE thread = Start(work);
     ASSERT_EQ(locked.Wait(kDeadlineMs), WAIT_OBJECT_0);
-    ASSERT_TRUE(waitForWaiters(go, 1, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(go, 1, kDeadlineMs));
     SuspendThread(thread);
     EXPECT_EQ(WaitForThreadSuspended(thread, 0), WAIT_TIMEOUT) << "held the lock, so it must not park";
     go.SetEvent();
@@ -154,14 +150,14 @@ TEST(Thread, PauseOfAThreadBlockedInAWait) {
     CEvent event;
     Work work{[&] { return event.Wait(INFINITE); }};
     HANDLE thread = Start(work);
-    ASSERT_TRUE(waitForWaiters(event, 1, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(event, 1, kDeadlineMs));
 
     SuspendThread(thread);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "parks from inside the wait";
-    EXPECT_FALSE(waitForWaiters(event, 1, 0)) << "a parked thread is not waiting";
+    EXPECT_FALSE(KZ_WaitForWaiters(event, 1, 0)) << "a parked thread is not waiting";
     event.PulseEvent();  // nobody waits: forgotten
     ResumeThread(thread);
-    ASSERT_TRUE(waitForWaiters(event, 1, kDeadlineMs)) << "waits again after the missed pulse";
+    ASSERT_TRUE(KZ_WaitForWaiters(event, 1, kDeadlineMs)) << "waits again after the missed pulse";
 
     SuspendThread(thread);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
@@ -178,7 +174,7 @@ TEST(Thread, PauseOfAThreadInAMultipleWaitAndInSleep) {
         return WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     }};
     HANDLE thread = Start(waiting);
-    ASSERT_TRUE(waitForWaiters(b, 1, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(b, 1, kDeadlineMs));
     SuspendThread(thread);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
     b.SetEvent();
@@ -214,7 +210,7 @@ TEST(Thread, StopWhilePaused) {
     }};
     HANDLE thread = Start(work, CREATE_SUSPENDED);
     ResumeThread(thread);
-    ASSERT_TRUE(waitForWaiters(wake, 1, kDeadlineMs));
+    ASSERT_TRUE(KZ_WaitForWaiters(wake, 1, kDeadlineMs));
     SuspendThread(thread);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
 
