@@ -4,6 +4,8 @@
 #include "kzexport.h"
 #include "kzplatform_types.h"
 
+#include <cstddef>
+
 // Result of every operation of the SDK that can fail: 0 or a negative code.
 enum KZResult : int {
     KZ_SUCCESS = 0,
@@ -56,6 +58,7 @@ struct KZRawImage {
     int planar;
 };
 
+// A pixel position: column x, row y.
 struct tagKZPoint {
     int x;
     int y;
@@ -66,6 +69,7 @@ struct tagKZSize {
     int cx;
     int cy;
 };
+static_assert(sizeof(tagKZSize) == 8, "tagKZSize is two ints");
 
 // Display bitmap: header, palette and a pixel pointer it does not own.
 // Copying the record copies the pointer, never the rows.
@@ -74,19 +78,41 @@ struct tagKZPackedDIB {
     RGBQUAD bmiColors[256];
     unsigned char* pixels;
 };
-static_assert(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD[256]) == 1064, "header and palette are 1064 bytes");
+static_assert(offsetof(tagKZPackedDIB, bmiColors) == 40, "the palette follows the header directly");
+static_assert(offsetof(tagKZPackedDIB, pixels) == 1064, "the pixel pointer follows the palette");
 
+// Image operations. Records are the caller's; nothing is kept after a call.
+// A null record pointer gives KZ_FAILURE and touches nothing. Pixel pointers
+// and destination sizes are the caller's to get right: a copy or conversion
+// writes the region's rows into the destination.
 extern "C" {
 
+// Allocates the pixels for the caller's width, height, bitDepth and planar and
+// sets pitch and the plane pointers; a nonzero planar gives one block of three
+// planes back to back. 0, or KZ_FAILURE with planes[0] null.
 KZ_PIXKIT_API KZResult KZ_AllocColorImage(tagKZColorImage* image);
+// Releases planes[0]; the record's members keep their values.
 KZ_PIXKIT_API void KZ_FreeColorImage(tagKZColorImage* image);
+// As KZ_AllocColorImage, for data.
 KZ_PIXKIT_API KZResult KZ_AllocMonoImage(tagKZMonoImage* image);
 KZ_PIXKIT_API void KZ_FreeMonoImage(tagKZMonoImage* image);
+// Copies the source's width by the destination's height, each image walked
+// with its own pitch; one byte per sample up to depth 8, two above.
+// KZ_ERR_DEPTH_MISMATCH when the depths differ (nothing copied).
 KZ_PIXKIT_API KZResult KZ_CopyMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destination);
+// Interleaves a planar image (planar exactly 1) into an interleaved one
+// (planar 0) over the source's size; the source's depth decides the sample
+// size. KZ_ERR_LAYOUT for any other layout.
 KZ_PIXKIT_API KZResult KZ_ConvertRGBP3ToC3(const tagKZColorImage* source, tagKZColorImage* destination);
+// Exchanges the first and third channel of an 8-bit interleaved image, in
+// place when destination is null. Depth is checked before layout:
+// KZ_ERR_DEPTH_MISMATCH, then KZ_ERR_LAYOUT.
 KZ_PIXKIT_API KZResult KZ_SwapBR(tagKZColorImage* image, tagKZColorImage* destination);
 
 }  // extern "C"
 
-// Exported with C++ linkage: its symbol carries the argument types.
+// KZ_ConvertRGBP3ToC3 for the older record, whose planes follow one another
+// from data. Layout is checked before the channel count: KZ_ERR_LAYOUT, then
+// KZ_ERR_DEPTH_MISMATCH. Exported with C++ linkage: its symbol carries the
+// argument types.
 KZ_PIXKIT_API KZResult KZ_RGBP3ToC3(const KZRawImage* source, KZRawImage* destination);

@@ -71,14 +71,14 @@ File File::open(const char* path, FileAccess access, FileCreation creation, File
             return File();
     }
 
-    if (creation == FileCreation::CreateAlways) {
-        // Devices such as /dev/null cannot be truncated and need not be.
-        struct stat st;
-        if (::fstat(file.m_fd, &st) != 0)
-            return File();
-        if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(file.m_fd, 0) != 0)
-            return File();
-    }
+    // A folder opens for reading here but is not a file to read or write.
+    struct stat st;
+    if (::fstat(file.m_fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return File();
+    // Devices such as /dev/full cannot be truncated and need not be.
+    if (creation == FileCreation::CreateAlways && S_ISREG(st.st_mode) && st.st_size != 0 &&
+        ::ftruncate(file.m_fd, 0) != 0)
+        return File();
     return file;
 }
 

@@ -53,6 +53,7 @@ TEST(FileOpen, RefusesMissingPathsAndFolders)
     EXPECT_FALSE(File::open("", FileAccess::Write, FileCreation::CreateAlways, FileShare::None).isOpen());
     EXPECT_FALSE(openExclusive(dir.file("no-such-folder/frame.bin")).isOpen());
     EXPECT_FALSE(openExclusive(dir.file(".")).isOpen());
+    EXPECT_FALSE(openForReading(dir.file(".")).isOpen()) << "a folder is not a file";
 }
 
 TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
