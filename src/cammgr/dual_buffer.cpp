@@ -1,0 +1,79 @@
+// The double buffer's block, its sizing and the refusal of formats it cannot hold.
+#include "kzdualbuffer.h"
+
+#include "kzconfig.h"
+#include "primkit.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// Leaves the buffer with no usable frames: readers and writers see
+// m_nFrameBytes == 0 and null buffers, never a pointer past the block.
+void refuse(CVFEDualBuffer& db) {
+    db.m_pBuffer[0] = nullptr;
+    db.m_pBuffer[1] = nullptr;
+    db.m_nFrameBytes = 0;
+    db.m_nWidth = 0;
+    db.m_nHeight = 0;
+}
+
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One write per line, flushed, like every line of the log stream.
+void logLine(const char* format, ...) {
+    FILE* log = KZU_GetLogFileHandle();
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(log, format, args);
+    va_end(args);
+    std::fflush(log);
+}
+
+}  // namespace
+
+CVFEDualBuffer::CVFEDualBuffer()
+    : m_pBuffer{nullptr, nullptr},
+      m_nFrameBytes(0),
+      m_NewFrameEvent(FALSE, FALSE),
+      m_nIndex(0),
+      m_bRefresh(false),
+      m_bDescramble12b(0),
+      m_nWidth(0),
+      m_nHeight(0),
+      m_pBlock(ippsMalloc_8u(kBlockBytes)) {
+    if (m_pBlock == nullptr) {
+        logLine("CVFEDualBuffer: cannot allocate the frame block; no frame buffers\n");
+    }
+}
+
+CVFEDualBuffer::~CVFEDualBuffer() { ippsFree(m_pBlock); }
+
+void CVFEDualBuffer::setup(int width, int height, int bitDepth) {
+    m_nIndex = 0;
+    m_bRefresh = false;
+    if (m_pBlock == nullptr) {
+        refuse(*this);
+        logLine("CVFEDualBuffer::setup: no frame block for %d x %d at %d bits; no frame buffers\n", width,
+                height, bitDepth);
+        return;
+    }
+    // 64-bit arithmetic: width x height can overflow an int long before the
+    // capacity test fails.
+    const std::int64_t frameBytes =
+        static_cast<std::int64_t>(width) * height * (bitDepth == 8 ? 1 : 2);
+    const std::int64_t streamedBytes = (frameBytes + 511) / 512 * 512;
+    if (width < 1 || height < 1 || frameBytes + kBufferGap + streamedBytes > kBlockBytes) {
+        refuse(*this);
+        logLine("CVFEDualBuffer::setup: %d x %d at %d bits does not fit the frame block; no frame buffers\n",
+                width, height, bitDepth);
+        return;
+    }
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nFrameBytes = static_cast<int>(frameBytes);
+    m_pBuffer[0] = m_pBlock;
+    m_pBuffer[1] = m_pBlock + m_nFrameBytes + kBufferGap;
+}

@@ -1,0 +1,94 @@
+// An event sink that records every call, for tests of the SDK's notifications
+// and messages; callers can block until a given number of calls has arrived.
+#pragma once
+
+#include "kzlivetask.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kztest {
+
+// Threading: any thread may call the sink; the accessors return copies taken
+// under the lock.
+class RecordingSink final : public CKZEvent {
+public:
+    struct Notify {
+        int code;
+        int param;
+        void* value;
+    };
+    struct Message {
+        int cameraId;  // -1 for OnMessage
+        std::string text;
+        int result;
+    };
+
+    void OnNotify(int code, int param, void* value) override {
+        std::lock_guard lock(m_mutex);
+        m_notifies.push_back({code, param, value});
+        m_changed.notify_all();
+    }
+    void OnMessage(CString text, int result) override { Add({-1, text.GetString(), result}); }
+    void OnCameraMessage(int cameraId, CString text, int result) override {
+        Add({cameraId, text.GetString(), result});
+    }
+
+    std::vector<Notify> Notifies() const {
+        std::lock_guard lock(m_mutex);
+        return m_notifies;
+    }
+    std::vector<Message> Messages() const {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+    // Codes of the notifications so far, in order.
+    std::vector<int> Codes() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<int> codes;
+        for (const Notify& n : m_notifies) {
+            codes.push_back(n.code);
+        }
+        return codes;
+    }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_notifies.clear();
+        m_messages.clear();
+    }
+
+    // True once at least `count` notifications with `code` have arrived;
+    // false when the deadline passes first.
+    bool WaitForNotifies(int code, std::size_t count, std::chrono::milliseconds deadline) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, deadline, [&] {
+            std::size_t seen = 0;
+            for (const Notify& n : m_notifies) {
+                seen += n.code == code;
+            }
+            return seen >= count;
+        });
+    }
+    // True once at least `count` messages of either kind have arrived.
+    bool WaitForMessages(std::size_t count, std::chrono::milliseconds deadline) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, deadline, [&] { return m_messages.size() >= count; });
+    }
+
+private:
+    void Add(Message m) {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(std::move(m));
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;  // guards m_notifies and m_messages
+    std::condition_variable m_changed;
+    std::vector<Notify> m_notifies;
+    std::vector<Message> m_messages;
+};
+
+}  // namespace kztest
