@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <latch>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -158,6 +162,50 @@ TEST(ConfigDump, TopLevelImagingConfigAndRunStatus) {
               "  SNAP MODE          = 0\n"
               "  SNAP DELAY         = -5\n"
               "  VERBOSE            = 4\n");
+}
+
+// Two threads dumping to one stream at once: every line arrives whole.
+TEST(ConfigDump, LinesOfConcurrentDumpsStayWhole) {
+    tagKZU_CameraConfig camera{};
+    camera.width = 1111111;
+    camera.exposureValue = 2222222;
+    const tagKZU_ImagingProfile profile = defaultProfile();
+    const std::string cameraText = capture([&](FILE* s) { KZU_PrintCameraConfig(camera, s); });
+    const std::string profileText = capture([&](FILE* s) { KZU_PrintImagingProfile(profile, s); });
+    std::set<std::string> lines;
+    for (const std::string* text : {&cameraText, &profileText}) {
+        std::istringstream in(*text);
+        for (std::string line; std::getline(in, line);) {
+            lines.insert(line);
+        }
+    }
+
+    constexpr int kRounds = 500;
+    const std::string text = capture([&](FILE* s) {
+        std::latch start(2);
+        std::thread cameraWriter([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) {
+                KZU_PrintCameraConfig(camera, s);
+            }
+        });
+        std::thread profileWriter([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) {
+                KZU_PrintImagingProfile(profile, s);
+            }
+        });
+        cameraWriter.join();
+        profileWriter.join();
+    });
+    EXPECT_EQ(text.size(), kRounds * (cameraText.size() + profileText.size()));
+    std::istringstream in(text);
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        ASSERT_EQ(lines.count(line), 1u) << "line " << lineNumber << " is torn: \"" << line << "\"";
+    }
+    EXPECT_EQ(lineNumber, kRounds * (19 + 12));
 }
 
 TEST(ConfigDump, NullStreamWritesNothing) {
