@@ -17,6 +17,7 @@
 #include "kzdualbuffer.h"
 #include "kzdefaultconfig.h"
 #include "kzcamera.h"
+#include "kzbinfile.h"
 
 #include "kzpipeline.h"
 
