@@ -62,8 +62,8 @@ struct Ring {
 
 inline Ring RingAt(int r0, int r1, int r2, int r3, int r4, int r5, int r6, int r7) {
     const int sum = r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7;
-    const int turns = Abs(r0 - r1) + Abs(r1 - r2) + Abs(r2 - r3) + Abs(r3 - r4) + Abs(r4 - r5) + Abs(r5 - r6) +
-                      Abs(r6 - r7) + Abs(r7 - r0);
+    const int turns = Abs(r0 - r1) + Abs(r1 - r2) + Abs(r2 - r3) + Abs(r3 - r4) + Abs(r4 - r5) +
+                      Abs(r5 - r6) + Abs(r6 - r7) + Abs(r7 - r0);
     return {sum, std::max(turns >> 3, 1)};
 }
 
@@ -156,8 +156,8 @@ void Correct(const Samples<T>& image, int count, const tagKZPoint* points) {
 
 }  // namespace
 
-KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count, tagKZPoint* points,
-                                  int maximum) {
+KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count,
+                                  tagKZPoint* points, int maximum) {
     if (algorithm != KZ_DPC_ALGO_1 || image == nullptr || count == nullptr || points == nullptr) {
         return KZ_SUCCESS;
     }
@@ -198,7 +198,7 @@ KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, int count, const tagKZ
     return KZ_SUCCESS;
 }
 
-KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count, tagKZPoint* points,
-                                   int maximum) {
+KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count,
+                                   tagKZPoint* points, int maximum) {
     return KZ_DeviantPixelDetection(image, algorithm, count, points, maximum);
 }

@@ -28,8 +28,8 @@ struct Detection {
 };
 
 Detection Detect(Frame& f, int maximum, int capacity = -1, KZDPCAlgorithm algorithm = kDetect) {
-    Detection d{KZ_FAILURE, -12345, std::vector<tagKZPoint>(capacity < 0 ? std::max(maximum, 0) + 4 : capacity,
-                                                            kUnwritten)};
+    Detection d{KZ_FAILURE, -12345,
+                std::vector<tagKZPoint>(capacity < 0 ? std::max(maximum, 0) + 4 : capacity, kUnwritten)};
     d.result = KZ_DeviantPixelDetection(&f.image, algorithm, &d.count, d.points.data(), maximum);
     return d;
 }
@@ -70,8 +70,10 @@ void ExpectSameDetection(const Detection& got, const std::vector<Found>& found, 
     for (int i = 0; i < expectedCount; ++i) {
         const tagKZPoint p = got.points[i];
         const auto it = scoreAt.find({p.x, p.y});
-        ASSERT_NE(it, scoreAt.end()) << "point " << i << " (" << p.x << ", " << p.y << ") was not found deviant";
-        ASSERT_EQ(++seen[std::make_pair(p.x, p.y)], 1) << "point " << i << " (" << p.x << ", " << p.y << ") listed twice";
+        ASSERT_NE(it, scoreAt.end()) << "point " << i << " (" << p.x << ", " << p.y
+                                     << ") was not found deviant";
+        ASSERT_EQ(++seen[std::make_pair(p.x, p.y)], 1)
+            << "point " << i << " (" << p.x << ", " << p.y << ") listed twice";
         EXPECT_EQ(it->second, bestScores[i]) << "point " << i << " (" << p.x << ", " << p.y << ")";
     }
     for (size_t i = std::max(expectedCount, 0); i < got.points.size(); ++i) {
@@ -96,7 +98,7 @@ const RingCase kRingCases[] = {
     {"flat ring, deviation 9", {100, 100, 100, 100, 100, 100, 100, 100}, 109, true, 1, 100},
     {"flat ring, dark pixel", {100, 100, 100, 100, 100, 100, 100, 100}, 91, true, 1, 100},
     {"alternating ring: activity 10, mean 105", {100, 110, 100, 110, 100, 110, 100, 110}, 200, true, 15, 105},
-    {"alternating ring, deviation at the threshold", {100, 110, 100, 110, 100, 110, 100, 110}, 185, false, 0, 185},
+    {"alternating ring, at the threshold", {100, 110, 100, 110, 100, 110, 100, 110}, 185, false, 0, 185},
     {"activity counts r7 against r0", {100, 100, 100, 100, 100, 100, 100, 180}, 250, false, 0, 250},
     {"mean rounds down", {0, 0, 0, 0, 0, 0, 0, 7}, 10, true, 2, 0},
 };
@@ -133,8 +135,8 @@ TEST_P(RingTest, JudgesTheCentreOfAFiveByFiveFrame) {
     EXPECT_EQ(FirstDifference(f, expected), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDepths, RingTest, ::testing::Combine(::testing::ValuesIn(kRingCases),
-                                                                  ::testing::Values(8, 12)));
+INSTANTIATE_TEST_SUITE_P(BothDepths, RingTest,
+                         ::testing::Combine(::testing::ValuesIn(kRingCases), ::testing::Values(8, 12)));
 
 // ---------------------------------------------------------------------------
 // Repair during the scan
@@ -147,8 +149,8 @@ struct Pixel {
 
 struct ScanCase {
     const char* name;
-    std::vector<Pixel> set;             // on a flat 12-bit frame of 1000
-    std::vector<tagKZPoint> deviant;    // in order of score
+    std::vector<Pixel> set;           // on a flat 12-bit frame of 1000
+    std::vector<tagKZPoint> deviant;  // in order of score
 };
 
 // A pixel of 1200 beside a hot pixel two to its left is deviant only once the
@@ -160,7 +162,8 @@ const ScanCase kScanCases[] = {
     {"both column parities waiting at once",
      {{10, 10, 4000}, {11, 10, 3900}, {12, 10, 1200}, {13, 10, 1200}},
      {{10, 10}, {11, 10}, {12, 10}, {13, 10}}},
-    {"across a block of the scan", {{64, 5, 4000}, {66, 5, 1200}, {65, 5, 3900}, {67, 5, 1200}},
+    {"across a block of the scan",
+     {{64, 5, 4000}, {66, 5, 1200}, {65, 5, 3900}, {67, 5, 1200}},
      {{64, 5}, {65, 5}, {66, 5}, {67, 5}}},
     {"left of a hot pixel is judged before it", {{12, 10, 4000}, {10, 10, 1200}}, {{12, 10}}},
 };
@@ -273,7 +276,8 @@ TEST_P(TooSmallTest, FindsNothingAndReadsNothingOutside) {
 
 INSTANTIATE_TEST_SUITE_P(Detection, TooSmallTest,
                          ::testing::Combine(::testing::Values(SizeCase{4, 4}, SizeCase{4, 9}, SizeCase{9, 4},
-                                                              SizeCase{0, 0}, SizeCase{-3, 8}, SizeCase{8, -3}),
+                                                              SizeCase{0, 0}, SizeCase{-3, 8},
+                                                              SizeCase{8, -3}),
                                             ::testing::Values(8, 12)));
 
 TEST(DeviantPixelDetection, FiveByFiveReadsOnlyItsOwnPixels) {
@@ -324,8 +328,8 @@ TEST(DeviantPixelDetection, FiveArgumentCorrectionDetects) {
     Frame b = a;
     const Detection viaDetection = Detect(a, 5);
     Detection viaCorrection{KZ_FAILURE, 0, std::vector<tagKZPoint>(9, kUnwritten)};
-    viaCorrection.result = KZ_DeviantPixelCorrection(&b.image, kDetect, &viaCorrection.count,
-                                                     viaCorrection.points.data(), 5);
+    viaCorrection.result =
+        KZ_DeviantPixelCorrection(&b.image, kDetect, &viaCorrection.count, viaCorrection.points.data(), 5);
     EXPECT_EQ(viaCorrection.result, KZ_SUCCESS);
     ASSERT_EQ(viaCorrection.count, viaDetection.count);
     for (int i = 0; i < viaDetection.count; ++i) {
@@ -390,9 +394,9 @@ TEST(DeviantPixelDetection, MatchesTheReferenceOnRandomFrames) {
         Frame expected = r.frame;
         const std::vector<Found> found = deviant_reference::Detect(expected);
 
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << r.frame.image.width << " x "
-                                          << r.frame.image.height << " at " << r.frame.image.bitDepth
-                                          << " bits, maximum " << r.maximum);
+        SCOPED_TRACE(::testing::Message()
+                     << "seed " << seed << ", " << r.frame.image.width << " x " << r.frame.image.height
+                     << " at " << r.frame.image.bitDepth << " bits, maximum " << r.maximum);
         const Detection d = Detect(r.frame, r.maximum);
         ExpectSameDetection(d, found, r.maximum);
         ASSERT_EQ(FirstDifference(r.frame, expected), "");
@@ -480,7 +484,8 @@ TEST(DeviantPixelCorrection, SkipsPointsWhoseRingLeavesTheImage) {
             }
         }
         const Frame before = f;
-        const tagKZPoint outside[] = {{1, 3}, {3, 1}, {6, 3}, {3, 4}, {-100, 3}, {3, 1 << 30}, {0, 0}, {7, 5}};
+        const tagKZPoint outside[] = {{1, 3},    {3, 1},       {6, 3}, {3, 4},
+                                      {-100, 3}, {3, 1 << 30}, {0, 0}, {7, 5}};
         EXPECT_EQ(KZ_DeviantPixelCorrection(&f.image, 8, outside), KZ_SUCCESS);
         EXPECT_EQ(FirstDifference(f, before), "") << depth << " bits";
 

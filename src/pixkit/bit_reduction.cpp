@@ -1,0 +1,129 @@
+// Bit reduction: frames of two-byte samples to 8-bit images for display.
+#include "kzpixconv.h"
+
+#include "bit_reduction_internal.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const std::uint16_t* SampleRow(const unsigned char* data, int pitch, int row) {
+    // The row step in samples is pitch / 2, rounded down, as for every two-byte image.
+    return reinterpret_cast<const std::uint16_t*>(data) + static_cast<std::ptrdiff_t>(row) * (pitch / 2);
+}
+
+unsigned char* ByteRow(unsigned char* data, int pitch, int row) {
+    return data + static_cast<std::ptrdiff_t>(row) * pitch;
+}
+
+// Low 8 bits of each shifted sample: what lies above the declared depth wraps.
+void ReduceRowWrapping(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
+                       int shift) {
+    for (int i = 0; i < n; ++i) {
+        destination[i] = static_cast<unsigned char>(source[i] >> shift);
+    }
+}
+
+// Each shifted sample, saturated at 255.
+void ReduceRowSaturating(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
+                         int shift) {
+    for (int i = 0; i < n; ++i) {
+        destination[i] = static_cast<unsigned char>(std::min(source[i] >> shift, 255));
+    }
+}
+
+void ReducePlane(const unsigned char* source, int sourcePitch, unsigned char* destination,
+                 int destinationPitch, int width, int height, int shift) {
+    for (int r = 0; r < height; ++r) {
+        ReduceRowWrapping(SampleRow(source, sourcePitch, r), ByteRow(destination, destinationPitch, r), width,
+                          shift);
+    }
+}
+
+}  // namespace
+
+namespace pixkit {
+
+KZResult ReductionShift(int sourceDepth, int destinationDepth, int* shift) {
+    if (sourceDepth < 9 || sourceDepth > 16 || destinationDepth < 8 || destinationDepth > sourceDepth) {
+        return KZ_ERR_BIT_DEPTH;
+    }
+    *shift = sourceDepth - destinationDepth;
+    return KZ_SUCCESS;
+}
+
+void ReduceInterleaving(const tagKZColorImage& source, tagKZColorImage& destination, int shift) {
+    for (int r = 0; r < source.height; ++r) {
+        const std::uint16_t* __restrict red = SampleRow(source.planes[0], source.pitch, r);
+        const std::uint16_t* __restrict green = SampleRow(source.planes[1], source.pitch, r);
+        const std::uint16_t* __restrict blue = SampleRow(source.planes[2], source.pitch, r);
+        unsigned char* __restrict out = ByteRow(destination.planes[0], destination.pitch, r);
+        for (int c = 0; c < source.width; ++c) {
+            out[3 * c + 0] = static_cast<unsigned char>(std::min(red[c] >> shift, 255));
+            out[3 * c + 1] = static_cast<unsigned char>(std::min(green[c] >> shift, 255));
+            out[3 * c + 2] = static_cast<unsigned char>(std::min(blue[c] >> shift, 255));
+        }
+    }
+}
+
+}  // namespace pixkit
+
+using pixkit::ReductionShift;
+
+KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* destination, int option) {
+    if (source == nullptr || destination == nullptr || source->data == nullptr ||
+        destination->data == nullptr) {
+        return KZ_FAILURE;
+    }
+    if (option != 0) {
+        return KZ_NOT_SUPPORTED;
+    }
+    int shift = 0;
+    if (const KZResult result = ReductionShift(source->bitDepth, destination->bitDepth, &shift);
+        result != KZ_SUCCESS) {
+        return result;
+    }
+
+    ReducePlane(source->data, source->pitch, destination->data, destination->pitch, source->width,
+                source->height, shift);
+    return KZ_SUCCESS;
+}
+
+KZResult KZ_BitReduction_Color(const tagKZColorImage* source, tagKZColorImage* destination, int /*option*/) {
+    if (source == nullptr || destination == nullptr) {
+        return KZ_FAILURE;
+    }
+    int shift = 0;
+    if (const KZResult result = ReductionShift(source->bitDepth, destination->bitDepth, &shift);
+        result != KZ_SUCCESS) {
+        return result;
+    }
+    // A planar source into an interleaved destination would write through
+    // plane pointers the destination does not have, and the reverse would run
+    // three samples per pixel through rows of one.
+    const bool planar = source->planar != 0;
+    if (planar != (destination->planar != 0)) {
+        return KZ_ERR_LAYOUT;
+    }
+    for (int k = 0; k < (planar ? 3 : 1); ++k) {
+        if (source->planes[k] == nullptr || destination->planes[k] == nullptr) {
+            return KZ_FAILURE;
+        }
+    }
+
+    if (planar) {
+        for (int k = 0; k < 3; ++k) {
+            ReducePlane(source->planes[k], source->pitch, destination->planes[k], destination->pitch,
+                        source->width, source->height, shift);
+        }
+    } else {
+        for (int r = 0; r < source->height; ++r) {
+            ReduceRowSaturating(SampleRow(source->planes[0], source->pitch, r),
+                                ByteRow(destination->planes[0], destination->pitch, r), 3 * source->width,
+                                shift);
+        }
+    }
+    return KZ_SUCCESS;
+}

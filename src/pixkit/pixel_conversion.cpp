@@ -1,0 +1,71 @@
+// Pixel conversions: a brightness offset on 8-bit images and packed 4:2:2 to RGB.
+#include "kzpixconv.h"
+
+#include "primkit.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// destination[i] = min(source[i] + amount, 255). The two may be the same buffer.
+void AddSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
+                   std::uint8_t amount) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        destination[i] = static_cast<std::uint8_t>(std::min(source[i] + amount, 255));
+    }
+}
+
+// destination[i] = max(source[i] - amount, 0). The two may be the same buffer.
+void SubtractSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
+                        std::uint8_t amount) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        destination[i] = static_cast<std::uint8_t>(std::max(source[i] - amount, 0));
+    }
+}
+
+}  // namespace
+
+KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destination, int offset) {
+    if (source == nullptr || destination == nullptr || source->data == nullptr ||
+        destination->data == nullptr) {
+        return KZ_FAILURE;
+    }
+    // Byte arithmetic on two-byte samples would carry into their high bytes.
+    if (source->bitDepth != 8) {
+        return KZ_ERR_BIT_DEPTH;
+    }
+    if (source->height <= 0 || source->pitch <= 0) {
+        return KZ_SUCCESS;
+    }
+
+    // The run goes over whole 8-byte blocks of the buffer, row padding included;
+    // a shorter tail is left alone.
+    const std::ptrdiff_t run = static_cast<std::ptrdiff_t>(source->height) * source->pitch / 8 * 8;
+    const int clamped = std::clamp(offset, -255, 255);
+    const auto amount = static_cast<std::uint8_t>(clamped < 0 ? -clamped : clamped);
+    if (clamped > 0) {
+        AddSaturating(source->data, destination->data, run, amount);
+    } else {
+        SubtractSaturating(source->data, destination->data, run, amount);
+    }
+    return KZ_SUCCESS;
+}
+
+KZResult KZ_YCrCb422ToRGB(const tagKZMonoImage* source, tagKZColorImage* destination) {
+    if (source == nullptr || destination == nullptr || source->data == nullptr ||
+        destination->planes[0] == nullptr) {
+        return KZ_FAILURE;
+    }
+    if (source->bitDepth != 16) {
+        return KZ_ERR_BIT_DEPTH;
+    }
+    if (destination->planar != 0) {
+        return KZ_ERR_LAYOUT;
+    }
+
+    ippiCbYCr422ToRGB_8u_C2C3R(source->data, source->pitch, destination->planes[0], destination->pitch,
+                               {source->width, source->height});
+    return KZ_SUCCESS;
+}
