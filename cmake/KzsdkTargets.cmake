@@ -2,7 +2,8 @@
 
 add_library(kz_warnings INTERFACE)
 target_compile_options(kz_warnings INTERFACE
-  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor
+  -Wall -Wextra -Wnon-virtual-dtor
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
   $<$<BOOL:${KZSDK_WERROR}>:-Werror>)
 
 # kz_add_library(<name> [OUTPUT <file stem>] [PUBLIC <deps>...] [PRIVATE <deps>...])
@@ -23,6 +24,7 @@ function(kz_add_library name)
   target_include_directories(${name}_objects PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR}/src/common)
   target_compile_definitions(${name}_objects PRIVATE KZ_BUILDING_${upper})
   target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kz_warnings)
 
