@@ -23,3 +23,5 @@
 
 #include "kzsinks.h"
 #include "kzreader.h"
+#include "kzhandles.h"
+#include "kzmanager.h"

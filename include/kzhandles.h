@@ -1,0 +1,2 @@
+// Camera handle table, configuration-file table and the active manager.
+#pragma once
