@@ -1,0 +1,54 @@
+// Unexported parts of the Bayer demosaic: the cell mask and the kernels behind KZ_BayerToRGBP3.
+#pragma once
+
+#include "kzbayer.h"
+#include "primkit.h"
+
+#include <cstdint>
+
+namespace pixkit {
+
+// The replication's cell mask: byte (r, c) is 1 when r and c are both even,
+// else 0. Its extent is the largest frame that replication handles.
+inline constexpr int kBayerCellMaskRows = 3072;
+inline constexpr int kBayerCellMaskColumns = 4096;
+inline constexpr int kBayerCellMaskStep = 4096;
+extern std::uint8_t BayerCellMask[kBayerCellMaskRows * kBayerCellMaskStep];
+
+// Fills BayerCellMask; runs once when the library is loaded.
+void build_bayer_cell_mask();
+
+// 2 x 2 replication of a whole frame (width x height pixels, steps in bytes)
+// into three planes. Precondition: phase is 0..3.
+void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
+                        IppiSize size, int phase);
+void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
+                         IppiSize size, int phase);
+
+// Where the bilinear region begins in raw (pBayerOrg) and in the three planes
+// of rgb (pRGBOrg; the green and blue starts follow the red one at height x
+// pitch steps), and its size, which is empty or negative for frames too small
+// to hold a red site with all eight neighbours. Precondition: phase is 0..3.
+void bayer_bilinear_origin(const tagKZMonoImage* raw, const tagKZColorImage* rgb, int phase,
+                           const std::uint8_t** pBayerOrg, std::uint8_t* pRGBOrg[3], IppiSize* roi);
+
+// Bilinear interpolation of a region whose top-left pixel is a red site and
+// whose pixels all have their eight neighbours in the frame. Steps in bytes.
+void bayer_bilinear_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
+                       IppiSize roi);
+void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
+                        IppiSize roi);
+
+// The sample dx columns and dy rows away from p. The one-byte form takes its
+// step in bytes, the two-byte form in samples.
+[[gnu::always_inline]] inline std::uint8_t pixel_at_8u(const std::uint8_t* p, int step, int dx, int dy)
+{
+    return p[dy * step + dx];
+}
+
+[[gnu::always_inline]] inline std::uint16_t pixel_at_16u(const std::uint16_t* p, int step, int dx, int dy)
+{
+    return p[dy * step + dx];
+}
+
+}  // namespace pixkit
