@@ -40,8 +40,8 @@ extern "C" {
 // they point straight at these images) and the step is written to *pStepBytes.
 // Blocks start on a 64-byte boundary and are zero-filled. A P3 block holds the
 // three planes back to back, each height * step bytes. A width or height below
-// 1, or a block of more than INT_MAX bytes, gives null and leaves *pStepBytes
-// alone.
+// 1, a block of more than INT_MAX bytes or a null pStepBytes gives null and
+// leaves *pStepBytes alone.
 KZ_PRIMKIT_API Ipp8u* ippiMalloc_8u_C1(int widthPixels, int heightPixels, int* pStepBytes);
 KZ_PRIMKIT_API Ipp16u* ippiMalloc_16u_C1(int widthPixels, int heightPixels, int* pStepBytes);
 KZ_PRIMKIT_API Ipp8u* ippiMalloc_8u_C3(int widthPixels, int heightPixels, int* pStepBytes);
@@ -67,8 +67,8 @@ KZ_PRIMKIT_API IppStatus ippiCopy_8u_C1MR(const Ipp8u* pSrc, int srcStep, Ipp8u*
 KZ_PRIMKIT_API IppStatus ippiCopy_16s_C1MR(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep,
                                            IppiSize roiSize, const Ipp8u* pMask, int maskStep);
 // Plane k becomes channel k of the interleaved destination; all planes share srcStep.
-KZ_PRIMKIT_API IppStatus ippiCopy_8u_P3C3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* pDst,
-                                           int dstStep, IppiSize roiSize);
+KZ_PRIMKIT_API IppStatus ippiCopy_8u_P3C3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* pDst, int dstStep,
+                                           IppiSize roiSize);
 KZ_PRIMKIT_API IppStatus ippiCopy_16s_P3C3R(const Ipp16s* const pSrc[3], int srcStep, Ipp16s* pDst,
                                             int dstStep, IppiSize roiSize);
 // Byte copy; overlapping blocks are allowed.
@@ -86,11 +86,12 @@ KZ_PRIMKIT_API IppStatus ippsCopy_8u(const Ipp8u* pSrc, Ipp8u* pDst, int len);
 // kernel elsewhere that must give the same samples calls it (compiled with
 // -ffp-contract=off). Truncation makes the identity matrix, and any matrix
 // whose rows sum to 1 applied to a grey pixel, keep every level; the 0.01
-// absorbs the float error of such exact results (24.999998 stays 25). A caller
-// that wants rounding to nearest adds 0.5 to m[3]. All three channels of a
-// pixel are read before any is written, so the in-place forms and passing the
-// same image to an out-of-place form are safe. The planar forms take one step
-// for all three planes; the three planes of an image must not overlap.
+// absorbs the float error of such exact results (24.999998 stays 25). It is
+// ample for 12-bit levels; near 65535 one float step is already 0.004. A
+// caller that wants rounding to nearest adds 0.5 to m[3]. All three channels
+// of a pixel are read before any is written, so the in-place forms and passing
+// the same image to an out-of-place form are safe. The planar forms take one
+// step for all three planes; the three planes of an image must not overlap.
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                                    const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
@@ -102,8 +103,8 @@ KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_P3R(const Ipp8u* const pSrc[3], in
                                                   const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_C3IR(Ipp16u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                                     const Ipp32f twist[3][4]);
-KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_C3R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst,
-                                                   int dstStep, IppiSize roiSize, const Ipp32f twist[3][4]);
+KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_C3R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst, int dstStep,
+                                                   IppiSize roiSize, const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_IP3R(Ipp16u* const pSrcDst[3], int srcDstStep,
                                                     IppiSize roiSize, const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_P3R(const Ipp16u* const pSrc[3], int srcStep,
@@ -155,16 +156,22 @@ namespace primkit {
 // Added to every colour-twist result before truncation.
 inline constexpr float kTwistTolerance = 0.01f;
 
-// One output sample of the colour twist from one row of its matrix, exactly as
-// the ippiColorTwist32f_ functions compute it; maxValue is 255 or 65535.
-inline int twistSample(const float m[4], float c0, float c1, float c2, float maxValue)
+// One output of the colour twist from one row of its matrix as the clamped
+// float in [0, maxValue] that truncation turns into the sample; maxValue is 255
+// or 65535.
+inline float twistLevel(const float m[4], float c0, float c1, float c2, float maxValue)
 {
     float v = m[0] * c0 + m[1] * c1 + m[2] * c2 + m[3];
     v = v + kTwistTolerance;
     // Written so that a NaN fails the first test and ends as 0.
     v = v > 0.0f ? v : 0.0f;
-    v = v < maxValue ? v : maxValue;
-    return static_cast<int>(v);
+    return v < maxValue ? v : maxValue;
+}
+
+// One output sample, exactly as the ippiColorTwist32f_ functions compute it.
+inline int twistSample(const float m[4], float c0, float c1, float c2, float maxValue)
+{
+    return static_cast<int>(twistLevel(m, c0, c1, c2, maxValue));
 }
 
 }  // namespace primkit

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace primkit {
 namespace {
@@ -15,14 +16,18 @@ constexpr int kMin = std::numeric_limits<T>::min();
 template <typename T>
 constexpr int kMax = std::numeric_limits<T>::max();
 
-// The unscaled difference of two samples always fits an int, and saturating it
-// is a single packed instruction once vectorised.
+// Written as the compiler's saturating-subtract idiom for bytes (one packed
+// instruction); 16-bit samples are widened, subtracted and clamped.
 template <typename T>
-void subRow(const T* __restrict src, T* __restrict srcDst, int len)
+PRIMKIT_ROW_KERNEL void subRow(const T* __restrict src, T* __restrict srcDst, int len)
 {
     for (int i = 0; i < len; ++i) {
-        const int v = static_cast<int>(srcDst[i]) - static_cast<int>(src[i]);
-        srcDst[i] = static_cast<T>(std::clamp(v, kMin<T>, kMax<T>));
+        if constexpr (std::is_unsigned_v<T>) {
+            srcDst[i] = static_cast<T>(srcDst[i] > src[i] ? srcDst[i] - src[i] : 0);
+        } else {
+            const int v = static_cast<int>(srcDst[i]) - static_cast<int>(src[i]);
+            srcDst[i] = static_cast<T>(std::clamp(v, kMin<T>, kMax<T>));
+        }
     }
 }
 
@@ -70,7 +75,7 @@ IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor)
     return ippStsNoErr;
 }
 
-void thresholdRow(Ipp16s* row, int width, Ipp16s threshold)
+PRIMKIT_ROW_KERNEL void thresholdRow(Ipp16s* row, int width, Ipp16s threshold)
 {
     for (int x = 0; x < width; ++x) {
         row[x] = std::max(row[x], threshold);

@@ -24,17 +24,26 @@ template <int O0, int O1, int O2>
 }
 
 template <int O0, int O1, int O2>
+PRIMKIT_ROW_KERNEL void reorderRowInPlace(Ipp8u* row, int width)
+{
+    reorderPixels<O0, O1, O2>(row, row, width);
+}
+
+template <int O0, int O1, int O2>
+PRIMKIT_ROW_KERNEL void reorderRow(const Ipp8u* __restrict src, Ipp8u* __restrict dst, int width)
+{
+    reorderPixels<O0, O1, O2>(src, dst, width);
+}
+
+template <int O0, int O1, int O2>
 void reorderRows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size)
 {
     const bool inPlace = src == dst && srcStep == dstStep;
     for (int y = 0; y < size.height; ++y) {
-        Ipp8u* d = rowAt(dst, dstStep, y);
         if (inPlace) {
-            reorderPixels<O0, O1, O2>(d, d, size.width);
+            reorderRowInPlace<O0, O1, O2>(rowAt(dst, dstStep, y), size.width);
         } else {
-            const Ipp8u* __restrict s = rowAt(src, srcStep, y);
-            Ipp8u* __restrict dr = d;
-            reorderPixels<O0, O1, O2>(s, dr, size.width);
+            reorderRow<O0, O1, O2>(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width);
         }
     }
 }
@@ -104,23 +113,41 @@ inline Ipp8u saturateFixed(int v)
     return static_cast<Ipp8u>(std::clamp(v >> 16, 0, 255));
 }
 
-// Row of width / 2 pixel pairs, each Cb Y0 Cr Y1.
-void cbycrRow(const Ipp8u* __restrict src, Ipp8u* __restrict dst, int pairs)
+// Pairs per block: the pairs are converted into three planar runs of levels,
+// which are then interleaved; each of the two loops vectorises where one fused
+// loop with its six-byte stores would not.
+constexpr int kPairBlock = 64;
+
+// Row of `pairs` pixel pairs, each Cb Y0 Cr Y1.
+PRIMKIT_ROW_KERNEL void cbycrRow(const Ipp8u* __restrict src, Ipp8u* __restrict dst, int pairs)
 {
-    for (int i = 0; i < pairs; ++i) {
-        const int cb = src[4 * i + 0] - 128;
-        const int cr = src[4 * i + 2] - 128;
-        const int red = kRedFromCr * cr + kHalf;
-        const int green = -kGreenFromCb * cb - kGreenFromCr * cr + kHalf;
-        const int blue = kBlueFromCb * cb + kHalf;
-        const int y0 = kLuma * (src[4 * i + 1] - 16);
-        const int y1 = kLuma * (src[4 * i + 3] - 16);
-        dst[6 * i + 0] = saturateFixed(y0 + red);
-        dst[6 * i + 1] = saturateFixed(y0 + green);
-        dst[6 * i + 2] = saturateFixed(y0 + blue);
-        dst[6 * i + 3] = saturateFixed(y1 + red);
-        dst[6 * i + 4] = saturateFixed(y1 + green);
-        dst[6 * i + 5] = saturateFixed(y1 + blue);
+    Ipp8u red[2 * kPairBlock];
+    Ipp8u green[2 * kPairBlock];
+    Ipp8u blue[2 * kPairBlock];
+    for (int p0 = 0; p0 < pairs; p0 += kPairBlock) {
+        const int n = pairs - p0 < kPairBlock ? pairs - p0 : kPairBlock;
+        const Ipp8u* s = src + 4 * p0;
+        for (int i = 0; i < n; ++i) {
+            const int cb = s[4 * i + 0] - 128;
+            const int cr = s[4 * i + 2] - 128;
+            const int r = kRedFromCr * cr + kHalf;
+            const int g = -kGreenFromCb * cb - kGreenFromCr * cr + kHalf;
+            const int b = kBlueFromCb * cb + kHalf;
+            const int y0 = kLuma * (s[4 * i + 1] - 16);
+            const int y1 = kLuma * (s[4 * i + 3] - 16);
+            red[2 * i] = saturateFixed(y0 + r);
+            red[2 * i + 1] = saturateFixed(y1 + r);
+            green[2 * i] = saturateFixed(y0 + g);
+            green[2 * i + 1] = saturateFixed(y1 + g);
+            blue[2 * i] = saturateFixed(y0 + b);
+            blue[2 * i + 1] = saturateFixed(y1 + b);
+        }
+        Ipp8u* d = dst + 6 * p0;
+        for (int x = 0; x < 2 * n; ++x) {
+            d[3 * x + 0] = red[x];
+            d[3 * x + 1] = green[x];
+            d[3 * x + 2] = blue[x];
+        }
     }
 }
 
@@ -142,7 +169,8 @@ IppStatus ippiSwapChannels_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, i
     return swapChannels(pSrc, srcStep, pDst, dstStep, roiSize, dstOrder);
 }
 
-IppStatus ippiCbYCr422ToRGB_8u_C2C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize)
+IppStatus ippiCbYCr422ToRGB_8u_C2C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
+                                     IppiSize roiSize)
 {
     if (IppStatus status = checkImages(pSrc, srcStep, pDst, dstStep, roiSize); status != ippStsNoErr) {
         return status;

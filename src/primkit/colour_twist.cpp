@@ -26,67 +26,97 @@ Twist loadTwist(const Ipp32f twist[3][4])
 template <typename T>
 constexpr float kMaxSample = static_cast<float>(static_cast<T>(~T{0}));
 
-// Interleaved pixels. Every sample of a pixel is read before any is written,
-// so src == dst is allowed; the two wrappers below give the vectoriser either
-// one pointer or two that provably do not alias.
-template <typename T>
-[[gnu::always_inline]] inline void twistInterleaved(const T* src, T* dst, int width, const Twist& t)
+// Pixels per block. A row is twisted a block at a time into clamped float
+// levels on the stack, then converted to samples in a second, contiguous loop:
+// split so, both loops vectorise into plain vector arithmetic, and because a
+// block is read whole before any of it is written the same kernels serve in
+// place and out of place.
+constexpr int kBlock = 64;
+
+// Interleaved rows; src may equal dst.
+//
+// Sample j of a row (channel j % 3) is a five-tap filter over the samples
+// j - 2 .. j + 2 whose taps repeat every three samples:
+//
+//     channel 0:   0    0   m00  m01  m02
+//     channel 1:   0   m10  m11  m12   0
+//     channel 2:  m20  m21  m22   0    0
+//
+// so the kernel is contiguous vector arithmetic with no shuffles. Adding the
+// zero products (samples are finite) leaves every partial sum as the
+// three-term order gives it.
+struct TapTable {
+    float tap[5][3 * kBlock];
+    float offset[3 * kBlock];
+};
+
+inline void buildTaps(const Twist& t, TapTable& taps)
 {
-    for (int x = 0; x < width; ++x) {
-        const float c0 = src[3 * x + 0];
-        const float c1 = src[3 * x + 1];
-        const float c2 = src[3 * x + 2];
-        const int v0 = twistSample(t.m[0], c0, c1, c2, kMaxSample<T>);
-        const int v1 = twistSample(t.m[1], c0, c1, c2, kMaxSample<T>);
-        const int v2 = twistSample(t.m[2], c0, c1, c2, kMaxSample<T>);
-        dst[3 * x + 0] = static_cast<T>(v0);
-        dst[3 * x + 1] = static_cast<T>(v1);
-        dst[3 * x + 2] = static_cast<T>(v2);
+    for (int j = 0; j < 3 * kBlock; ++j) {
+        const int r = j % 3;
+        for (int k = 0; k < 5; ++k) {
+            const int c = k - 2 + r;
+            taps.tap[k][j] = c >= 0 && c < 3 ? t.m[r][c] : 0.0f;
+        }
+        taps.offset[j] = t.m[r][3];
     }
 }
 
 template <typename T>
-void twistRowInPlace(T* row, int width, const Twist& t)
+PRIMKIT_ROW_KERNEL void twistRow(const T* src, T* dst, int width, const TapTable& taps)
 {
-    twistInterleaved<T>(row, row, width, t);
-}
-
-template <typename T>
-void twistRow(const T* __restrict src, T* __restrict dst, int width, const Twist& t)
-{
-    twistInterleaved<T>(src, dst, width, t);
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void twistPlanar(const T* s0, const T* s1, const T* s2, T* d0, T* d1, T* d2,
-                                               int width, const Twist& t)
-{
-    for (int x = 0; x < width; ++x) {
-        const float c0 = s0[x];
-        const float c1 = s1[x];
-        const float c2 = s2[x];
-        const int v0 = twistSample(t.m[0], c0, c1, c2, kMaxSample<T>);
-        const int v1 = twistSample(t.m[1], c0, c1, c2, kMaxSample<T>);
-        const int v2 = twistSample(t.m[2], c0, c1, c2, kMaxSample<T>);
-        d0[x] = static_cast<T>(v0);
-        d1[x] = static_cast<T>(v1);
-        d2[x] = static_cast<T>(v2);
+    // Two zero samples each side give the outer taps of the first and last
+    // pixel something finite to multiply.
+    float in[3 * kBlock + 4];
+    float levels[3 * kBlock];
+    in[0] = in[1] = 0.0f;
+    for (int x0 = 0; x0 < width; x0 += kBlock) {
+        const int n = 3 * (width - x0 < kBlock ? width - x0 : kBlock);
+        const T* s = src + 3 * x0;
+        for (int j = 0; j < n; ++j) {
+            in[j + 2] = s[j];
+        }
+        in[n + 2] = in[n + 3] = 0.0f;
+        for (int j = 0; j < n; ++j) {
+            float v = taps.tap[0][j] * in[j];
+            v = v + taps.tap[1][j] * in[j + 1];
+            v = v + taps.tap[2][j] * in[j + 2];
+            v = v + taps.tap[3][j] * in[j + 3];
+            v = v + taps.tap[4][j] * in[j + 4];
+            v = v + taps.offset[j];
+            v = v + kTwistTolerance;
+            v = v > 0.0f ? v : 0.0f;
+            levels[j] = v < kMaxSample<T> ? v : kMaxSample<T>;
+        }
+        T* d = dst + 3 * x0;
+        for (int j = 0; j < n; ++j) {
+            d[j] = static_cast<T>(static_cast<int>(levels[j]));
+        }
     }
 }
 
-// Precondition: the three planes do not overlap.
+// Planar rows; each source plane may equal its destination plane.
 template <typename T>
-void twistPlanarRowInPlace(T* __restrict p0, T* __restrict p1, T* __restrict p2, int width, const Twist& t)
+PRIMKIT_ROW_KERNEL void twistPlanarRow(const T* s0, const T* s1, const T* s2, T* d0, T* d1, T* d2, int width,
+                                       const Twist& t)
 {
-    twistPlanar<T>(p0, p1, p2, p0, p1, p2, width, t);
-}
-
-// Precondition: none of the six planes overlaps another.
-template <typename T>
-void twistPlanarRow(const T* __restrict s0, const T* __restrict s1, const T* __restrict s2, T* __restrict d0,
-                    T* __restrict d1, T* __restrict d2, int width, const Twist& t)
-{
-    twistPlanar<T>(s0, s1, s2, d0, d1, d2, width, t);
+    float levels[3][kBlock];
+    for (int x0 = 0; x0 < width; x0 += kBlock) {
+        const int n = width - x0 < kBlock ? width - x0 : kBlock;
+        for (int i = 0; i < n; ++i) {
+            const float c0 = s0[x0 + i];
+            const float c1 = s1[x0 + i];
+            const float c2 = s2[x0 + i];
+            levels[0][i] = twistLevel(t.m[0], c0, c1, c2, kMaxSample<T>);
+            levels[1][i] = twistLevel(t.m[1], c0, c1, c2, kMaxSample<T>);
+            levels[2][i] = twistLevel(t.m[2], c0, c1, c2, kMaxSample<T>);
+        }
+        for (int i = 0; i < n; ++i) {
+            d0[x0 + i] = static_cast<T>(static_cast<int>(levels[0][i]));
+            d1[x0 + i] = static_cast<T>(static_cast<int>(levels[1][i]));
+            d2[x0 + i] = static_cast<T>(static_cast<int>(levels[2][i]));
+        }
+    }
 }
 
 template <typename T>
@@ -98,14 +128,10 @@ IppStatus twistC3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size,
     if (IppStatus status = checkImages(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
-    const Twist t = loadTwist(twist);
-    const bool inPlace = src == dst && srcStep == dstStep;
+    TapTable taps;
+    buildTaps(loadTwist(twist), taps);
     for (int y = 0; y < size.height; ++y) {
-        if (inPlace) {
-            twistRowInPlace(rowAt(dst, dstStep, y), size.width, t);
-        } else {
-            twistRow(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width, t);
-        }
+        twistRow(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width, taps);
     }
     return ippStsNoErr;
 }
@@ -127,16 +153,10 @@ IppStatus twistP3(const T* const src[3], int srcStep, T* const dst[3], int dstSt
         return status;
     }
     const Twist t = loadTwist(twist);
-    const bool inPlace = src[0] == dst[0] && src[1] == dst[1] && src[2] == dst[2] && srcStep == dstStep;
     for (int y = 0; y < size.height; ++y) {
-        if (inPlace) {
-            twistPlanarRowInPlace(rowAt(dst[0], dstStep, y), rowAt(dst[1], dstStep, y),
-                                  rowAt(dst[2], dstStep, y), size.width, t);
-        } else {
-            twistPlanarRow(rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y),
-                           rowAt(dst[0], dstStep, y), rowAt(dst[1], dstStep, y), rowAt(dst[2], dstStep, y),
-                           size.width, t);
-        }
+        twistPlanarRow(rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y),
+                       rowAt(dst[0], dstStep, y), rowAt(dst[1], dstStep, y), rowAt(dst[2], dstStep, y),
+                       size.width, t);
     }
     return ippStsNoErr;
 }
@@ -159,7 +179,8 @@ using namespace primkit;
 
 extern "C" {
 
-IppStatus ippiColorTwist32f_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, const Ipp32f twist[3][4])
+IppStatus ippiColorTwist32f_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                    const Ipp32f twist[3][4])
 {
     return twistC3<Ipp8u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
 }

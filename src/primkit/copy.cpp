@@ -4,6 +4,7 @@
 #include "primkit_internal.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace primkit {
 namespace {
@@ -32,10 +33,15 @@ IppStatus copyRows(const void* src, int srcStep, void* dst, int dstStep, IppiSiz
 
 // Precondition: the rows of src, dst and mask do not overlap.
 template <typename T>
-void maskedCopyRow(const T* __restrict src, T* __restrict dst, const Ipp8u* __restrict mask, int width)
+PRIMKIT_ROW_KERNEL void maskedCopyRow(const T* __restrict src, T* __restrict dst,
+                                      const Ipp8u* __restrict mask, int width)
 {
+    // A bit select rather than a conditional store, which the vectoriser
+    // would have to leave as a branch.
+    using U = std::make_unsigned_t<T>;
     for (int x = 0; x < width; ++x) {
-        dst[x] = mask[x] != 0 ? src[x] : dst[x];
+        const U keep = mask[x] != 0 ? U(0) : U(~U(0));
+        dst[x] = static_cast<T>((static_cast<U>(src[x]) & U(~keep)) | (static_cast<U>(dst[x]) & keep));
     }
 }
 
@@ -59,8 +65,8 @@ IppStatus maskedCopy(const T* src, int srcStep, T* dst, int dstStep, IppiSize si
 }
 
 template <typename T>
-void interleaveRow(const T* __restrict p0, const T* __restrict p1, const T* __restrict p2, T* __restrict dst,
-                   int width)
+PRIMKIT_ROW_KERNEL void interleaveRow(const T* __restrict p0, const T* __restrict p1, const T* __restrict p2,
+                                      T* __restrict dst, int width)
 {
     for (int x = 0; x < width; ++x) {
         dst[3 * x + 0] = p0[x];

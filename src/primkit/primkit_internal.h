@@ -6,6 +6,13 @@
 #include <cstddef>
 #include <type_traits>
 
+// Row kernels are built three times, for the x86-64 baseline, for x86-64-v2
+// (SSSE3 byte shuffles, which the three-channel kernels need to vectorise) and
+// for x86-64-v3 (AVX2); the loader picks the best the processor runs. All
+// three compute the same IEEE operations in the same order, so their results
+// are identical.
+#define PRIMKIT_ROW_KERNEL __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
+
 namespace primkit {
 
 // Steps are in bytes and need not be multiples of the sample size, so rows are

@@ -9,16 +9,18 @@
 namespace primkit {
 namespace {
 
-// Samples per partial sum: 32768 samples of magnitude up to 32768 fit a 32-bit
-// lane, so the inner loops add in narrow integers the vectoriser packs densely.
-constexpr int kChunk = 32768;
+// Samples per partial sum, as many as the accumulator holds without wrapping:
+// 256 bytes fit a 16-bit lane and 32768 signed 16-bit samples a 32-bit lane.
+// The narrower the lane, the more samples one vector instruction adds.
+template <typename Acc>
+constexpr int kRun = sizeof(Acc) == 2 ? 256 : 32768;
 
 template <typename T, typename Acc>
-Acc sumRun(const T* __restrict p, int n)
+PRIMKIT_ROW_KERNEL Acc sumRun(const T* __restrict p, int n)
 {
     Acc sum = 0;
     for (int i = 0; i < n; ++i) {
-        sum += p[i];
+        sum = static_cast<Acc>(sum + p[i]);
     }
     return sum;
 }
@@ -27,8 +29,8 @@ template <typename T, typename Acc>
 std::int64_t sumRow(const T* p, int n)
 {
     std::int64_t total = 0;
-    for (int i = 0; i < n; i += kChunk) {
-        total += sumRun<T, Acc>(p + i, n - i < kChunk ? n - i : kChunk);
+    for (int i = 0; i < n; i += kRun<Acc>) {
+        total += sumRun<T, Acc>(p + i, n - i < kRun<Acc> ? n - i : kRun<Acc>);
     }
     return total;
 }
@@ -39,17 +41,17 @@ std::int64_t sumRow(const T* p, int n)
 constexpr int kLanes = 48;
 
 template <typename T, typename Acc>
-void sumRowC3(const T* p, int width, std::int64_t total[3])
+PRIMKIT_ROW_KERNEL void sumRowC3(const T* p, int width, std::int64_t total[3])
 {
     const int samples = 3 * width;
     int i = 0;
     while (samples - i >= kLanes) {
         Acc lanes[kLanes] = {};
-        const int blocks = std::min((samples - i) / kLanes, kChunk);
+        const int blocks = std::min((samples - i) / kLanes, kRun<Acc>);
         const T* __restrict q = p + i;
         for (int b = 0; b < blocks; ++b) {
             for (int j = 0; j < kLanes; ++j) {
-                lanes[j] += q[kLanes * b + j];
+                lanes[j] = static_cast<Acc>(lanes[j] + q[kLanes * b + j]);
             }
         }
         for (int j = 0; j < kLanes; ++j) {
@@ -108,7 +110,7 @@ extern "C" {
 
 IppStatus ippiMean_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
 {
-    return meanC1<Ipp8u, std::uint32_t>(pSrc, srcStep, roiSize, pMean);
+    return meanC1<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, pMean);
 }
 
 IppStatus ippiMean_16s_C1R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
@@ -118,7 +120,7 @@ IppStatus ippiMean_16s_C1R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ip
 
 IppStatus ippiMean_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
 {
-    return meanC3<Ipp8u, std::uint32_t>(pSrc, srcStep, roiSize, mean);
+    return meanC3<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, mean);
 }
 
 IppStatus ippiMean_16s_C3R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])

@@ -76,7 +76,8 @@ public:
             for (int b = rowBytes; b < step_; ++b) {
                 const std::size_t at = static_cast<std::size_t>(y) * step_ + b;
                 if (bytes_[at] != before.bytes_[at]) {
-                    return ::testing::AssertionFailure() << "padding byte " << b << " of row " << y << " changed";
+                    return ::testing::AssertionFailure()
+                           << "padding byte " << b << " of row " << y << " changed";
                 }
             }
         }
@@ -86,7 +87,8 @@ public:
 private:
     std::size_t offset(int x, int y, int c) const
     {
-        return static_cast<std::size_t>(y) * step_ + (static_cast<std::size_t>(x) * channels_ + c) * sizeof(T);
+        return static_cast<std::size_t>(y) * step_ +
+               (static_cast<std::size_t>(x) * channels_ + c) * sizeof(T);
     }
 
     int width_;

@@ -37,8 +37,8 @@ TEST(Subtract, EdgeValuesSaturate)
     struct Case16 {
         Ipp16s image, reference, expected;
     } const k16[] = {
-        {-32768, 1, -32768}, {32767, -1, 32767},      {-32768, -32768, 0}, {0, -32768, 32767},
-        {-1, 32767, -32768}, {4095, 100, 3995},       {100, 4095, -3995},  {32767, -32768, 32767},
+        {-32768, 1, -32768},     {32767, -1, 32767}, {-32768, -32768, 0}, {0, -32768, 32767},
+        {-1, 32767, -32768},     {4095, 100, 3995},  {100, 4095, -3995},  {32767, -32768, 32767},
         {-32768, 32767, -32768}, {-5, -5, 0},
     };
     for (const Case16& c : k16) {
@@ -63,7 +63,8 @@ TEST(Subtract, MatchesTheReferenceOverOddLengths)
         auto out16 = img16;
         ASSERT_EQ(ippsSub_16s_ISfs(ref16.data(), out16.data(), len, 0), ippStsNoErr);
         for (int i = 0; i < len; ++i) {
-            ASSERT_EQ(out16[i], std::clamp(img16[i] - ref16[i], -32768, 32767)) << "length " << len << " at " << i;
+            ASSERT_EQ(out16[i], std::clamp(img16[i] - ref16[i], -32768, 32767))
+                << "length " << len << " at " << i;
         }
     }
 }
@@ -82,10 +83,10 @@ TEST(Subtract, ScaleFactorRoundsHalvesToEvenAndSaturates)
         int scale;
         Ipp8u expected;
     } const kCases[] = {
-        {7, 2, 1, 2},     // 2.5 -> 2
-        {7, 0, 1, 4},     // 3.5 -> 4
-        {13, 0, 2, 3},    // 3.25 -> 3
-        {14, 0, 2, 4},    // 3.5 -> 4
+        {7, 2, 1, 2},   // 2.5 -> 2
+        {7, 0, 1, 4},   // 3.5 -> 4
+        {13, 0, 2, 3},  // 3.25 -> 3
+        {14, 0, 2, 4},  // 3.5 -> 4
         {100, 0, -1, 200}, {200, 0, -1, 255}, {255, 0, 40, 0}, {1, 0, -40, 255}, {3, 9, 1, 0},
     };
     for (const Case& c : kCases) {
@@ -121,7 +122,8 @@ TEST(Threshold, RaisesEverySampleBelowTheThresholdInsideTheRegion)
     for (Ipp16s threshold : {Ipp16s{0}, Ipp16s{-100}, Ipp16s{4095}, Ipp16s{-32768}, Ipp16s{32767}}) {
         TestImage<Ipp16s> image(19, 5, 1, 6, static_cast<std::uint32_t>(threshold + 40000));
         const TestImage<Ipp16s> before = image;
-        ASSERT_EQ(ippiThreshold_LT_16s_C1IR(image.data(), image.step(), image.size(), threshold), ippStsNoErr);
+        ASSERT_EQ(ippiThreshold_LT_16s_C1IR(image.data(), image.step(), image.size(), threshold),
+                  ippStsNoErr);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 ASSERT_EQ(image.get(x, y), std::max(before.get(x, y), threshold))

@@ -21,7 +21,8 @@ TEST(SwapChannels, DestinationChannelKTakesSourceChannelOrderK)
 {
     for (const auto& order : kOrders) {
         for (bool inPlace : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2] << (inPlace ? " in place" : ""));
+            SCOPED_TRACE(::testing::Message()
+                         << order[0] << order[1] << order[2] << (inPlace ? " in place" : ""));
             const TestImage<Ipp8u> src(21, 5, 3, 3, 100);
             TestImage<Ipp8u> dst = inPlace ? src : TestImage<Ipp8u>(21, 5, 3, 7, 101);
             const TestImage<Ipp8u> before = dst;
@@ -80,13 +81,14 @@ std::array<int, 3> referenceRgb(int y, int cb, int cr)
     return {level(r), level(g), level(b)};
 }
 
-TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout)
+void checkCbYCr(int width, int height, std::uint32_t seed)
 {
     // Random bytes cover every Cb, Y, Cr position of the pairs.
-    const TestImage<Ipp8u> src(18, 6, 2, 3, 110);
-    TestImage<Ipp8u> dst(18, 6, 3, 5, 111);
+    const TestImage<Ipp8u> src(width, height, 2, 3, seed);
+    TestImage<Ipp8u> dst(width, height, 3, 5, seed + 1);
     const TestImage<Ipp8u> before = dst;
-    ASSERT_EQ(ippiCbYCr422ToRGB_8u_C2C3R(src.data(), src.step(), dst.data(), dst.step(), dst.size()), ippStsNoErr);
+    ASSERT_EQ(ippiCbYCr422ToRGB_8u_C2C3R(src.data(), src.step(), dst.data(), dst.step(), dst.size()),
+              ippStsNoErr);
     for (int y = 0; y < src.height(); ++y) {
         for (int x = 0; x < src.width(); ++x) {
             const int pair = x / 2 * 2;
@@ -102,6 +104,14 @@ TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout)
     EXPECT_TRUE(dst.unchangedOutside(before));
 }
 
+TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout)
+{
+    checkCbYCr(2, 1, 110);
+    checkCbYCr(18, 6, 112);
+    // More pairs than one 64-pair block.
+    checkCbYCr(262, 3, 114);
+}
+
 TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
 {
     // Video-range codes of BT.601 colours and the RGB they stand for.
@@ -110,9 +120,9 @@ TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
         Ipp8u y, cb, cr;
         std::array<int, 3> rgb;
     } const kColours[] = {
-        {"black", 16, 128, 128, {0, 0, 0}},   {"white", 235, 128, 128, {255, 255, 255}},
+        {"black", 16, 128, 128, {0, 0, 0}},       {"white", 235, 128, 128, {255, 255, 255}},
         {"grey", 126, 128, 128, {128, 128, 128}}, {"red", 81, 90, 240, {255, 0, 0}},
-        {"green", 145, 54, 34, {0, 255, 0}},  {"blue", 41, 240, 110, {0, 0, 255}},
+        {"green", 145, 54, 34, {0, 255, 0}},      {"blue", 41, 240, 110, {0, 0, 255}},
     };
     for (const Colour& c : kColours) {
         // Two pixels of one pair, the second darker: they share the chroma.
@@ -122,7 +132,8 @@ TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
         for (int k = 0; k < 3; ++k) {
             // Codes are whole numbers, so a primary lands within a level or two.
             EXPECT_LE(std::abs(dst[k] - c.rgb[k]), 2) << c.name << " channel " << k;
-            EXPECT_EQ(dst[3 + k], referenceRgb(16, c.cb, c.cr)[k]) << c.name << " second pixel, channel " << k;
+            EXPECT_EQ(dst[3 + k], referenceRgb(16, c.cb, c.cr)[k])
+                << c.name << " second pixel, channel " << k;
         }
     }
     const Ipp8u grey[4] = {128, 126, 128, 235};

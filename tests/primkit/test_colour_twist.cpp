@@ -86,7 +86,8 @@ void checkInterleaved(Form form, int width, int height, int pad, std::uint32_t s
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 for (int r = 0; r < 3; ++r) {
-                    const T expected = referenceTwist<T>(m, r, src.get(x, y, 0), src.get(x, y, 1), src.get(x, y, 2));
+                    const T expected =
+                        referenceTwist<T>(m, r, src.get(x, y, 0), src.get(x, y, 1), src.get(x, y, 2));
                     ASSERT_EQ(dst.get(x, y, r), expected) << "at (" << x << ", " << y << ") channel " << r;
                 }
             }
@@ -102,9 +103,13 @@ TEST(ColourTwistInterleaved, MatchesTheReferenceInEveryForm)
         checkInterleaved<Ipp8u>(form, 1, 1, 0, 1);
         checkInterleaved<Ipp8u>(form, 13, 5, 3, 2);
         checkInterleaved<Ipp8u>(form, 37, 3, 0, 3);
+        // Rows of one and of several 64-pixel blocks, the last one partial.
+        checkInterleaved<Ipp8u>(form, 64, 2, 1, 7);
+        checkInterleaved<Ipp8u>(form, 139, 2, 3, 8);
         checkInterleaved<Ipp16u>(form, 1, 1, 0, 4);
         checkInterleaved<Ipp16u>(form, 13, 5, 6, 5);
         checkInterleaved<Ipp16u>(form, 37, 3, 2, 6);
+        checkInterleaved<Ipp16u>(form, 139, 2, 4, 9);
     }
 }
 
@@ -179,9 +184,11 @@ TEST(ColourTwistPlanar, MatchesTheReferenceInEveryForm)
         checkPlanar<Ipp8u>(form, 1, 1, 0, 11);
         checkPlanar<Ipp8u>(form, 13, 5, 3, 12);
         checkPlanar<Ipp8u>(form, 67, 2, 1, 13);
+        checkPlanar<Ipp8u>(form, 128, 2, 0, 17);
         checkPlanar<Ipp16u>(form, 1, 1, 0, 14);
         checkPlanar<Ipp16u>(form, 13, 5, 2, 15);
         checkPlanar<Ipp16u>(form, 67, 2, 0, 16);
+        checkPlanar<Ipp16u>(form, 131, 2, 2, 18);
     }
 }
 
@@ -233,7 +240,8 @@ TEST(ColourTwistTolerance, GreyKeepsItsLevelThroughRowsThatSumToOne)
         saturationMatrix(s, m);
         for (int level = 0; level <= 255; ++level) {
             const auto g = static_cast<Ipp8u>(level);
-            ASSERT_EQ(twistPixel<Ipp8u>(m, g, g, g), (std::array<Ipp8u, 3>{g, g, g})) << "s " << s << " level " << level;
+            ASSERT_EQ(twistPixel<Ipp8u>(m, g, g, g), (std::array<Ipp8u, 3>{g, g, g}))
+                << "s " << s << " level " << level;
         }
         for (int level = 0; level <= 4095; ++level) {
             const auto g = static_cast<Ipp16u>(level);

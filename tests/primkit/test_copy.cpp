@@ -40,11 +40,13 @@ void expectCopied(const TestImage<T>& src, const TestImage<T>& dst)
 TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
 {
     for (const Layout& l : kLayouts) {
-        SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height << " pads " << l.srcPad << "/" << l.dstPad);
+        SCOPED_TRACE(::testing::Message()
+                     << l.width << "x" << l.height << " pads " << l.srcPad << "/" << l.dstPad);
         TestImage<Ipp8u> src8(l.width, l.height, 1, l.srcPad, 1);
         TestImage<Ipp8u> dst8(l.width, l.height, 1, l.dstPad, 2);
         const TestImage<Ipp8u> before8 = dst8;
-        ASSERT_EQ(ippiCopy_8u_C1R(src8.data(), src8.step(), dst8.data(), dst8.step(), src8.size()), ippStsNoErr);
+        ASSERT_EQ(ippiCopy_8u_C1R(src8.data(), src8.step(), dst8.data(), dst8.step(), src8.size()),
+                  ippStsNoErr);
         expectCopied(src8, dst8);
         EXPECT_TRUE(dst8.unchangedOutside(before8));
 
@@ -63,7 +65,8 @@ TEST(RowCopy, CopyOntoItselfChangesNothing)
 {
     TestImage<Ipp16s> image(9, 4, 1, 6, 5);
     const TestImage<Ipp16s> before = image;
-    ASSERT_EQ(ippiCopy_16s_C1R(image.data(), image.step(), image.data(), image.step(), image.size()), ippStsNoErr);
+    ASSERT_EQ(ippiCopy_16s_C1R(image.data(), image.step(), image.data(), image.step(), image.size()),
+              ippStsNoErr);
     expectCopied(before, image);
 }
 
@@ -94,7 +97,8 @@ void checkMaskedCopy(const Layout& l, std::uint32_t seed)
     for (int y = 0; y < l.height; ++y) {
         for (int x = 0; x < l.width; ++x) {
             const T expected = mask.get(x, y) != 0 ? src.get(x, y) : before.get(x, y);
-            ASSERT_EQ(dst.get(x, y), expected) << "at (" << x << ", " << y << ") mask " << int(mask.get(x, y));
+            ASSERT_EQ(dst.get(x, y), expected)
+                << "at (" << x << ", " << y << ") mask " << int(mask.get(x, y));
         }
     }
     EXPECT_TRUE(dst.unchangedOutside(before));
@@ -129,7 +133,8 @@ void checkInterleave(const Layout& l, std::uint32_t seed)
     for (int y = 0; y < l.height; ++y) {
         for (int x = 0; x < l.width; ++x) {
             for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(dst.get(x, y, k), planes[k].get(x, y)) << "at (" << x << ", " << y << ") channel " << k;
+                ASSERT_EQ(dst.get(x, y, k), planes[k].get(x, y))
+                    << "at (" << x << ", " << y << ") channel " << k;
             }
         }
     }
@@ -182,13 +187,14 @@ TEST(CopyArguments, BadArgumentsReturnAStatusAndWriteNothing)
         {"zero width", ippiCopy_8u_C1R(s, step, d, step, {0, 4}), ippStsSizeErr},
         {"negative height", ippiCopy_8u_C1R(s, step, d, step, {4, -1}), ippStsSizeErr},
         {"zero step", ippiCopy_8u_C1R(s, 0, d, step, {4, 4}), ippStsStepErr},
-        {"16s zero height", ippiCopy_16s_C1R(reinterpret_cast<Ipp16s*>(s), step, reinterpret_cast<Ipp16s*>(d), step,
-                                             {2, 0}),
+        {"16s zero height",
+         ippiCopy_16s_C1R(reinterpret_cast<Ipp16s*>(s), step, reinterpret_cast<Ipp16s*>(d), step, {2, 0}),
          ippStsSizeErr},
         {"null mask", ippiCopy_8u_C1MR(s, step, d, step, {4, 4}, nullptr, 4), ippStsNullPtrErr},
         {"mask step", ippiCopy_8u_C1MR(s, step, d, step, {4, 4}, mask, 0), ippStsStepErr},
-        {"16s mask size", ippiCopy_16s_C1MR(reinterpret_cast<Ipp16s*>(s), step, reinterpret_cast<Ipp16s*>(d), step,
-                                            {0, 0}, mask, 4),
+        {"16s mask size",
+         ippiCopy_16s_C1MR(reinterpret_cast<Ipp16s*>(s), step, reinterpret_cast<Ipp16s*>(d), step, {0, 0},
+                           mask, 4),
          ippStsSizeErr},
         {"null plane", ippiCopy_8u_P3C3R(planes, step, d, step, {4, 4}), ippStsNullPtrErr},
         {"null plane list", ippiCopy_8u_P3C3R(nullptr, step, d, step, {4, 4}), ippStsNullPtrErr},

@@ -84,7 +84,8 @@ TEST(ImageAllocator, RefusesBadSizesAndLeavesTheStep)
     for (const AllocCase& a : kAllocators) {
         for (const Bad& b : kBad) {
             int step = 12345;
-            EXPECT_EQ(a.allocate(b.width, b.height, &step), nullptr) << a.name << " " << b.width << "x" << b.height;
+            EXPECT_EQ(a.allocate(b.width, b.height, &step), nullptr)
+                << a.name << " " << b.width << "x" << b.height;
             EXPECT_EQ(step, 12345) << a.name;
         }
         EXPECT_EQ(a.allocate(4, 4, nullptr), nullptr) << a.name;
