@@ -17,8 +17,8 @@ constexpr int kHeight = 1024;
 
 std::string scratchPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / (std::string("kzsdk-bench-") + std::to_string(::getpid()) + name))
-        .string();
+    const std::string file = "kzsdk-bench-" + std::to_string(::getpid()) + name;
+    return (std::filesystem::temp_directory_path() / file).string();
 }
 
 void BM_SaveBinFile12Bit(benchmark::State& state)

@@ -86,7 +86,8 @@ private:
     std::vector<unsigned char> m_chunk;
 };
 
-void putHeaders(BmpFileWriter& out, std::int64_t pixelBytes, std::uint32_t offBits, const BITMAPINFOHEADER& info)
+void putHeaders(BmpFileWriter& out, std::int64_t pixelBytes, std::uint32_t offBits,
+                const BITMAPINFOHEADER& info)
 {
     BITMAPFILEHEADER file = {};
     file.bfType = static_cast<WORD>('B' | ('M' << 8));
@@ -111,8 +112,8 @@ BITMAPINFOHEADER imageInfoHeader(int width, int height, int bitsPerPixel)
 
 // Writes `height` rows bottom row first: the first `pixelBytes` bytes of each
 // row in memory, then zeros up to the file's row length.
-void putRowsBottomUp(BmpFileWriter& out, const unsigned char* top, int pitch, int height, std::size_t pixelBytes,
-                     std::size_t fileRowBytes)
+void putRowsBottomUp(BmpFileWriter& out, const unsigned char* top, int pitch, int height,
+                     std::size_t pixelBytes, std::size_t fileRowBytes)
 {
     for (int row = height - 1; row >= 0; --row) {
         out.put(top + static_cast<std::ptrdiff_t>(row) * pitch, pixelBytes);
@@ -140,8 +141,8 @@ KZResult KZ_SaveAsBmp_Color(const tagKZColorImage* image, const char* path)
     if (!out.isOpen())
         return KZ_FAILURE;
     putHeaders(out, rowBytes * image->height, kHeadersBytes, imageInfoHeader(image->width, image->height, 24));
-    putRowsBottomUp(out, image->planes[0], image->pitch, image->height, 3 * static_cast<std::size_t>(image->width),
-                    static_cast<std::size_t>(rowBytes));
+    putRowsBottomUp(out, image->planes[0], image->pitch, image->height,
+                    3 * static_cast<std::size_t>(image->width), static_cast<std::size_t>(rowBytes));
     return out.finish() ? KZ_SUCCESS : KZ_FAILURE;
 }
 

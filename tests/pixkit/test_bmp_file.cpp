@@ -1,4 +1,4 @@
-// Tests of the BMP writers: header fields byte by byte, row length and order, failures, and an independent decoder.
+// Tests of the BMP writers: header fields byte by byte, row length and order, failures, independent decoding.
 #include "kzfiles.h"
 
 #include "image_test_files.h"
@@ -203,7 +203,8 @@ TEST(SavePackedDIBAsBmp, HeaderAsItStandsThenPaletteAtEightBitsThenThePixels)
         if (c.offBits == 1078) {
             EXPECT_EQ(std::memcmp(file.data() + 54, bitmap.bmiColors, 1024), 0) << "palette";
         }
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), file.begin() + c.offBits)) << "pixels in one piece";
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), file.begin() + c.offBits))
+            << "pixels in one piece";
     }
 }
 

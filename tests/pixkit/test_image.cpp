@@ -150,7 +150,8 @@ TEST(CopyMonoImage, TwelveBitImagesCopyTwoBytesPerSampleWithEachPitch)
     EXPECT_EQ(KZ_CopyMonoImage(&source, &destination), KZ_SUCCESS);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 11; ++x)
-            ASSERT_EQ(peek(wide.data(), 40, 2, x, y), 4095 - sampleAt(0, x, y)) << "at (" << x << ", " << y << ")";
+            ASSERT_EQ(peek(wide.data(), 40, 2, x, y), 4095 - sampleAt(0, x, y))
+                << "at (" << x << ", " << y << ")";
         EXPECT_EQ(wide[y * 40 + 22], 0xee) << "row padding of row " << y << " untouched";
     }
     KZ_FreeMonoImage(&source);
@@ -323,7 +324,8 @@ TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock)
             tagKZColorImage out = allocColor(6, 4, depth, 0);
             std::memset(out.planes[0], 0, static_cast<std::size_t>(out.pitch) * 4);
             // The planes of the record are found from data alone.
-            const KZRawImage source = {6, 4, planes.pitch, planes.planes[0], depth, c.sourceChannels, c.sourcePlanar};
+            const KZRawImage source = {6, 4, planes.pitch, planes.planes[0], depth, c.sourceChannels,
+                                       c.sourcePlanar};
             KZRawImage destination = {6, 4, out.pitch, out.planes[0], depth, c.destinationChannels,
                                       c.destinationPlanar};
 

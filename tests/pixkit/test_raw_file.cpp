@@ -205,7 +205,8 @@ TEST(SaveBinFile, SavedFrameLoadsBackUnchanged)
     ASSERT_EQ(KZ_LoadBinFile(path.c_str(), &copy), KZ_SUCCESS);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 11; ++x)
-            ASSERT_EQ(loaded[y * 11 + x], reinterpret_cast<std::uint16_t*>(original.data + y * original.pitch)[x])
+            ASSERT_EQ(loaded[y * 11 + x],
+                      reinterpret_cast<std::uint16_t*>(original.data + y * original.pitch)[x])
                 << "at (" << x << ", " << y << ")";
     KZ_FreeMonoImage(&original);
 }
@@ -224,8 +225,9 @@ TEST(SaveBinFile, ReplacesALongerFile)
 TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile)
 {
     ScratchDir dir;
-    for (const tagKZMonoImage& image : {tagKZMonoImage{0, 0, 0, 8, nullptr}, tagKZMonoImage{640, 0, 1280, 12, nullptr},
-                                        tagKZMonoImage{0, 480, 0, 12, nullptr}}) {
+    const tagKZMonoImage kEmpty[] = {
+        {0, 0, 0, 8, nullptr}, {640, 0, 1280, 12, nullptr}, {0, 480, 0, 12, nullptr}};
+    for (const tagKZMonoImage& image : kEmpty) {
         const std::string path = dir.file("empty.bin");
         writeWholeFile(path, countingBytes(100));
         EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS) << image.width << " x " << image.height;

@@ -17,7 +17,8 @@ public:
 
     GuardPages() : m_pageBytes(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
     {
-        void* base = ::mmap(nullptr, 4 * m_pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* base =
+            ::mmap(nullptr, 4 * m_pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) {
             ADD_FAILURE() << "mmap failed";
             return;
