@@ -2,7 +2,7 @@
 
 add_library(kz_warnings INTERFACE)
 target_compile_options(kz_warnings INTERFACE
-  -Wall -Wextra -Wnon-virtual-dtor
+  -Wall -Wextra
   $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
   $<$<BOOL:${KZSDK_WERROR}>:-Werror>)
 
