@@ -1,0 +1,2 @@
+// The generic USB camera: sensor programming, snaps and the trigger over the USB transport.
+#pragma once
