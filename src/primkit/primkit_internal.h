@@ -3,6 +3,8 @@
 
 #include "primkit.h"
 
+#include "cpu_dispatch.h"
+
 #include <cstddef>
 #include <type_traits>
 
@@ -11,7 +13,7 @@
 // for x86-64-v3 (AVX2); the loader picks the best the processor runs. All
 // three compute the same IEEE operations in the same order, so their results
 // are identical.
-#define PRIMKIT_ROW_KERNEL __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
+#define PRIMKIT_ROW_KERNEL KZ_CPU_CLONES
 
 namespace primkit {
 
