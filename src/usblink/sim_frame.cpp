@@ -10,8 +10,8 @@ namespace kzsim {
 namespace {
 
 // A well-mixed 32-bit hash of four words (the finaliser of MurmurHash3 over a
-// running combination), so that noise and defect positions look random yet
-// depend on nothing but their inputs.
+// running combination), so that defect positions and noise seeds look random
+// yet depend on nothing but their inputs.
 std::uint32_t hash4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     std::uint32_t h = a * 0x9E3779B1u;
     for (std::uint32_t v : {b, c, d}) {
@@ -78,16 +78,54 @@ int sample_at(const FrameSource& s, const Level& level, int channel, int white, 
     return static_cast<int>(std::min<__int128>(rounded, full));
 }
 
-void store(BYTE* out, long long i, int sample, int depth, bool rearranged) {
-    if (depth == 8) {
+// How samples lie in the frame: one byte each, or two-byte words with the
+// sample as it is or in the streamed layout, which carries the sample's upper
+// 8 bits in the low byte and its lower 4 bits in bits 8 to 11.
+enum class Layout { Bytes, Words, StreamWords };
+
+template <Layout L>
+void put(BYTE* out, long long i, int sample) {
+    if constexpr (L == Layout::Bytes) {
         out[i] = static_cast<BYTE>(sample);
+    } else {
+        const int word = L == Layout::StreamWords ? ((sample >> 4) | ((sample & 0xF) << 8)) : sample;
+        out[2 * i] = static_cast<BYTE>(word & 0xFF);
+        out[2 * i + 1] = static_cast<BYTE>(word >> 8);
+    }
+}
+
+void put(Layout layout, BYTE* out, long long i, int sample) {
+    switch (layout) {
+    case Layout::Bytes:
+        put<Layout::Bytes>(out, i, sample);
+        break;
+    case Layout::Words:
+        put<Layout::Words>(out, i, sample);
+        break;
+    case Layout::StreamWords:
+        put<Layout::StreamWords>(out, i, sample);
+        break;
+    }
+}
+
+// One frame row from its prepared scene row, plus uniform noise in
+// [-noise, noise] drawn from a generator seeded per row, so that the row is
+// fixed by the seed, the frame number and the row alone.
+template <Layout L>
+void write_row(BYTE* out, long long base, const int* scene, int width, int noise, int full,
+               std::uint32_t state) {
+    if (noise == 0) {
+        for (int x = 0; x < width; ++x) {
+            put<L>(out, base + x, scene[x]);
+        }
         return;
     }
-    // The streamed layout: the sample's upper 8 bits in the low byte, its
-    // lower 4 bits in bits 8 to 11 of the word.
-    const int word = rearranged ? ((sample >> 4) | ((sample & 0xF) << 8)) : sample;
-    out[2 * i] = static_cast<BYTE>(word & 0xFF);
-    out[2 * i + 1] = static_cast<BYTE>(word >> 8);
+    const std::uint64_t span = static_cast<std::uint64_t>(2 * noise + 1);
+    for (int x = 0; x < width; ++x) {
+        state = state * 1664525u + 1013904223u;
+        const int n = static_cast<int>(((state >> 8) * span) >> 24) - noise;
+        put<L>(out, base + x, std::clamp(scene[x] + n, 0, full));
+    }
 }
 
 // Every frame position along one axis that reads sensor coordinate target.
@@ -171,39 +209,38 @@ void render_frame(const FrameSource& source, unsigned frameNumber, int width, in
         }
     }
 
+    const Layout layout = !wide ? Layout::Bytes : rearranged ? Layout::StreamWords : Layout::Words;
     for (int y = 0; y < height; ++y) {
         const int sy = sensor_coordinate(source.originY, y, source.step, source.sensorHeight);
         const bool ramp = source.scene == KZSIM_SCENE_BARS && sy >= source.sensorHeight * 3 / 4;
-        const std::vector<int>& row = rows[ramp ? 1 : 0][sy & 1];
+        const int* scene = rows[ramp ? 1 : 0][sy & 1].data();
         const long long base = static_cast<long long>(y) * width;
-        if (noise == 0) {
-            for (int x = 0; x < width; ++x) {
-                store(out, base + x, row[static_cast<std::size_t>(x)], depth, rearranged);
-            }
-            continue;
-        }
-        const std::uint32_t span = static_cast<std::uint32_t>(2 * noise + 1);
-        for (int x = 0; x < width; ++x) {
-            const int n = static_cast<int>(hash4(source.seed, frameNumber, static_cast<std::uint32_t>(x),
-                                                 static_cast<std::uint32_t>(y)) %
-                                           span) -
-                          noise;
-            const int v = std::clamp(row[static_cast<std::size_t>(x)] + n, 0, full);
-            store(out, base + x, v, depth, rearranged);
+        const std::uint32_t state =
+            hash4(source.seed, frameNumber, static_cast<std::uint32_t>(y), 0x6E6F6973u);
+        switch (layout) {
+        case Layout::Bytes:
+            write_row<Layout::Bytes>(out, base, scene, width, noise, full, state);
+            break;
+        case Layout::Words:
+            write_row<Layout::Words>(out, base, scene, width, noise, full, state);
+            break;
+        case Layout::StreamWords:
+            write_row<Layout::StreamWords>(out, base, scene, width, noise, full, state);
+            break;
         }
     }
 
     for (const Defect& d : source.defects) {
         positions_reading(d.y, source.originY, source.step, source.sensorHeight, height, [&](int y) {
             positions_reading(d.x, source.originX, source.step, source.sensorWidth, width, [&](int x) {
-                store(out, static_cast<long long>(y) * width + x, d.hot ? full : 0, depth, rearranged);
+                put(layout, out, static_cast<long long>(y) * width + x, d.hot ? full : 0);
             });
         });
     }
 
     const long long samples = static_cast<long long>(width) * height;
     for (int i = 0; i < 4 && i < samples; ++i) {
-        store(out, i, static_cast<int>((frameNumber >> (8 * i)) & 0xFF), depth, rearranged);
+        put(layout, out, i, static_cast<int>((frameNumber >> (8 * i)) & 0xFF));
     }
 }
 
