@@ -247,7 +247,7 @@ void render_frame(const FrameSource& source, unsigned frameNumber, int width, in
 unsigned read_frame_counter(const BYTE* frame, int depth, bool rearranged) {
     unsigned number = 0;
     for (int i = 0; i < 4; ++i) {
-        int sample = frame[depth == 8 ? i : 2 * i];
+        int sample = frame[i];
         if (depth != 8) {
             const int word = frame[2 * i] | (frame[2 * i + 1] << 8);
             sample = (rearranged && depth > 8) ? (((word << 4) & 0xFFF) | ((word >> 8) & 0xF)) : word;
