@@ -3,6 +3,9 @@
 
 #include "kzplatform.h"
 #include "primkit.h"
+#include "usblink.h"
+#include "usblink_families.h"
+#include "usblink_sim.h"
 
 #include "kzimage.h"
 #include "kzfiles.h"
