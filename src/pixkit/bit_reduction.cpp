@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace {
 
 const std::uint16_t* SampleRow(const unsigned char* data, int pitch, int row) {
@@ -26,10 +28,24 @@ void ReduceRowWrapping(const std::uint16_t* __restrict source, unsigned char* __
     }
 }
 
-// Each shifted sample, saturated at 255.
+// Each shifted sample, saturated at 255. GCC before version 14 widens the
+// saturation to 32-bit lanes, so the whole registers are reduced directly,
+// min(v, 255) taken as v - max(v - 255, 0) on unsigned words; the rest of the
+// row takes the plain loop.
 void ReduceRowSaturating(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
                          int shift) {
-    for (int i = 0; i < n; ++i) {
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i top = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i low = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), count);
+        __m128i high =
+            _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8)), count);
+        low = _mm_sub_epi16(low, _mm_subs_epu16(low, top));
+        high = _mm_sub_epi16(high, _mm_subs_epu16(high, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
+    }
+    for (; i < n; ++i) {
         destination[i] = static_cast<unsigned char>(std::min(source[i] >> shift, 255));
     }
 }

@@ -5,25 +5,46 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace {
 
+// GCC before version 14 does not turn saturating arithmetic into the vector
+// instructions made for it, so the whole-register part of each run uses them
+// directly; the rest of the run takes the plain loop, which states the result.
+
 // image[i] = max(image[i] - reference[i], 0) over one run of bytes.
-void SubtractBytes(std::uint8_t* __restrict image, const std::uint8_t* __restrict reference,
-                   std::ptrdiff_t n) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        image[i] = image[i] > reference[i] ? static_cast<std::uint8_t>(image[i] - reference[i]) : 0;
+void SubtractBytes(std::uint8_t* image, const std::uint8_t* reference, std::ptrdiff_t n) {
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(image + i), _mm_subs_epu8(a, b));
+    }
+    for (; i < n; ++i) {
+        image[i] = static_cast<std::uint8_t>(std::max(image[i] - reference[i], 0));
     }
 }
 
-// image[i] = image[i] - reference[i] on signed 16-bit values, saturated to
-// floor ... 32767. A floor of 0 gives the whole operation in one pass; the
-// type's own floor gives the plain saturating subtraction.
-template <int Floor>
-void SubtractSamples(std::int16_t* __restrict image, const std::int16_t* __restrict reference,
-                     std::ptrdiff_t n) {
+// image[i] = image[i] - reference[i] on signed 16-bit values, saturated, then
+// floored at 0: the whole operation in one pass.
+void SubtractSamplesFloored(std::int16_t* image, const std::int16_t* reference, std::ptrdiff_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    std::ptrdiff_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(image + i), _mm_max_epi16(_mm_subs_epi16(a, b), zero));
+    }
+    for (; i < n; ++i) {
+        image[i] = static_cast<std::int16_t>(std::clamp(image[i] - reference[i], 0, 32767));
+    }
+}
+
+// image[i] = image[i] - reference[i] on signed 16-bit values, saturated.
+void SubtractSamples(std::int16_t* image, const std::int16_t* reference, std::ptrdiff_t n) {
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const int d = image[i] - reference[i];
-        image[i] = static_cast<std::int16_t>(std::clamp(d, Floor, 32767));
+        image[i] = static_cast<std::int16_t>(std::clamp(image[i] - reference[i], -32768, 32767));
     }
 }
 
@@ -57,11 +78,11 @@ KZResult KZ_SubtractBlackReference(tagKZMonoImage* image, const tagKZMonoImage* 
     const auto* dark = reinterpret_cast<const std::int16_t*>(reference->data);
     if (image->pitch == 2 * image->width) {
         // Without row padding the run and the region are the same samples.
-        SubtractSamples<0>(samples, dark, n);
+        SubtractSamplesFloored(samples, dark, n);
     } else {
         // With padding, the run covers padding and stops short of the region's
         // last rows, which are floored all the same.
-        SubtractSamples<-32768>(samples, dark, n);
+        SubtractSamples(samples, dark, n);
         FloorRegion(image->data, image->width, image->height, image->pitch);
     }
     return KZ_SUCCESS;

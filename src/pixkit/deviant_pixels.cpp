@@ -38,10 +38,6 @@ Samples<T> SamplesOf(const tagKZMonoImage& image) {
     return {reinterpret_cast<T*>(image.data), step, image.width, image.height};
 }
 
-inline int Abs(int v) {
-    return v < 0 ? -v : v;
-}
-
 // ============================================================================
 // Ring test
 //
@@ -52,46 +48,61 @@ inline int Abs(int v) {
 //     r6 . r5 . r4
 //
 // score = |c - mean| - 8 * max(activity, 1); the pixel is deviant when the
-// score is positive. All sums fit easily in 32 bits (eight 16-bit samples).
+// score is positive. In 32-bit arithmetic no sum can overflow (eight 16-bit
+// samples). With samples of at most 4095 every sum and the score also fit in
+// 16 bits, and 16-bit lanes score twice as many pixels per instruction.
 // ============================================================================
 
-struct Ring {
-    int sum;
-    int activity;
-};
+// Samples of at most this value may be scored in 16-bit lanes.
+constexpr int kNarrowLimit = 4095;
 
-inline Ring RingAt(int r0, int r1, int r2, int r3, int r4, int r5, int r6, int r7) {
-    const int sum = r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7;
-    const int turns = Abs(r0 - r1) + Abs(r1 - r2) + Abs(r2 - r3) + Abs(r3 - r4) + Abs(r4 - r5) +
-                      Abs(r5 - r6) + Abs(r6 - r7) + Abs(r7 - r0);
-    return {sum, std::max(turns >> 3, 1)};
+template <typename Lane>
+inline Lane Abs(Lane v) {
+    return v < 0 ? static_cast<Lane>(-v) : v;
 }
 
-inline int ScoreOf(int centre, const Ring& ring) {
-    return Abs(centre - (ring.sum >> 3)) - kThresholdFactor * ring.activity;
+template <typename Lane>
+struct Ring {
+    Lane sum;
+    Lane activity;
+};
+
+template <typename Lane>
+inline Ring<Lane> RingAt(Lane r0, Lane r1, Lane r2, Lane r3, Lane r4, Lane r5, Lane r6, Lane r7) {
+    const auto sum = static_cast<Lane>(r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7);
+    const auto turns =
+        static_cast<Lane>(Abs<Lane>(r0 - r1) + Abs<Lane>(r1 - r2) + Abs<Lane>(r2 - r3) + Abs<Lane>(r3 - r4) +
+                          Abs<Lane>(r4 - r5) + Abs<Lane>(r5 - r6) + Abs<Lane>(r6 - r7) + Abs<Lane>(r7 - r0));
+    return {sum, std::max<Lane>(turns >> 3, 1)};
+}
+
+template <typename Lane>
+inline Lane ScoreOf(Lane centre, const Ring<Lane>& ring) {
+    return static_cast<Lane>(Abs<Lane>(centre - (ring.sum >> 3)) - kThresholdFactor * ring.activity);
 }
 
 // Reads the ring of the pixel at p as memory holds it now.
 // Precondition: p lies at least two pixels inside every edge.
 template <typename T>
-inline Ring RingAround(const T* p, std::ptrdiff_t step) {
+inline Ring<int> RingAround(const T* p, std::ptrdiff_t step) {
     const T* up = p - 2 * step;
     const T* down = p + 2 * step;
-    return RingAt(up[-2], up[0], up[2], p[2], down[2], down[0], down[-2], p[-2]);
+    return RingAt<int>(up[-2], up[0], up[2], p[2], down[2], down[0], down[-2], p[-2]);
 }
 
 // Scores n consecutive pixels of one row, starting at row[0], into score[0..n)
-// and returns the highest score. Precondition: every pixel lies at least two
-// pixels inside every edge.
-template <typename T>
-int ScoreRun(const T* __restrict row, std::ptrdiff_t step, int n, int* __restrict score) {
+// and returns the highest score. Preconditions: every pixel lies at least two
+// pixels inside every edge; Lane is int, or no sample exceeds kNarrowLimit.
+template <typename T, typename Lane>
+[[gnu::always_inline]] inline Lane ScoreRun(const T* __restrict row, std::ptrdiff_t step, int n,
+                                            Lane* __restrict score) {
     const T* __restrict up = row - 2 * step;
     const T* __restrict down = row + 2 * step;
-    int highest = std::numeric_limits<int>::min();
+    Lane highest = std::numeric_limits<Lane>::min();
     for (int i = 0; i < n; ++i) {
-        const Ring ring =
-            RingAt(up[i - 2], up[i], up[i + 2], row[i + 2], down[i + 2], down[i], down[i - 2], row[i - 2]);
-        const int s = ScoreOf(row[i], ring);
+        const Ring<Lane> ring = RingAt<Lane>(up[i - 2], up[i], up[i + 2], row[i + 2], down[i + 2], down[i],
+                                             down[i - 2], row[i - 2]);
+        const Lane s = ScoreOf<Lane>(row[i], ring);
         score[i] = s;
         highest = std::max(highest, s);
     }
@@ -108,18 +119,20 @@ int ScoreRun(const T* __restrict row, std::ptrdiff_t step, int n, int* __restric
 // and read memory as it then stands; only the pixel two to the right in the
 // same row can have been scored before the repair, so exactly that one is
 // scored again. Pixels of both column parities can be waiting for that at
-// once, hence one waiting column per parity.
+// once, hence one waiting column per parity. A repair writes a mean of
+// samples, so it never lifts a sample above kNarrowLimit.
 // ============================================================================
 
-template <typename T>
-void Scan(const Samples<T>& image, std::vector<tagKZHotPixel>& found) {
-    int score[kBlock];
+template <typename T, typename Lane>
+[[gnu::always_inline]] inline void Scan(const Samples<T>& image, std::vector<tagKZHotPixel>& found) {
+    Lane score[kBlock];
     for (int y = 2; y <= image.height - 3; ++y) {
         T* row = image.data + y * image.step;
         int rescore[2] = {-1, -1};  // per parity: column whose left ring sample was repaired after scoring
         for (int x0 = 2; x0 <= image.width - 3; x0 += kBlock) {
             const int n = std::min(kBlock, image.width - 2 - x0);
-            if (ScoreRun(row + x0, image.step, n, score) <= 0 && std::max(rescore[0], rescore[1]) < x0) {
+            if (ScoreRun<T, Lane>(row + x0, image.step, n, score) <= 0 &&
+                std::max(rescore[0], rescore[1]) < x0) {
                 continue;
             }
             for (int i = 0; i < n; ++i) {
@@ -128,8 +141,8 @@ void Scan(const Samples<T>& image, std::vector<tagKZHotPixel>& found) {
                     continue;
                 }
                 T* p = row + x;
-                const Ring ring = RingAround(p, image.step);
-                const int s = ScoreOf(*p, ring);
+                const Ring<int> ring = RingAround(p, image.step);
+                const int s = ScoreOf<int>(*p, ring);
                 if (s > 0) {
                     *p = static_cast<T>(ring.sum >> 3);
                     found.push_back({s, x, y});
@@ -137,6 +150,34 @@ void Scan(const Samples<T>& image, std::vector<tagKZHotPixel>& found) {
                 }
             }
         }
+    }
+}
+
+template <typename T>
+[[gnu::always_inline]] inline int HighestSample(const Samples<T>& image) {
+    int highest = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const T* row = image.data + y * image.step;
+        for (int x = 0; x < image.width; ++x) {
+            highest = std::max<int>(highest, row[x]);
+        }
+    }
+    return highest;
+}
+
+// The scans are built for the wider vector registers as well; the better
+// build is chosen when the library loads.
+[[gnu::target_clones("avx2", "default")]] void ScanBytes(const Samples<std::uint8_t>& image,
+                                                         std::vector<tagKZHotPixel>& found) {
+    Scan<std::uint8_t, std::int16_t>(image, found);
+}
+
+[[gnu::target_clones("avx2", "default")]] void ScanWords(const Samples<std::uint16_t>& image,
+                                                         std::vector<tagKZHotPixel>& found) {
+    if (HighestSample(image) <= kNarrowLimit) {
+        Scan<std::uint16_t, std::int16_t>(image, found);
+    } else {
+        Scan<std::uint16_t, int>(image, found);
     }
 }
 
@@ -167,9 +208,9 @@ KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorith
     if (image->data != nullptr && image->width >= 5 && image->height >= 5) {
         try {
             if (image->bitDepth == 8) {
-                Scan(SamplesOf<std::uint8_t>(*image), found);
+                ScanBytes(SamplesOf<std::uint8_t>(*image), found);
             } else {
-                Scan(SamplesOf<std::uint16_t>(*image), found);
+                ScanWords(SamplesOf<std::uint16_t>(*image), found);
             }
         } catch (const std::bad_alloc&) {
             result = KZ_FAILURE;

@@ -7,20 +7,39 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace {
 
-// destination[i] = min(source[i] + amount, 255). The two may be the same buffer.
+// The one hand-vectorised loop pair of the library: GCC before version 14 does
+// not turn saturating byte arithmetic into the instructions made for it. The
+// run is whole 8-byte blocks; what is left after the whole registers takes the
+// plain loop. Source and destination may be the same buffer.
+
+// destination[i] = min(source[i] + amount, 255).
 void AddSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
                    std::uint8_t amount) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const __m128i add = _mm_set1_epi8(static_cast<char>(amount));
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_adds_epu8(v, add));
+    }
+    for (; i < n; ++i) {
         destination[i] = static_cast<std::uint8_t>(std::min(source[i] + amount, 255));
     }
 }
 
-// destination[i] = max(source[i] - amount, 0). The two may be the same buffer.
+// destination[i] = max(source[i] - amount, 0).
 void SubtractSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
                         std::uint8_t amount) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const __m128i sub = _mm_set1_epi8(static_cast<char>(amount));
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_subs_epu8(v, sub));
+    }
+    for (; i < n; ++i) {
         destination[i] = static_cast<std::uint8_t>(std::max(source[i] - amount, 0));
     }
 }

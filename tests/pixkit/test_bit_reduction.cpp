@@ -86,17 +86,20 @@ const ValueCase kValueCases[] = {
     {12, 10, 4095, 0xFF, 255},
 };
 
+// Rows of 11 pixels: whole vector registers and a rest.
+constexpr int kValueWidth = 11;
+
 class ValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueTest, Mono) {
     const ValueCase c = GetParam();
-    Frame source(5, 3, c.sourceDepth);
+    Frame source(kValueWidth, 3, c.sourceDepth);
     source.fill(c.sample);
-    Frame destination(5, 3, 8);
+    Frame destination(kValueWidth, 3, 8);
     destination.image.bitDepth = c.destinationDepth;
     ASSERT_EQ(KZ_BitReduction_Mono(&source.image, &destination.image, 0), KZ_SUCCESS);
     for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 5; ++x) {
+        for (int x = 0; x < kValueWidth; ++x) {
             EXPECT_EQ(destination.bytes[y * destination.image.pitch + x], c.wrapped)
                 << "(" << x << ", " << y << ")";
         }
@@ -105,17 +108,17 @@ TEST_P(ValueTest, Mono) {
 
 TEST_P(ValueTest, ColorInterleavedSaturates) {
     const ValueCase c = GetParam();
-    ColorFrame source(5, 3, c.sourceDepth, 0);
+    ColorFrame source(kValueWidth, 3, c.sourceDepth, 0);
     for (int y = 0; y < 3; ++y) {
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 3 * kValueWidth; ++i) {
             source.set(0, y, i, c.sample);
         }
     }
-    ColorFrame destination(5, 3, 8, 0);
+    ColorFrame destination(kValueWidth, 3, 8, 0);
     destination.image.bitDepth = c.destinationDepth;
     ASSERT_EQ(KZ_BitReduction_Color(&source.image, &destination.image, 0), KZ_SUCCESS);
     for (int y = 0; y < 3; ++y) {
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 3 * kValueWidth; ++i) {
             EXPECT_EQ(destination.get(0, y, i), c.saturated) << "row " << y << ", sample " << i;
         }
     }
@@ -123,20 +126,20 @@ TEST_P(ValueTest, ColorInterleavedSaturates) {
 
 TEST_P(ValueTest, ColorPlanarWraps) {
     const ValueCase c = GetParam();
-    ColorFrame source(5, 3, c.sourceDepth, 1);
+    ColorFrame source(kValueWidth, 3, c.sourceDepth, 1);
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 5; ++x) {
+            for (int x = 0; x < kValueWidth; ++x) {
                 source.set(k, y, x, c.sample);
             }
         }
     }
-    ColorFrame destination(5, 3, 8, 1);
+    ColorFrame destination(kValueWidth, 3, 8, 1);
     destination.image.bitDepth = c.destinationDepth;
     ASSERT_EQ(KZ_BitReduction_Color(&source.image, &destination.image, 0), KZ_SUCCESS);
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 5; ++x) {
+            for (int x = 0; x < kValueWidth; ++x) {
                 EXPECT_EQ(destination.get(k, y, x), c.wrapped)
                     << "plane " << k << " (" << x << ", " << y << ")";
             }

@@ -35,17 +35,18 @@ class SamplePairTest : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(SamplePairTest, SubtractsAndFloorsAtZero) {
     const PairCase c = GetParam();
-    Frame image(3, 2, c.depth);
-    Frame reference(3, 2, c.depth);
+    // 19 x 3 samples: whole vector registers and a rest.
+    Frame image(19, 3, c.depth);
+    Frame reference(19, 3, c.depth);
     image.fill(c.image);
     reference.fill(c.reference);
     EXPECT_EQ(KZ_SubtractBlackReference(&image.image, &reference.image), KZ_SUCCESS);
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(image.get(x, y), c.result) << "(" << x << ", " << y << ")";
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 19; ++x) {
+            ASSERT_EQ(image.get(x, y), c.result) << "(" << x << ", " << y << ")";
         }
     }
-    EXPECT_EQ(reference.get(2, 1), c.reference) << "the reference is read only";
+    EXPECT_EQ(reference.get(18, 2), c.reference) << "the reference is read only";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlackReference, SamplePairTest, ::testing::ValuesIn(kPairCases));

@@ -138,6 +138,46 @@ TEST_P(RingTest, JudgesTheCentreOfAFiveByFiveFrame) {
 INSTANTIATE_TEST_SUITE_P(BothDepths, RingTest,
                          ::testing::Combine(::testing::ValuesIn(kRingCases), ::testing::Values(8, 12)));
 
+struct ExtremeCase {
+    const char* name;
+    int ring[8];
+    int centre;
+    bool deviant;
+};
+
+// Sums of eight samples near the top of the two-byte range.
+const ExtremeCase kExtremeCases[] = {
+    {"largest ring of 12-bit samples", {4095, 4095, 4095, 4095, 4095, 4095, 4095, 4095}, 0, true},
+    {"most active ring of 12-bit samples", {0, 4095, 0, 4095, 0, 4095, 0, 4095}, 4095, false},
+    {"most active ring just above 12 bits", {0, 4096, 0, 4096, 0, 4096, 0, 4096}, 3000, false},
+    {"flat ring just above 12 bits", {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096}, 5000, true},
+    {"most active ring of 16-bit samples", {0, 65535, 0, 65535, 0, 65535, 0, 65535}, 65535, false},
+    {"flat ring of 16-bit samples", {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535}, 0, true},
+};
+
+class ExtremeTest : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(ExtremeTest, MatchesTheReference) {
+    const ExtremeCase c = GetParam();
+    Frame f(7, 7, 16);
+    f.fill(1000);
+    for (int i = 0; i < 8; ++i) {
+        f.set(3 + deviant_reference::kRing[i][0], 3 + deviant_reference::kRing[i][1], c.ring[i]);
+    }
+    f.set(3, 3, c.centre);
+    Frame expected = f;
+    const std::vector<Found> found = deviant_reference::Detect(expected);
+    ASSERT_EQ(std::count_if(found.begin(), found.end(), [](const Found& p) { return p.x == 3 && p.y == 3; }),
+              c.deviant ? 1 : 0)
+        << c.name;
+
+    const Detection d = Detect(f, 50);
+    ExpectSameDetection(d, found, 50);
+    EXPECT_EQ(FirstDifference(f, expected), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Detection, ExtremeTest, ::testing::ValuesIn(kExtremeCases));
+
 // ---------------------------------------------------------------------------
 // Repair during the scan
 
