@@ -7,24 +7,20 @@
 #include "kzfiles.h"
 #include "primkit.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 using kz::pipecore::bytes_per_sample;
 using kz::pipecore::frame_ready;
+using kz::pipecore::load_flag;
+using kz::pipecore::store_flag;
 
 namespace {
 
 // Guards the white-balance gains of every camera profile a pipeline writes
 // into (see lock_camera_profile).
 std::mutex g_cameraProfileMutex;
-
-// The one-byte switches that other threads flip during live display without
-// parking it; every access goes through these.
-bool load_flag(const bool& flag) { return std::atomic_ref<const bool>(flag).load(std::memory_order_relaxed); }
-void store_flag(bool& flag, bool value) { std::atomic_ref<bool>(flag).store(value, std::memory_order_relaxed); }
 
 }  // namespace
 

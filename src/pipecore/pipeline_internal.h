@@ -4,7 +4,16 @@
 
 #include "kzpipeline.h"
 
+#include <atomic>
+
 namespace kz::pipecore {
+
+// The one-byte switches that other threads flip during live display without
+// parking it (bHoldWBGain, bEnableSaturation); every access goes through these.
+inline bool load_flag(const bool& flag) {
+    return std::atomic_ref<const bool>(flag).load(std::memory_order_relaxed);
+}
+inline void store_flag(bool& flag, bool value) { std::atomic_ref<bool>(flag).store(value, std::memory_order_relaxed); }
 
 // The pass ippl_run is running on the calling thread, so that a fetch stage,
 // which sees only the context, can tell whether the pipeline's stop request

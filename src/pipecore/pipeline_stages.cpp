@@ -16,15 +16,13 @@
 #include "primkit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 using kz::pipecore::dib_row_bytes;
 using kz::pipecore::frame_ready;
+using kz::pipecore::load_flag;
 
 namespace {
-
-bool load_flag(const bool& flag) { return std::atomic_ref<const bool>(flag).load(std::memory_order_relaxed); }
 
 // Derives white-balance gains from the interleaved colour image unless they
 // are held or the profile asks for none. True when it derived them.
