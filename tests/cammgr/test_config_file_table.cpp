@@ -1,0 +1,109 @@
+// Tests of the configuration-file table: the paths it holds for the current
+// directory the library was loaded in.
+#include "kzhandles.h"
+
+#include "image_test_files.h"
+#include "manager_child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kztest::InManagerChild;
+using kztest::ManagerChildFolder;
+using kztest::RunCurrentTestIn;
+
+struct Entry {
+    int model;
+    const char* file;
+} const kEntries[] = {
+    {0, "startup.cfg"},  {1, "kzlynxm.cfg"},  {2, "kzlynxc.cfg"},  {3, "kzkudum.cfg"},  {4, "kzkuduc.cfg"},
+    {5, "kzibexm.cfg"},  {6, "kzibexc.cfg"},  {7, "kzvolem.cfg"},  {8, "kzvolec.cfg"},  {9, "kzminkm.cfg"},
+    {10, "kzminkc.cfg"}, {11, "kzoryxm.cfg"}, {12, "kzoryxc.cfg"}, {13, "kzzebum.cfg"}, {14, "kzzebuc.cfg"},
+    {15, "kztahrm.cfg"}, {16, "kztahrc.cfg"},
+};
+
+// In the child: every model's path is `folder` + "/Settings/" + its file.
+void expectTableUnder(const std::string& folder) {
+    for (const Entry& e : kEntries) {
+        EXPECT_EQ(std::string(KZUCM_GetConfigFile(static_cast<KZCameraModel>(e.model))), folder + "/Settings/" + e.file)
+            << "model " << e.model;
+    }
+}
+
+std::string canonicalFolder(const kztest::ScratchDir& dir) { return fs::canonical(dir.file(".")).string(); }
+
+TEST(ConfigFileTable, HoldsEachModelsFileUnderTheLoadFolder) {
+    if (!InManagerChild()) {
+        kztest::ScratchDir dir;
+        EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+        return;
+    }
+    expectTableUnder(ManagerChildFolder());
+}
+
+TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
+    if (!InManagerChild()) {
+        kztest::ScratchDir dir;
+        EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+        return;
+    }
+    const char* before = KZUCM_GetConfigFile(KZ_MODEL_VOLE_MONO);
+    const std::string beforeText = before;
+    for (int model : {17, -1, 1000}) {
+        const char* path = KZUCM_GetConfigFile(static_cast<KZCameraModel>(model));
+        ASSERT_NE(path, nullptr) << "model " << model;
+        EXPECT_STREQ(path, "") << "model " << model;
+    }
+    EXPECT_EQ(KZUCM_GetConfigFile(KZ_MODEL_VOLE_MONO), before) << "the same text, where it was";
+    EXPECT_EQ(beforeText, ManagerChildFolder() + "/Settings/kzvolem.cfg");
+}
+
+TEST(ConfigFileTable, KeepsItsPathsWhenTheCurrentDirectoryChanges) {
+    if (!InManagerChild()) {
+        kztest::ScratchDir dir;
+        EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+        return;
+    }
+    ASSERT_EQ(::chdir("/"), 0);
+    expectTableUnder(ManagerChildFolder());
+}
+
+// Well past the 260 characters a fixed buffer would hold.
+TEST(ConfigFileTable, ReadsALongCurrentDirectoryWhole) {
+    if (!InManagerChild()) {
+        kztest::ScratchDir dir;
+        fs::path deep = canonicalFolder(dir);
+        for (int i = 0; i < 8; ++i) {
+            deep /= std::string(40, static_cast<char>('a' + i));
+        }
+        fs::create_directories(deep);
+        ASSERT_GT(deep.string().size(), 330u);
+        EXPECT_TRUE(RunCurrentTestIn(deep.string()));
+        return;
+    }
+    expectTableUnder(ManagerChildFolder());
+}
+
+TEST(ConfigFileTable, FallsBackToTheRelativeFolderWithoutACurrentDirectory) {
+    if (!InManagerChild()) {
+        kztest::ScratchDir dir;
+        const fs::path gone = fs::path(canonicalFolder(dir)) / "removed";
+        fs::create_directory(gone);
+        EXPECT_TRUE(RunCurrentTestIn(gone.string(), kztest::ChildFolder::RemoveAfterEntering));
+        return;
+    }
+    for (const Entry& e : kEntries) {
+        EXPECT_EQ(std::string(KZUCM_GetConfigFile(static_cast<KZCameraModel>(e.model))),
+                  std::string("Settings/") + e.file)
+            << "model " << e.model;
+    }
+}
+
+}  // namespace
