@@ -1,6 +1,8 @@
 // Deviant-pixel detection and correction: ring tests, the detection scan and the list repair.
 #include "kzdeviant.h"
 
+#include "cpu_dispatch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -168,13 +170,11 @@ template <typename T>
 
 // The scans are built for the wider vector registers as well; the better
 // build is chosen when the library loads.
-[[gnu::target_clones("avx2", "default")]] void ScanBytes(const Samples<std::uint8_t>& image,
-                                                         std::vector<tagKZHotPixel>& found) {
+KZ_CPU_CLONES void ScanBytes(const Samples<std::uint8_t>& image, std::vector<tagKZHotPixel>& found) {
     Scan<std::uint8_t, std::int16_t>(image, found);
 }
 
-[[gnu::target_clones("avx2", "default")]] void ScanWords(const Samples<std::uint16_t>& image,
-                                                         std::vector<tagKZHotPixel>& found) {
+KZ_CPU_CLONES void ScanWords(const Samples<std::uint16_t>& image, std::vector<tagKZHotPixel>& found) {
     if (HighestSample(image) <= kNarrowLimit) {
         Scan<std::uint16_t, std::int16_t>(image, found);
     } else {
