@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     if (original < 0 || lines == nullptr) return 1;
     dup2(fileno(lines), STDOUT_FILENO);
     std::ofstream out("/proc/self/fd/" + std::to_string(original));
-    benchmark::ConsoleReporter reporter;
+    benchmark::ConsoleReporter reporter(isatty(original) ? benchmark::ConsoleReporter::OO_Defaults
+                                                         : benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&out);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
