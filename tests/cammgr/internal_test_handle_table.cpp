@@ -3,6 +3,9 @@
 #include "cammgr/handle_table_internal.h"
 
 #include "kzcamera.h"
+#include "kzmanager.h"
+
+#include "manager_support.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,32 @@ TEST(LibraryHandleTable, ExportedLookupsFollowRegistrations) {
     }
     g_HandleTable.UnregisterHandle(1024);
     EXPECT_EQ(g_HandleTable.m_nCameraCount, 0);
+    EXPECT_EQ(g_HandleTable.m_nBinFileCount, 0);
+}
+
+// With every raw-file ID registered, opening a raw file fails without a
+// message and takes nothing; a freed ID is taken by the next open.
+TEST(LibraryHandleTable, AllRawFileIdsInUseLeaveNoneForOpenBinFile) {
+    kztest::ManagerUiAnswers ui;
+    for (int k = 0; k < KZ_BIN_FILE_ID_COUNT; ++k) {
+        ASSERT_TRUE(g_HandleTable.RegisterHandle(KZ_BIN_FILE_ID_FIRST + k, objectFor(KZ_BIN_FILE_ID_FIRST + k)));
+    }
+    CORVBinFileManager manager(nullptr);
+    EXPECT_EQ(manager.OpenBinFile("missing.bin", 8, 6, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
+    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_EQ(manager.GetXCamera()->m_nCameraID, -1);
+    EXPECT_EQ(g_HandleTable.m_nBinFileCount, KZ_BIN_FILE_ID_COUNT);
+
+    g_HandleTable.UnregisterHandle(1100);
+    EXPECT_EQ(manager.OpenBinFile("missing.bin", 8, 6, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
+    EXPECT_EQ(ui.ErrorBoxes().size(), 1u) << "this time the load failed";
+    EXPECT_EQ(KZUCM_GetCameraHandle(1100), manager.GetXCamera());
+
+    manager.DestroyObject();
+    EXPECT_EQ(KZUCM_GetCameraHandle(1100), nullptr);
+    for (int k = 0; k < KZ_BIN_FILE_ID_COUNT; ++k) {
+        g_HandleTable.UnregisterHandle(KZ_BIN_FILE_ID_FIRST + k);
+    }
     EXPECT_EQ(g_HandleTable.m_nBinFileCount, 0);
 }
 
