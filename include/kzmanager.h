@@ -126,9 +126,10 @@ protected:
 //
 // Use: construct (after LoadStartupConfig), OpenBinFile, then any of
 // Ctrl_Snap, Op_ChangeColorMode, the Ips_ operations and File_Save_Bmp,
-// then DestroyObject or delete. Until a file has been opened, and after
-// DestroyObject, the operations do nothing and Ctrl_Snap returns
-// KZ_ERR_NO_CAMERA. Live display, recording, snap modes, black references,
+// then DestroyObject or delete. Until a file has been opened (and after a
+// failed open or DestroyObject) nothing is replayed: Ctrl_Snap returns
+// KZ_ERR_NO_CAMERA, and the colour-mode, profile and save operations do
+// nothing; Cam_Change_Format still notifies. Live display, recording, snap modes, black references,
 // deviant pixels, raw saves and triggers are not offered: those operations
 // do nothing.
 //
@@ -146,7 +147,8 @@ public:
     // Takes a raw-file ID, configures the raw-file camera from the startup
     // file with the given frame format, loads the file at path into the
     // double buffer and binds the pipeline to it: 0. -1 without a message
-    // when no raw-file ID is free or path is null; -1 after showing "Cannot
+    // when no raw-file ID is free, path is null or the raw-file camera could
+    // not be allocated; -1 after showing "Cannot
     // load input file <path>" when the file cannot be loaded into a frame of
     // that format (the ID then stays registered until DestroyObject). A
     // second call first gives up the file and ID the manager held.
