@@ -1,19 +1,25 @@
-// Demo: a synthetic 12-bit Bayer frame saved as a raw file, loaded back and written as BMP files.
+// Demo: a synthetic 12-bit Bayer frame replayed through the raw-file manager
+// and its imaging pipeline, saved as display bitmaps.
 //
 // The frame shows eight colour bars above a grey ramp, seen through an RGGB
-// mosaic the way a colour sensor delivers it. Everything is written into the
-// current folder:
+// mosaic the way a colour sensor delivers it. The manager takes its run
+// status and imaging profiles from Settings/startup.cfg in the current folder
+// (scripts/demo.sh copies examples/Settings there). Everything is written into
+// the current folder:
 //
-//   kz_demo_frame.bin     the raw frame, 640 x 480 samples of two bytes
-//   kz_demo_mono.bmp      the raw samples reduced to 8 bits, mosaic and all
-//   kz_demo_colour.bmp    one colour per 2 x 2 cell of the mosaic
-//   kz_demo_display.bmp   the 8-bit frame saved as a top-down display bitmap
+//   kz_demo_frame.bin            the raw frame, 640 x 480 samples of two bytes
+//   kz_demo_colour.bmp           profile 0: demosaiced, colours as they are
+//   kz_demo_colour_balanced.bmp  profile 1: grey-world white balance, saturation 1.4
+//   kz_demo_mono.bmp             the same frame through the monochrome chain
 #include "kzfiles.h"
 #include "kzimage.h"
+#include "kzlivetask.h"
+#include "kzmanager.h"
+#include "kzpipeline.h"
+#include "kzplatform_ui.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -53,111 +59,104 @@ int mosaicSample(int x, int y)
     return x % 2 == 0 ? rgb.g : rgb.b;
 }
 
-std::uint16_t* row16(const tagKZMonoImage& image, int y)
+bool writeFrame(const char* path)
 {
-    return reinterpret_cast<std::uint16_t*>(image.data + static_cast<std::ptrdiff_t>(y) * image.pitch);
-}
-
-bool check(KZResult result, const char* what)
-{
-    if (result != KZ_SUCCESS)
-        std::fprintf(stderr, "kz_demo: %s failed with %d\n", what, static_cast<int>(result));
-    return result == KZ_SUCCESS;
-}
-
-// Keeps the top 8 of the 12 bits.
-void reduceTo8(const tagKZMonoImage& raw, tagKZMonoImage& grey)
-{
-    for (int y = 0; y < raw.height; ++y)
-        for (int x = 0; x < raw.width; ++x)
-            grey.data[y * grey.pitch + x] = static_cast<unsigned char>(row16(raw, y)[x] >> (kDepth - 8));
-}
-
-// The plainest possible colour: each 2 x 2 cell becomes four pixels of its
-// red, the mean of its greens and its blue.
-void cellColour(const tagKZMonoImage& raw, tagKZColorImage& planar)
-{
-    for (int y = 0; y < raw.height; y += 2) {
-        const std::uint16_t* even = row16(raw, y);
-        const std::uint16_t* odd = row16(raw, y + 1);
-        for (int x = 0; x < raw.width; x += 2) {
-            const int channel[3] = {even[x], (even[x + 1] + odd[x]) / 2, odd[x + 1]};
-            for (int c = 0; c < 3; ++c) {
-                const auto v = static_cast<unsigned char>(channel[c] >> (kDepth - 8));
-                unsigned char* top = planar.planes[c] + y * planar.pitch + x;
-                top[0] = top[1] = top[planar.pitch] = top[planar.pitch + 1] = v;
-            }
-        }
+    tagKZMonoImage raw = {kWidth, kHeight, 0, kDepth, nullptr};
+    if (KZ_AllocMonoImage(&raw) != KZ_SUCCESS)
+        return false;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(raw.data + static_cast<std::ptrdiff_t>(y) * raw.pitch);
+        for (int x = 0; x < kWidth; ++x)
+            row[x] = static_cast<std::uint16_t>(mosaicSample(x, y));
     }
+    const bool saved = KZ_SaveBinFile(&raw, path) == KZ_SUCCESS;
+    KZ_FreeMonoImage(&raw);
+    return saved;
+}
+
+// Counts the frames the pipeline reports and prints the manager's
+// notifications.
+class DemoSink final : public CKZEvent {
+public:
+    void OnNotify(int code, int /*param*/, void* /*value*/) override
+    {
+        if (code == KZ_NOTIFY_FRAME_READY)
+            ++framesReady;
+        else
+            std::printf("kz_demo: notification %d\n", code);
+    }
+    void OnMessage(CString text, int /*result*/) override { std::printf("kz_demo: %s\n", text.GetString()); }
+    void OnCameraMessage(int cameraId, CString text, int /*result*/) override
+    {
+        std::printf("kz_demo: camera %d: %s\n", cameraId, text.GetString());
+    }
+
+    int framesReady = 0;
+};
+
+// The save dialog's answer: the file name the demo wants next. The demo runs
+// unattended, so it answers the dialog itself.
+const char* g_nextBitmap = nullptr;
+
+int answerSaveDialog(const KZFileDialogRequest* /*request*/, CString* path, void* /*context*/)
+{
+    *path = g_nextBitmap;
+    return IDOK;
+}
+
+bool snapAndSave(CORVBinFileManager& manager, const char* path)
+{
+    const KZResult result = manager.Ctrl_Snap();
+    if (result != KZ_SUCCESS) {
+        std::fprintf(stderr, "kz_demo: snap failed with %d\n", static_cast<int>(result));
+        return false;
+    }
+    g_nextBitmap = path;
+    manager.File_Save_Bmp();
+    std::FILE* written = std::fopen(path, "rb");
+    if (written == nullptr) {
+        std::fprintf(stderr, "kz_demo: %s was not written\n", path);
+        return false;
+    }
+    std::fclose(written);
+    const tagKZPackedDIB& dib = manager.get_ippl()->get_ippl_context()->dib;
+    std::printf("kz_demo: wrote %s (%d x %d, %d bits per pixel)\n", path, static_cast<int>(dib.bmiHeader.biWidth),
+                static_cast<int>(dib.bmiHeader.biHeight < 0 ? -dib.bmiHeader.biHeight : dib.bmiHeader.biHeight),
+                dib.bmiHeader.biBitCount);
+    return true;
 }
 
 }  // namespace
 
 int main()
 {
-    tagKZMonoImage raw = {kWidth, kHeight, 0, kDepth, nullptr};
-    if (!check(KZ_AllocMonoImage(&raw), "allocating the raw frame"))
+    const char* framePath = "kz_demo_frame.bin";
+    if (!writeFrame(framePath)) {
+        std::fprintf(stderr, "kz_demo: cannot write %s\n", framePath);
         return 1;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            row16(raw, y)[x] = static_cast<std::uint16_t>(mosaicSample(x, y));
-    if (!check(KZ_SaveBinFile(&raw, "kz_demo_frame.bin"), "saving kz_demo_frame.bin"))
-        return 1;
-    std::printf("kz_demo: wrote kz_demo_frame.bin (%d x %d, %d bits)\n", kWidth, kHeight, kDepth);
-
-    // Load it back into a fresh image, as a replayed raw file would be.
-    tagKZMonoImage loaded = {kWidth, kHeight, 0, kDepth, nullptr};
-    if (!check(KZ_AllocMonoImage(&loaded), "allocating the loaded frame") ||
-        !check(KZ_LoadBinFile("kz_demo_frame.bin", &loaded), "loading kz_demo_frame.bin"))
-        return 1;
-    for (int y = 0; y < kHeight; ++y) {
-        if (std::memcmp(row16(loaded, y), row16(raw, y), kWidth * sizeof(std::uint16_t)) != 0) {
-            std::fprintf(stderr, "kz_demo: row %d of the loaded frame differs\n", y);
-            return 1;
-        }
     }
+    std::printf("kz_demo: wrote %s (%d x %d, %d bits)\n", framePath, kWidth, kHeight, kDepth);
 
-    tagKZMonoImage grey = {kWidth, kHeight, 0, 8, nullptr};
-    if (!check(KZ_AllocMonoImage(&grey), "allocating the grey image"))
+    if (!CORVObjectManager::LoadStartupConfig()) {
+        std::fprintf(stderr, "kz_demo: no Settings/startup.cfg in the current folder\n");
         return 1;
-    reduceTo8(loaded, grey);
-    if (!check(KZ_SaveAsBmp_Mono(&grey, "kz_demo_mono.bmp"), "saving kz_demo_mono.bmp"))
-        return 1;
-    std::printf("kz_demo: wrote kz_demo_mono.bmp\n");
+    }
+    KZ_SetFileDialogHook(answerSaveDialog, nullptr);
 
-    // The colour writer takes the bytes of each pixel as blue, green, red.
-    tagKZColorImage planar = {kWidth, kHeight, 0, 8, {}, 1};
-    tagKZColorImage interleaved = {kWidth, kHeight, 0, 8, {}, 0};
-    if (!check(KZ_AllocColorImage(&planar), "allocating the planar image") ||
-        !check(KZ_AllocColorImage(&interleaved), "allocating the interleaved image"))
-        return 1;
-    cellColour(loaded, planar);
-    if (!check(KZ_ConvertRGBP3ToC3(&planar, &interleaved), "interleaving") ||
-        !check(KZ_SwapBR(&interleaved, nullptr), "swapping red and blue") ||
-        !check(KZ_SaveAsBmp_Color(&interleaved, "kz_demo_colour.bmp"), "saving kz_demo_colour.bmp"))
-        return 1;
-    std::printf("kz_demo: wrote kz_demo_colour.bmp\n");
-
-    // A display bitmap points at the grey image, whose rows the allocator
-    // already pads to the bitmap row length.
-    static tagKZPackedDIB display;
-    display.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    display.bmiHeader.biWidth = kWidth;
-    display.bmiHeader.biHeight = -kHeight;
-    display.bmiHeader.biPlanes = 1;
-    display.bmiHeader.biBitCount = 8;
-    display.bmiHeader.biCompression = BI_RGB;
-    for (int i = 0; i < 256; ++i)
-        display.bmiColors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-    display.pixels = grey.data;
-    if (!check(KZ_SavePackedDIBAsBmp(&display, "kz_demo_display.bmp"), "saving kz_demo_display.bmp"))
-        return 1;
-    std::printf("kz_demo: wrote kz_demo_display.bmp\n");
-
-    KZ_FreeColorImage(&interleaved);
-    KZ_FreeColorImage(&planar);
-    KZ_FreeMonoImage(&grey);
-    KZ_FreeMonoImage(&loaded);
-    KZ_FreeMonoImage(&raw);
-    return 0;
+    DemoSink sink;
+    bool ok = false;
+    {
+        CORVBinFileManager manager(&sink);
+        if (manager.OpenBinFile(framePath, kWidth, kHeight, kDepth, KZ_COLOR_SPACE_DEFAULT) == KZ_SUCCESS) {
+            ok = snapAndSave(manager, "kz_demo_colour.bmp");
+            manager.Ips_Activate_Imaging_Profile(1);
+            ok = ok && snapAndSave(manager, "kz_demo_colour_balanced.bmp");
+            manager.Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
+            ok = ok && snapAndSave(manager, "kz_demo_mono.bmp");
+        }
+        manager.DestroyObject();
+    }
+    KZ_SetFileDialogHook(nullptr, nullptr);
+    std::printf("kz_demo: %d frames through the pipeline\n", sink.framesReady);
+    return ok ? 0 : 1;
 }
