@@ -362,6 +362,15 @@ const ReaderCase kReaderCases[] = {
          setDescription(c.imagingProfiles[1], "first");
      }},
     {"brackets the wrong way round", "[CAMERA CONFIG]\n]x[\nEXPOSURE VALUE = 1\n", 0, [](tagKZUCConfig&) {}},
+    // The name runs from the first "[" for as many characters as the first "]"
+    // stands from the line start, less one; a "]" in the first column leaves
+    // the rest of the line.
+    {"the first brackets place the name", "[a[IPS]\nGLOBAL OFFSET = 5\n]x[IPS\nGLOBAL OFFSET = 6\n", 0,
+     [](tagKZUCConfig& c) {
+         c.totalImagingProfiles = 1;
+         c.imagingProfiles[0] = unnamedProfile();
+         c.imagingProfiles[0].globalOffset = 6;
+     }},
 
     // Descriptions.
     {"descriptions lose leading blanks and are cut to 63 characters",
