@@ -45,8 +45,9 @@ public:
             return;
         if (m_chunk.size() + count > kWriteChunk) {
             flush();
+            // A failed flush stays failed even if the next write gets through.
             if (count >= kWriteChunk) {
-                m_ok = m_file.write(bytes, count);
+                m_ok = m_ok && m_file.write(bytes, count);
                 return;
             }
         }
