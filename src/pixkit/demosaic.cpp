@@ -1,6 +1,8 @@
 // Bayer demosaic into three planes: 2 x 2 replication and bilinear interpolation.
 #include "demosaic_internal.h"
 
+#include "cpu_dispatch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -103,25 +105,27 @@ replicate_cell_row(const T* __restrict red, const T* __restrict blue, const T* _
 
 // The clones take every row as its own restrict parameter: the vectoriser
 // needs to know that no two of the ten rows overlap.
-[[gnu::target_clones("avx2", "default")]] void
-replicate_cell_row_8u(const std::uint8_t* __restrict red, const std::uint8_t* __restrict blue,
-                      const std::uint8_t* __restrict greenTop, const std::uint8_t* __restrict greenBottom,
-                      const std::uint8_t* __restrict mask, std::uint8_t* __restrict red0,
-                      std::uint8_t* __restrict red1, std::uint8_t* __restrict blue0,
-                      std::uint8_t* __restrict blue1, std::uint8_t* __restrict green0,
-                      std::uint8_t* __restrict green1, int width)
+KZ_CPU_CLONES void replicate_cell_row_8u(const std::uint8_t* __restrict red,
+                                         const std::uint8_t* __restrict blue,
+                                         const std::uint8_t* __restrict greenTop,
+                                         const std::uint8_t* __restrict greenBottom,
+                                         const std::uint8_t* __restrict mask, std::uint8_t* __restrict red0,
+                                         std::uint8_t* __restrict red1, std::uint8_t* __restrict blue0,
+                                         std::uint8_t* __restrict blue1, std::uint8_t* __restrict green0,
+                                         std::uint8_t* __restrict green1, int width)
 {
     replicate_cell_row(red, blue, greenTop, greenBottom, mask, red0, red1, blue0, blue1, green0, green1,
                        width);
 }
 
-[[gnu::target_clones("avx2", "default")]] void
-replicate_cell_row_16u(const std::uint16_t* __restrict red, const std::uint16_t* __restrict blue,
-                       const std::uint16_t* __restrict greenTop, const std::uint16_t* __restrict greenBottom,
-                       const std::uint8_t* __restrict mask, std::uint16_t* __restrict red0,
-                       std::uint16_t* __restrict red1, std::uint16_t* __restrict blue0,
-                       std::uint16_t* __restrict blue1, std::uint16_t* __restrict green0,
-                       std::uint16_t* __restrict green1, int width)
+KZ_CPU_CLONES void replicate_cell_row_16u(const std::uint16_t* __restrict red,
+                                          const std::uint16_t* __restrict blue,
+                                          const std::uint16_t* __restrict greenTop,
+                                          const std::uint16_t* __restrict greenBottom,
+                                          const std::uint8_t* __restrict mask, std::uint16_t* __restrict red0,
+                                          std::uint16_t* __restrict red1, std::uint16_t* __restrict blue0,
+                                          std::uint16_t* __restrict blue1, std::uint16_t* __restrict green0,
+                                          std::uint16_t* __restrict green1, int width)
 {
     replicate_cell_row(red, blue, greenTop, greenBottom, mask, red0, red1, blue0, blue1, green0, green1,
                        width);
@@ -332,34 +336,29 @@ constexpr auto kFetch16u = [](const std::uint16_t* p, int step, int dx, int dy) 
     return pixel_at_16u(p, step, dx, dy);
 };
 
-[[gnu::target_clones("avx2", "default")]] void bilinear_red_row_8u(const std::uint8_t* __restrict s, int step,
-                                                                   std::uint8_t* __restrict r,
-                                                                   std::uint8_t* __restrict g,
-                                                                   std::uint8_t* __restrict b, int width)
+KZ_CPU_CLONES void bilinear_red_row_8u(const std::uint8_t* __restrict s, int step, std::uint8_t* __restrict r,
+                                       std::uint8_t* __restrict g, std::uint8_t* __restrict b, int width)
 {
     bilinear_row<std::uint8_t, true>(s, step, r, g, b, width, kFetch8u);
 }
 
-[[gnu::target_clones("avx2", "default")]] void bilinear_blue_row_8u(const std::uint8_t* __restrict s,
-                                                                    int step, std::uint8_t* __restrict r,
-                                                                    std::uint8_t* __restrict g,
-                                                                    std::uint8_t* __restrict b, int width)
+KZ_CPU_CLONES void bilinear_blue_row_8u(const std::uint8_t* __restrict s, int step,
+                                        std::uint8_t* __restrict r, std::uint8_t* __restrict g,
+                                        std::uint8_t* __restrict b, int width)
 {
     bilinear_row<std::uint8_t, false>(s, step, r, g, b, width, kFetch8u);
 }
 
-[[gnu::target_clones("avx2", "default")]] void bilinear_red_row_16u(const std::uint16_t* __restrict s,
-                                                                    int step, std::uint16_t* __restrict r,
-                                                                    std::uint16_t* __restrict g,
-                                                                    std::uint16_t* __restrict b, int width)
+KZ_CPU_CLONES void bilinear_red_row_16u(const std::uint16_t* __restrict s, int step,
+                                        std::uint16_t* __restrict r, std::uint16_t* __restrict g,
+                                        std::uint16_t* __restrict b, int width)
 {
     bilinear_row<std::uint16_t, true>(s, step, r, g, b, width, kFetch16u);
 }
 
-[[gnu::target_clones("avx2", "default")]] void bilinear_blue_row_16u(const std::uint16_t* __restrict s,
-                                                                     int step, std::uint16_t* __restrict r,
-                                                                     std::uint16_t* __restrict g,
-                                                                     std::uint16_t* __restrict b, int width)
+KZ_CPU_CLONES void bilinear_blue_row_16u(const std::uint16_t* __restrict s, int step,
+                                         std::uint16_t* __restrict r, std::uint16_t* __restrict g,
+                                         std::uint16_t* __restrict b, int width)
 {
     bilinear_row<std::uint16_t, false>(s, step, r, g, b, width, kFetch16u);
 }
