@@ -105,6 +105,7 @@ const LayoutCase kLayoutCases[] = {
     {"image rows padded", 12, 4, 0}, {"both padded differently", 16, 2, 8},
     {"8-bit unpadded", 8, 0, 0},     {"8-bit reference padded", 8, 0, 3},
     {"8-bit image padded", 8, 5, 1},
+    {"image rows padded by an odd byte count", 12, 3, 1},
 };
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
