@@ -20,9 +20,10 @@ KZ_PIXKIT_API KZResult KZ_SubtractBlackReference(tagKZMonoImage* image, const ta
 // source's width and height: each sample is shifted right by
 // source bitDepth - destination bitDepth and its low 8 bits are stored, so a
 // sample above the source's depth wraps (4096 at 12 bits becomes 0).
-// Returns 0; -2 (nothing written) for a nonzero option; -25 when the source is
-// not of two-byte samples of 9 to 16 bits, the destination depth is not 8 to
-// 16 or above the source's; -1 for a missing image or pixels.
+// Returns 0; -2 (nothing written) for a nonzero option, whatever the images;
+// then -1 for a missing image or pixels; -25 when the source is not of
+// two-byte samples of 9 to 16 bits, the destination depth is not 8 to 16 or
+// above the source's.
 KZ_PIXKIT_API KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* destination,
                                             int option);
 
@@ -49,9 +50,9 @@ KZ_PIXKIT_API KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMon
 
 // Converts a packed CbYCr 4:2:2 frame (source bitDepth 16: two bytes per
 // pixel, Cb Y0 Cr Y1 per pixel pair) of the source's width and height to 8-bit
-// interleaved RGB in the destination. Returns 0; -25 for a source bitDepth
-// other than 16; then -20 for a planar destination; -1 for a missing image or
-// pixels. Nothing is written on failure.
+// interleaved RGB in the destination. Returns 0; -1 for a missing record; -25
+// for a source bitDepth other than 16; then -20 for a planar destination; then
+// -1 for missing pixels. Nothing is written on failure.
 KZ_PIXKIT_API KZResult KZ_YCrCb422ToRGB(const tagKZMonoImage* source, tagKZColorImage* destination);
 
 }  // extern "C"

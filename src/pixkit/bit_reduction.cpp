@@ -89,12 +89,13 @@ void ReduceInterleaving(const tagKZColorImage& source, tagKZColorImage& destinat
 using pixkit::ReductionShift;
 
 KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* destination, int option) {
+    // An option is refused whatever the images are.
+    if (option != 0) {
+        return KZ_NOT_SUPPORTED;
+    }
     if (source == nullptr || destination == nullptr || source->data == nullptr ||
         destination->data == nullptr) {
         return KZ_FAILURE;
-    }
-    if (option != 0) {
-        return KZ_NOT_SUPPORTED;
     }
     int shift = 0;
     if (const KZResult result = ReductionShift(source->bitDepth, destination->bitDepth, &shift);

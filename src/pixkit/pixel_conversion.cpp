@@ -73,15 +73,18 @@ KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destin
 }
 
 KZResult KZ_YCrCb422ToRGB(const tagKZMonoImage* source, tagKZColorImage* destination) {
-    if (source == nullptr || destination == nullptr || source->data == nullptr ||
-        destination->planes[0] == nullptr) {
+    if (source == nullptr || destination == nullptr) {
         return KZ_FAILURE;
     }
+    // The depth and layout are judged from the records alone, before the pixels.
     if (source->bitDepth != 16) {
         return KZ_ERR_BIT_DEPTH;
     }
     if (destination->planar != 0) {
         return KZ_ERR_LAYOUT;
+    }
+    if (source->data == nullptr || destination->planes[0] == nullptr) {
+        return KZ_FAILURE;
     }
 
     ippiCbYCr422ToRGB_8u_C2C3R(source->data, source->pitch, destination->planes[0], destination->pitch,

@@ -283,6 +283,11 @@ TEST(BitReduction, MonoRefusesAnOptionAndWritesNothing) {
         EXPECT_EQ(KZ_BitReduction_Mono(&source.image, &destination.image, option), KZ_NOT_SUPPORTED);
     }
     EXPECT_EQ(destination.bytes, std::vector<unsigned char>(destination.bytes.size(), kUntouched));
+
+    // The option is judged before the images.
+    EXPECT_EQ(KZ_BitReduction_Mono(nullptr, nullptr, 1), KZ_NOT_SUPPORTED);
+    source.image.bitDepth = 8;
+    EXPECT_EQ(KZ_BitReduction_Mono(&source.image, &destination.image, 1), KZ_NOT_SUPPORTED);
 }
 
 TEST(BitReduction, ColorIgnoresTheOption) {

@@ -196,4 +196,18 @@ TEST(YCrCb422ToRGB, MissingRecordsFail) {
     EXPECT_EQ(KZ_YCrCb422ToRGB(&p.sourceImage, &p.rgbImage), KZ_FAILURE);
 }
 
+// Depth and layout are judged from the records, before their pixels.
+TEST(YCrCb422ToRGB, RefusesDepthAndLayoutOfRecordsWithoutPixels) {
+    Packed p(4, 2);
+    p.sourceImage.data = nullptr;
+    p.rgbImage.planes[0] = nullptr;
+    p.sourceImage.bitDepth = 8;
+    EXPECT_EQ(KZ_YCrCb422ToRGB(&p.sourceImage, &p.rgbImage), KZ_ERR_BIT_DEPTH);
+    p.sourceImage.bitDepth = 16;
+    p.rgbImage.planar = 1;
+    EXPECT_EQ(KZ_YCrCb422ToRGB(&p.sourceImage, &p.rgbImage), KZ_ERR_LAYOUT);
+    p.rgbImage.planar = 0;
+    EXPECT_EQ(KZ_YCrCb422ToRGB(&p.sourceImage, &p.rgbImage), KZ_FAILURE);
+}
+
 }  // namespace
