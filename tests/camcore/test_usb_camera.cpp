@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,106 @@ TEST_F(FormatTest, InitCameraStopsWhenTheFormatFails) {
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_InitWindowMode", KZUSB_FAILURE, 1), 0);
     EXPECT_EQ(m_camera.InitCamera(), KZ_FAILURE);
     EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode", "KZ_SetExposureValue"));
+}
+
+// ---- The models' replacements of the slots ----
+
+// A model that replaces every slot the generic operations call and records
+// each call with its values. Every replacement refuses, which the callers
+// must put up with; with m_failFormat its Format refuses before programming.
+class SlotModel : public CKZUSB0000 {
+public:
+    using CKZUSB0000::CKZUSB0000;
+
+    KZResult Format() override {
+        Record("Format", {});
+        return m_failFormat ? KZ_FAILURE : CKZUSB0000::Format();
+    }
+    KZResult ModelBasedInit() override { return Record("ModelBasedInit", {}); }
+    KZResult ArmTriggerWait() override { return Record("ArmTriggerWait", {}); }
+    KZResult SetExposureValue(int v) override { return Record("SetExposureValue", {v}); }
+    KZResult SetBlackOffset(int v) override { return Record("SetBlackOffset", {v}); }
+    KZResult SetRGGBGain(const int* p) override { return Record("SetRGGBGain", {p[0], p[1], p[2], p[3]}); }
+    KZResult SetGlobalGain(int v) override { return Record("SetGlobalGain", {v}); }
+    KZResult SetVerticalBlanking(int v) override { return Record("SetVerticalBlanking", {v}); }
+    KZResult SetHorizontalBlanking(int v) override { return Record("SetHorizontalBlanking", {v}); }
+    KZResult SetClock(int v) override { return Record("SetClock", {v}); }
+
+    std::vector<std::string> m_calls;
+    bool m_failFormat = false;
+
+private:
+    KZResult Record(const char* name, std::initializer_list<int> values) {
+        std::ostringstream call;
+        call << name;
+        for (int v : values) {
+            call << ' ' << v;
+        }
+        m_calls.push_back(call.str());
+        return KZ_FAILURE;
+    }
+};
+
+class ModelSlotTest : public UsbCameraTest {
+protected:
+    void SetUp() override {
+        UsbCameraTest::SetUp();
+        tagKZU_CameraConfig config{};
+        config.width = 16;
+        config.height = 12;
+        config.bitDepth = 8;
+        config.subsample = 1;
+        config.frameTime = 55;
+        config.exposureValue = 300;
+        config.clockIndex = 9;
+        config.globalGain = 4;
+        const int gains[4] = {11, 12, 13, 14};
+        std::memcpy(config.rggbGain, gains, sizeof gains);
+        config.blackOffset = 70;
+        config.vertBlanking = 20;
+        config.horiBlanking = 30;
+        m_model.SetCameraConfig(config);
+        m_model.SetEventHandle(&m_sink);
+        ASSERT_EQ(m_model.Open(), KZ_SUCCESS);
+        KZSim_ClearCallLog();
+        m_sink.Clear();
+    }
+
+    SlotModel m_model{kUsbCameraIndex};
+};
+
+TEST_F(ModelSlotTest, InitCameraProgramsThroughTheModelsSlots) {
+    EXPECT_EQ(m_model.InitCamera(), KZ_SUCCESS) << "the refused steps after the format are ignored";
+    EXPECT_THAT(m_model.m_calls,
+                ElementsAre("Format", "SetExposureValue 300", "SetClock 9", "SetGlobalGain 4",
+                            "SetRGGBGain 11 12 13 14", "SetBlackOffset 70", "SetVerticalBlanking 20",
+                            "SetHorizontalBlanking 30", "ModelBasedInit"));
+    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode"));
+    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
+                                     "[CAM=3]: KZ_InitWindowMode(3,0,11,0,15,55,300)......[SUCCESS]"));
+}
+
+TEST_F(ModelSlotTest, InitCameraEndsWhenTheModelsFormatFails) {
+    m_model.m_failFormat = true;
+    EXPECT_EQ(m_model.InitCamera(), KZ_FAILURE);
+    EXPECT_THAT(m_model.m_calls, ElementsAre("Format"));
+    EXPECT_EQ(KZSim_CallCount(), 0);
+}
+
+TEST_F(ModelSlotTest, AnArmedSnapWaitsThroughTheModelsTriggerWait) {
+    ASSERT_EQ(m_model.Format(), KZ_SUCCESS);
+    m_model.m_calls.clear();
+    KZSim_ClearCallLog();
+    tagKZU_CameraConfig config = m_model.GetCameraConfig();
+    config.armTrigger = 1;
+    m_model.SetCameraConfig(config);
+
+    BYTE frame[16 * 12];
+    int bytes = -1;
+    EXPECT_EQ(m_model.snap_sync(frame, bytes), KZ_SUCCESS) << "the wait's result is ignored";
+    EXPECT_THAT(m_model.m_calls, ElementsAre("ArmTriggerWait"));
+    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SnapBulkImage"));
+    EXPECT_EQ(bytes, 16 * 12);
 }
 
 TEST_F(UsbCameraTest, SetDualBufferHandsTheTwoBuffersToTheTransport) {
