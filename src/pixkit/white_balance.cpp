@@ -1,8 +1,14 @@
 // White balance: grey-world and mid-range gains, and applying gains to the samples.
+//
+// The vectoriser may assume that floating-point operations do not trap, which
+// changes no value, so that it can turn the saturation of products into selects.
+#pragma GCC optimize("no-trapping-math")
 #include "white_balance_internal.h"
 
 #include "cpu_dispatch.h"
 #include "primkit.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -156,105 +162,151 @@ int midrange(const tagKZColorImage* image, float gains[3], RowC3 rowC3, RowP3 ro
 // ---------------------------------------------------------------------------
 // Applying gains
 //
-// The product of a sample and a float gain is exact in double precision, so
-// truncating it gives the true integer part. One-byte samples go through a
-// table per channel built from those products; two-byte samples are
-// multiplied in doubles, a block of interleaved samples at a time against the
-// gains repeated in channel order, so the loop runs over contiguous samples.
+// The result is the integer part of the exact product sample x gain. In
+// double precision that product is exact. In single precision, with eight
+// lanes, it is rounded to nearest, which can only cross an integer when it
+// rounds up onto that integer: the product then is an integer p while the
+// exact product, whose difference from p a fused multiply-subtract gives
+// exactly, lies below it, and the result is p - 1. Rows are walked as plain
+// runs of samples against the gains in sample order (the three gains
+// repeated for interleaved rows, one gain for a plane).
 
-constexpr int kApplyBlock = 3 * 64;
+// Gains of 24 consecutive samples: eight interleaved pixels, or 24 samples of
+// one plane.
+struct GainRun {
+    float gain[24];
+};
+
+GainRun interleaved_gains(const float gains[3])
+{
+    GainRun run;
+    for (int i = 0; i < 24; ++i) {
+        run.gain[i] = gains[i % 3];
+    }
+    return run;
+}
+
+GainRun plane_gains(float gain)
+{
+    GainRun run;
+    for (float& g : run.gain) {
+        g = gain;
+    }
+    return run;
+}
+
+template <typename T>
+constexpr double kMaxSampleValue = static_cast<double>(static_cast<T>(~T{0}));
 
 template <typename T>
 [[gnu::always_inline]] inline T gained(double sample, double gain)
 {
-    constexpr double kMax = static_cast<double>(static_cast<T>(~T{0}));
     double v = sample * gain;
     v = v > 0.0 ? v : 0.0;  // also NaN
-    v = v < kMax ? v : kMax;
+    v = v < kMaxSampleValue<T> ? v : kMaxSampleValue<T>;
     return static_cast<T>(static_cast<int>(v));
 }
 
-struct ByteTables {
-    std::uint8_t level[3][256];
-};
-
-ByteTables byte_tables(const float gains[3])
+// Samples from .. to of a row, sample i with run.gain[i % 24].
+template <typename T>
+void apply_samples_plain(T* row, int from, int to, const GainRun& run)
 {
-    ByteTables t;
-    for (int k = 0; k < 3; ++k) {
-        for (int v = 0; v < 256; ++v) {
-            t.level[k][v] = gained<std::uint8_t>(v, gains[k]);
-        }
-    }
-    return t;
-}
-
-void apply_row_8u_c3(std::uint8_t* row, int width, const ByteTables& t)
-{
-    for (int x = 0; x < width; ++x) {
-        std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
-        p[0] = t.level[0][p[0]];
-        p[1] = t.level[1][p[1]];
-        p[2] = t.level[2][p[2]];
+    for (int i = from; i < to; ++i) {
+        row[i] = gained<T>(row[i], run.gain[i % 24]);
     }
 }
 
-void apply_row_8u(std::uint8_t* row, int width, const std::uint8_t (&level)[256])
+#define KZ_AVX2 __attribute__((target("avx2,fma")))
+
+KZ_AVX2 [[gnu::always_inline]] inline __m256 load8(const std::uint8_t* p)
 {
-    for (int x = 0; x < width; ++x) {
-        row[x] = level[row[x]];
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+KZ_AVX2 [[gnu::always_inline]] inline __m256 load8(const std::uint16_t* p)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+// Signed saturation to 16 bits first: the unsigned pack to bytes reads its
+// words as signed.
+KZ_AVX2 [[gnu::always_inline]] inline void store8(std::uint8_t* p, __m256i v)
+{
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+}
+
+KZ_AVX2 [[gnu::always_inline]] inline void store8(std::uint16_t* p, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// max(v, 0) gives its second operand for a NaN, so a NaN product ends as 0.
+KZ_AVX2 [[gnu::always_inline]] inline __m256i truncated_product(__m256 sample, __m256 gain, __m256 maxValue)
+{
+    const __m256 product = _mm256_mul_ps(sample, gain);
+    __m256 t = _mm256_round_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256 below = _mm256_fmsub_ps(sample, gain, product);  // exact product - rounded product
+    const __m256 roundedUp = _mm256_and_ps(_mm256_cmp_ps(t, product, _CMP_EQ_OQ),
+                                           _mm256_cmp_ps(below, _mm256_setzero_ps(), _CMP_LT_OQ));
+    t = _mm256_sub_ps(t, _mm256_and_ps(roundedUp, _mm256_set1_ps(1.0f)));
+    t = _mm256_max_ps(t, _mm256_setzero_ps());
+    return _mm256_cvttps_epi32(_mm256_min_ps(t, maxValue));
+}
+
+template <typename T>
+KZ_AVX2 void apply_samples_avx2(T* row, int samples, const GainRun& run)
+{
+    const __m256 g0 = _mm256_loadu_ps(run.gain);
+    const __m256 g1 = _mm256_loadu_ps(run.gain + 8);
+    const __m256 g2 = _mm256_loadu_ps(run.gain + 16);
+    const __m256 maxValue = _mm256_set1_ps(static_cast<float>(kMaxSampleValue<T>));
+    int i = 0;
+    for (; i + 24 <= samples; i += 24) {
+        T* p = row + i;
+        const __m256i v0 = truncated_product(load8(p), g0, maxValue);
+        const __m256i v1 = truncated_product(load8(p + 8), g1, maxValue);
+        const __m256i v2 = truncated_product(load8(p + 16), g2, maxValue);
+        store8(p, v0);
+        store8(p + 8, v1);
+        store8(p + 16, v2);
+    }
+    apply_samples_plain(row, i, samples, run);
+}
+
+#undef KZ_AVX2
+
+bool has_avx2()
+{
+    static const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return kHasAvx2;
+}
+
+template <typename T>
+void apply_samples(T* row, int samples, const GainRun& run)
+{
+    if (has_avx2()) {
+        apply_samples_avx2(row, samples, run);
+    } else {
+        apply_samples_plain(row, 0, samples, run);
     }
 }
 
-// gains holds kApplyBlock doubles in the channel order of the samples: all
-// one gain for a plane, the three gains repeated for an interleaved row.
-KZ_CPU_CLONES void apply_row_16u(std::uint16_t* row, int samples, const double* gains)
+// Two-byte rows are addressed as pitch / 2 samples apart.
+template <typename T>
+void apply(tagKZColorImage* image, const float gains[3])
 {
-    for (int i0 = 0; i0 < samples; i0 += kApplyBlock) {
-        const int n = std::min(kApplyBlock, samples - i0);
-        std::uint16_t* __restrict p = row + i0;
-        for (int i = 0; i < n; ++i) {
-            p[i] = gained<std::uint16_t>(p[i], gains[i]);
-        }
-    }
-}
-
-void apply_8u(tagKZColorImage* image, const float gains[3])
-{
-    const ByteTables t = byte_tables(gains);
+    const std::ptrdiff_t step = sizeof(T) == 1 ? image->pitch : image->pitch / 2;
+    const GainRun interleaved = interleaved_gains(gains);
+    const GainRun planes[3] = {plane_gains(gains[0]), plane_gains(gains[1]), plane_gains(gains[2])};
     for (int y = 0; y < image->height; ++y) {
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * image->pitch;
         if (image->planar == 1) {
             for (int k = 0; k < 3; ++k) {
-                apply_row_8u(image->planes[k] + at, image->width, t.level[k]);
+                apply_samples(reinterpret_cast<T*>(image->planes[k]) + y * step, image->width, planes[k]);
             }
         } else {
-            apply_row_8u_c3(image->planes[0] + at, image->width, t);
-        }
-    }
-}
-
-void apply_16u(tagKZColorImage* image, const float gains[3])
-{
-    double interleaved[kApplyBlock];
-    double plane[3][kApplyBlock];
-    for (int i = 0; i < kApplyBlock; ++i) {
-        interleaved[i] = gains[i % 3];
-        for (int k = 0; k < 3; ++k) {
-            plane[k][i] = gains[k];
-        }
-    }
-    // Two-byte rows are addressed as pitch / 2 samples apart.
-    const std::ptrdiff_t step = image->pitch / 2;
-    for (int y = 0; y < image->height; ++y) {
-        if (image->planar == 1) {
-            for (int k = 0; k < 3; ++k) {
-                apply_row_16u(reinterpret_cast<std::uint16_t*>(image->planes[k]) + y * step, image->width,
-                              plane[k]);
-            }
-        } else {
-            apply_row_16u(reinterpret_cast<std::uint16_t*>(image->planes[0]) + y * step, 3 * image->width,
-                          interleaved);
+            apply_samples(reinterpret_cast<T*>(image->planes[0]) + y * step, 3 * image->width, interleaved);
         }
     }
 }
@@ -283,9 +335,9 @@ int awb_midrange_16u(const tagKZColorImage* image, float gains[3])
 int apply_wb_gains(tagKZColorImage* image, const float gains[3])
 {
     if (image->bitDepth == 8) {
-        apply_8u(image, gains);
+        apply<std::uint8_t>(image, gains);
     } else {
-        apply_16u(image, gains);
+        apply<std::uint16_t>(image, gains);
     }
     return 0;
 }

@@ -215,15 +215,21 @@ TEST(ApplyWhiteBalanceGains, TruncatesAndSaturates)
 TEST(ApplyWhiteBalanceGains, AProductJustBelowAnIntegerTruncatesDown)
 {
     // 100 x (the float just below 2) is 199.99999..., which single precision
-    // would round up to 200.
+    // rounds up to 200. Wide enough for whole vectors and a few pixels more.
     const float gain = std::nextafter(2.0f, 0.0f);
-    Image<std::uint8_t> bytes = uniform_image<std::uint8_t>(1, 1, false, 100, 100, 100);
     const float gains[3] = {gain, gain, gain};
-    ASSERT_EQ(KZ_ApplyWhiteBalanceGains(&bytes.rec, gains), KZ_SUCCESS);
-    EXPECT_EQ(bytes.at(0, 0, 0), 199);
-    Image<std::uint16_t> words = uniform_image<std::uint16_t>(1, 1, false, 3000, 3000, 3000);
-    ASSERT_EQ(KZ_ApplyWhiteBalanceGains(&words.rec, gains), KZ_SUCCESS);
-    EXPECT_EQ(words.at(0, 0, 0), 5999);
+    for (bool planar : {false, true}) {
+        Image<std::uint8_t> bytes = uniform_image<std::uint8_t>(35, 2, planar, 100, 100, 100);
+        ASSERT_EQ(KZ_ApplyWhiteBalanceGains(&bytes.rec, gains), KZ_SUCCESS);
+        Image<std::uint16_t> words = uniform_image<std::uint16_t>(35, 2, planar, 3000, 3000, 3000);
+        ASSERT_EQ(KZ_ApplyWhiteBalanceGains(&words.rec, gains), KZ_SUCCESS);
+        for (int x = 0; x < 35; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(bytes.at(1, x, k), 199) << "column " << x << ", channel " << k;
+                ASSERT_EQ(words.at(1, x, k), 5999) << "column " << x << ", channel " << k;
+            }
+        }
+    }
 }
 
 TEST(ApplyWhiteBalanceGains, NullArgumentsFail)
