@@ -17,12 +17,6 @@
 namespace pixkit {
 namespace {
 
-template <typename T>
-const T* row_of(const unsigned char* base, int pitch, std::ptrdiff_t y)
-{
-    return reinterpret_cast<const T*>(base + y * pitch);
-}
-
 // gains[k] = largest mean / mean k, in double precision. A channel without a
 // positive mean (black, or read as negative from samples of 32768 and above)
 // has nothing to scale: it keeps gain 1 instead of an infinite or negative one.
@@ -135,16 +129,20 @@ KZ_CPU_CLONES void midrange_row_16u_p3(const std::uint16_t* c0, const std::uint1
 template <typename T, typename RowC3, typename RowP3>
 int midrange(const tagKZColorImage* image, float gains[3], RowC3 rowC3, RowP3 rowP3)
 {
-    const T* base = reinterpret_cast<const T*>(image->planes[0]);
     const std::ptrdiff_t step = sizeof(T) == 1 ? image->pitch : image->pitch / 2;
-    const std::ptrdiff_t plane = step * image->height;
+    const std::ptrdiff_t planeBytes = static_cast<std::ptrdiff_t>(image->height) * image->pitch;
+    const bool planar = image->planar != 0;
+    const T* planes[3] = {};
+    for (int k = 0; k < (planar ? 3 : 1); ++k) {
+        planes[k] = reinterpret_cast<const T*>(image->planes[0] + k * planeBytes);
+    }
     MidRange total = {};
     for (int y = 0; y < image->height; ++y) {
-        const T* row = base + y * step;
-        if (image->planar == 0) {
-            rowC3(row, image->width, total);
+        const std::ptrdiff_t at = y * step;
+        if (!planar) {
+            rowC3(planes[0] + at, image->width, total);
         } else {
-            rowP3(row, row + plane, row + 2 * plane, image->width, total);
+            rowP3(planes[0] + at, planes[1] + at, planes[2] + at, image->width, total);
         }
     }
     if (total.count == 0) {
