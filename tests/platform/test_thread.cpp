@@ -244,4 +244,74 @@ TEST(Thread, JoinThroughAMultipleWait) {
     EXPECT_EQ(JoinAndClose(thread), 5u);
 }
 
+// A pause that races the release of a waiting worker: whichever comes first,
+// every set is consumed exactly once (a lost one stalls the ack, a doubled
+// one shows in the count) and the worker always parks.
+TEST(Thread, PauseRacingASetNeitherLosesNorDoublesIt) {
+    constexpr int kRounds = 2000;
+    CEvent event;
+    CEvent ack;
+    std::atomic<int> stop{0};
+    std::atomic<int> consumed{0};
+    Work work{[&] {
+        while (stop.load() != 1) {
+            if (event.Wait(INFINITE) == WAIT_OBJECT_0 && stop.load() != 1) {
+                consumed.fetch_add(1);
+                ack.SetEvent();
+            }
+        }
+        return DWORD{0};
+    }};
+    HANDLE thread = Start(work);
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            event.SetEvent();
+            SuspendThread(thread);
+        } else {
+            SuspendThread(thread);
+            event.SetEvent();
+        }
+        ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "round " << round;
+        ResumeThread(thread);
+        ASSERT_EQ(ack.Wait(kDeadlineMs), WAIT_OBJECT_0) << "the set of round " << round << " was lost";
+    }
+    stop = 1;
+    event.SetEvent();
+    JoinAndClose(thread);
+    EXPECT_EQ(consumed.load(), kRounds);
+}
+
+// Sets racing the end of short timed waits: a set is either taken by a wait
+// that reports it or stays for the next one, never swallowed by a time-out.
+TEST(Thread, TimedWaitsNeverSwallowASet) {
+    constexpr int kRounds = 2000;
+    CEvent a;
+    CEvent b;
+    CEvent ack;
+    std::atomic<int> stop{0};
+    std::atomic<int> taken[2] = {0, 0};
+    Work work{[&] {
+        HANDLE handles[2] = {a, b};
+        for (DWORD timeout = 0; stop.load() != 1; timeout ^= 1) {
+            const DWORD r = WaitForMultipleObjects(2, handles, FALSE, timeout);
+            if (r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1) {
+                taken[r - WAIT_OBJECT_0].fetch_add(1);
+                ack.SetEvent();
+            } else if (r != WAIT_TIMEOUT) {
+                return DWORD{1};
+            }
+        }
+        return DWORD{0};
+    }};
+    HANDLE thread = Start(work);
+    for (int round = 0; round < kRounds; ++round) {
+        (round % 3 == 0 ? b : a).SetEvent();
+        ASSERT_EQ(ack.Wait(kDeadlineMs), WAIT_OBJECT_0) << "the set of round " << round << " was lost";
+    }
+    stop = 1;
+    EXPECT_EQ(JoinAndClose(thread), 0u);
+    EXPECT_EQ(taken[1].load(), (kRounds + 2) / 3);
+    EXPECT_EQ(taken[0].load() + taken[1].load(), kRounds);
+}
+
 }  // namespace
