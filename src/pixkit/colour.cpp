@@ -97,7 +97,7 @@ void gain_offset_rows(const tagKZColorImage* src, tagKZColorImage* dst, float ga
         const T* s = plane_as<const T>(src->planes[0] + static_cast<std::ptrdiff_t>(y) * src->pitch);
         T* d = plane_as<T>(dst->planes[0] + static_cast<std::ptrdiff_t>(y) * dst->pitch);
         for (int i = 0; i < samplesPerRow; ++i) {
-            d[i] = wrapped(s[i], gain, offset);
+            store_sample(d + i, wrapped(load_sample(s + i), gain, offset));
         }
     }
 }

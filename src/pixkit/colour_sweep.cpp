@@ -67,13 +67,13 @@ template <typename T>
 {
     for (int x = from; x < to; ++x) {
         const std::ptrdiff_t i = 3 * static_cast<std::ptrdiff_t>(x);
-        float c0 = src[i];
-        float c1 = src[i + 1];
-        float c2 = src[i + 2];
+        float c0 = load_sample(src + i);
+        float c1 = load_sample(src + i + 1);
+        float c2 = load_sample(src + i + 2);
         three_passes(p, kMaxSample<T>, c0, c1, c2);
-        dst[i] = static_cast<T>(static_cast<int>(c0));
-        dst[i + 1] = static_cast<T>(static_cast<int>(c1));
-        dst[i + 2] = static_cast<T>(static_cast<int>(c2));
+        store_sample(dst + i, static_cast<T>(static_cast<int>(c0)));
+        store_sample(dst + i + 1, static_cast<T>(static_cast<int>(c1)));
+        store_sample(dst + i + 2, static_cast<T>(static_cast<int>(c2)));
     }
 }
 

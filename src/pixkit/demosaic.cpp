@@ -42,6 +42,22 @@ namespace {
 // all four blue samples its blue site, its top green row the top green site
 // and its bottom green row the bottom green site.
 
+// Samples are moved as bytes: rows of two-byte samples an odd number of
+// bytes apart lie off the sample alignment.
+template <typename T>
+[[gnu::always_inline]] inline T load(const T* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void store(T* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Sites of the frame's first cell, (row, column) per phase.
 struct CellSites {
     int red[2];
@@ -66,7 +82,7 @@ template <typename T>
                                            int x)
 {
     const T marked = static_cast<T>(0 - static_cast<T>(mask[x] != 0));
-    return static_cast<T>((site[x] & marked) | (site[x - 1] & static_cast<T>(~marked)));
+    return static_cast<T>((load(site + x) & marked) | (load(site + x - 1) & static_cast<T>(~marked)));
 }
 
 // Precondition: width is even and at least 2; site[0 .. width - 2] lie in the
@@ -81,22 +97,30 @@ replicate_cell_row(const T* __restrict red, const T* __restrict blue, const T* _
     // The first and the last cell are written apart: their other position
     // would have the vector loop read one sample outside the row.
     auto whole_cell = [&](int x) {
-        red0[x] = red0[x + 1] = red1[x] = red1[x + 1] = red[x];
-        blue0[x] = blue0[x + 1] = blue1[x] = blue1[x + 1] = blue[x];
-        green0[x] = green0[x + 1] = greenTop[x];
-        green1[x] = green1[x + 1] = greenBottom[x];
+        for (T* row : {red0, red1}) {
+            store(row + x, load(red + x));
+            store(row + x + 1, load(red + x));
+        }
+        for (T* row : {blue0, blue1}) {
+            store(row + x, load(blue + x));
+            store(row + x + 1, load(blue + x));
+        }
+        store(green0 + x, load(greenTop + x));
+        store(green0 + x + 1, load(greenTop + x));
+        store(green1 + x, load(greenBottom + x));
+        store(green1 + x + 1, load(greenBottom + x));
     };
     whole_cell(0);
     const int last = width - 2;
     for (int x = 2; x < last; ++x) {
         const T r = replicated(red, mask, x);
         const T b = replicated(blue, mask, x);
-        red0[x] = r;
-        red1[x] = r;
-        blue0[x] = b;
-        blue1[x] = b;
-        green0[x] = replicated(greenTop, mask, x);
-        green1[x] = replicated(greenBottom, mask, x);
+        store(red0 + x, r);
+        store(red1 + x, r);
+        store(blue0 + x, b);
+        store(blue1 + x, b);
+        store(green0 + x, replicated(greenTop, mask, x));
+        store(green1 + x, replicated(greenBottom, mask, x));
     }
     if (last > 0) {
         whole_cell(last);
@@ -323,9 +347,9 @@ template <typename T, bool kRedRow, typename Fetch>
             [&](int dx, int dy) -> std::uint16_t { return fetch(p, step, dx, dy); });
         std::uint16_t sr, sg, sb;
         bilinear_outputs<kRedRow, std::uint16_t>(t, j % 2 == 0, choose, sr, sg, sb);
-        r[j] = static_cast<T>(sr);
-        g[j] = static_cast<T>(sg);
-        b[j] = static_cast<T>(sb);
+        store(r + j, static_cast<T>(sr));
+        store(g + j, static_cast<T>(sg));
+        store(b + j, static_cast<T>(sb));
     }
 }
 

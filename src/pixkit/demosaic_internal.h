@@ -5,6 +5,7 @@
 #include "primkit.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pixkit {
 
@@ -46,9 +47,13 @@ void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* cons
     return p[dy * step + dx];
 }
 
+// Read as bytes: two-byte rows an odd number of bytes apart lie off the
+// sample alignment.
 [[gnu::always_inline]] inline std::uint16_t pixel_at_16u(const std::uint16_t* p, int step, int dx, int dy)
 {
-    return p[dy * step + dx];
+    std::uint16_t v;
+    std::memcpy(&v, p + dy * step + dx, sizeof v);
+    return v;
 }
 
 }  // namespace pixkit

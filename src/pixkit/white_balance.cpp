@@ -5,6 +5,8 @@
 #pragma GCC optimize("no-trapping-math")
 #include "white_balance_internal.h"
 
+#include "colour_internal.h"
+
 #include "cpu_dispatch.h"
 #include "primkit.h"
 
@@ -72,9 +74,9 @@ template <typename T, unsigned kLower, unsigned kExcluded>
 {
     std::uint32_t s0 = 0, s1 = 0, s2 = 0, count = 0;
     for (int x = 0; x < n; ++x) {
-        const unsigned a = c0[stride * x];
-        const unsigned b = c1[stride * x];
-        const unsigned c = c2[stride * x];
+        const unsigned a = load_sample(c0 + stride * x);
+        const unsigned b = load_sample(c1 + stride * x);
+        const unsigned c = load_sample(c2 + stride * x);
         const unsigned counts = static_cast<unsigned>(a >= kLower && b >= kLower && c >= kLower &&
                                                       a != kExcluded && b != kExcluded && c != kExcluded);
         const unsigned keep = 0u - counts;
@@ -210,7 +212,7 @@ template <typename T>
 void apply_samples_plain(T* row, int from, int to, const GainRun& run)
 {
     for (int i = from; i < to; ++i) {
-        row[i] = gained<T>(row[i], run.gain[i % 24]);
+        store_sample(row + i, gained<T>(load_sample(row + i), run.gain[i % 24]));
     }
 }
 

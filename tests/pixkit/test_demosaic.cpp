@@ -31,15 +31,16 @@ int depth_of()
 }
 
 // A raw frame in a buffer of exactly height x pitch bytes, so that a read past
-// the last row is caught by the address sanitizer.
+// the last row is caught by the address sanitizer. padBytes may make the
+// pitch of two-byte samples odd.
 template <typename T>
 struct RawFrame {
     std::vector<std::uint8_t> bytes;
     tagKZMonoImage rec{};
 
-    explicit RawFrame(const Plane<T>& frame, int padSamples = 0)
+    explicit RawFrame(const Plane<T>& frame, int padBytes = 0)
     {
-        const int pitch = (frame.width + padSamples) * static_cast<int>(sizeof(T));
+        const int pitch = frame.width * static_cast<int>(sizeof(T)) + padBytes;
         bytes.assign(static_cast<std::size_t>(pitch) * frame.height, 0x5A);
         for (int y = 0; y < frame.height; ++y) {
             std::memcpy(bytes.data() + static_cast<std::size_t>(y) * pitch, &frame.samples[y * frame.width],
@@ -49,33 +50,39 @@ struct RawFrame {
     }
 };
 
-// A planar destination in one block, every sample (row padding included) set
-// to a sentinel first, so that samples a call must not write can be checked.
+// A planar destination in one block, every byte (row padding included) set to
+// the sentinel's byte first, so that samples a call must not write can be
+// checked. The sentinel repeats one byte, so that a sample read anywhere in
+// untouched memory is the sentinel.
 template <typename T>
 struct Destination {
     int width;
     int height;
-    int stride;  // samples per row
-    std::vector<T> samples;
+    int pitch;  // bytes per row
+    std::uint8_t sentinelByte;
+    std::vector<std::uint8_t> bytes;
     tagKZColorImage rec{};
 
-    Destination(int w, int h, T sentinel, int padSamples = 0, int extraRows = 0)
-        : width(w), height(h + extraRows), stride(w + padSamples),
-          samples(static_cast<std::size_t>(3) * (h + extraRows) * (w + padSamples) + 1, sentinel)
+    Destination(int w, int h, T sentinel, int padBytes = 0, int extraRows = 0)
+        : width(w), height(h + extraRows), pitch(w * static_cast<int>(sizeof(T)) + padBytes),
+          sentinelByte(static_cast<std::uint8_t>(sentinel)),
+          bytes(static_cast<std::size_t>(3) * height * pitch + sizeof(T), sentinelByte)
     {
-        auto* base = reinterpret_cast<std::uint8_t*>(samples.data());
-        const std::size_t plane = static_cast<std::size_t>(height) * stride * sizeof(T);
-        rec = {w,
-               height,
-               stride * static_cast<int>(sizeof(T)),
-               depth_of<T>(),
-               {base, base + plane, base + 2 * plane},
-               1};
+        std::uint8_t* base = bytes.data();
+        const std::size_t plane = static_cast<std::size_t>(height) * pitch;
+        rec = {w, height, pitch, depth_of<T>(), {base, base + plane, base + 2 * plane}, 1};
+    }
+
+    const std::uint8_t* byte_at(int k, int row) const
+    {
+        return bytes.data() + (static_cast<std::size_t>(k) * height + row) * pitch;
     }
 
     T at(int k, int row, int column) const
     {
-        return samples[(static_cast<std::size_t>(k) * height + row) * stride + column];
+        T v;
+        std::memcpy(&v, byte_at(k, row) + column * sizeof(T), sizeof v);
+        return v;
     }
 };
 
@@ -90,7 +97,7 @@ Plane<T> random_frame(std::mt19937& rng, int w, int h, unsigned maxValue)
     return frame;
 }
 
-// Every sample of the destination, padding and spare rows included: the three
+// Every byte of the destination, padding and spare rows included: the three
 // planes must match expected, everything else must still hold the sentinel.
 template <typename T>
 ::testing::AssertionResult matches(const Destination<T>& dst, const Planes<T>& expected, T sentinel)
@@ -99,8 +106,8 @@ template <typename T>
     static const char* const kNames[3] = {"red", "green", "blue"};
     for (int k = 0; k < 3; ++k) {
         for (int row = 0; row < dst.height; ++row) {
-            for (int column = 0; column < dst.stride; ++column) {
-                const bool inFrame = row < planes[k]->height && column < planes[k]->width;
+            for (int column = 0; column < dst.width; ++column) {
+                const bool inFrame = row < planes[k]->height;
                 const unsigned want = inFrame ? planes[k]->at(row, column) : sentinel;
                 const unsigned got = dst.at(k, row, column);
                 if (got != want) {
@@ -109,10 +116,18 @@ template <typename T>
                            << ", want " << want;
                 }
             }
+            for (int i = dst.width * static_cast<int>(sizeof(T)); i < dst.pitch; ++i) {
+                if (dst.byte_at(k, row)[i] != dst.sentinelByte) {
+                    return ::testing::AssertionFailure()
+                           << kNames[k] << " plane, row " << row << ": padding byte " << i << " was written";
+                }
+            }
         }
     }
-    if (dst.samples.back() != sentinel) {
-        return ::testing::AssertionFailure() << "sample after the last plane was written";
+    for (std::size_t i = dst.bytes.size() - sizeof(T); i < dst.bytes.size(); ++i) {
+        if (dst.bytes[i] != dst.sentinelByte) {
+            return ::testing::AssertionFailure() << "byte after the last plane was written";
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -143,9 +158,9 @@ TEST(BayerToRGBP3, PhaseOutsideTheFourCellOrdersWritesNothing)
     RawFrame<std::uint16_t> raw(frame);
     for (int phase : {-1, 4, 100}) {
         for (KZBayerInterpAlgorithm interp : {kReplication, kBilinear}) {
-            Destination<std::uint16_t> dst(6, 6, 0xBEEF);
+            Destination<std::uint16_t> dst(6, 6, 0xBEBE);
             EXPECT_EQ(KZ_BayerToRGBP3(&raw.rec, &dst.rec, phase_of(phase), interp), KZ_NOT_SUPPORTED);
-            EXPECT_TRUE(matches(dst, filled_planes<std::uint16_t>(6, 6, 0xBEEF), std::uint16_t{0xBEEF}));
+            EXPECT_TRUE(matches(dst, filled_planes<std::uint16_t>(6, 6, 0xBEBE), std::uint16_t{0xBEBE}));
         }
     }
 }
@@ -279,7 +294,7 @@ TEST(BayerToRGBP3, AnyNonzeroMethodIsBilinear)
     ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &seven.rec, phase_of(1), static_cast<KZBayerInterpAlgorithm>(7)),
               KZ_SUCCESS);
     ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &one.rec, phase_of(1), kBilinear), KZ_SUCCESS);
-    EXPECT_EQ(seven.samples, one.samples);
+    EXPECT_EQ(seven.bytes, one.bytes);
 }
 
 // Random frames of many sizes, both methods, all phases, both sample sizes,
@@ -302,10 +317,15 @@ void compare_random_frames(unsigned maxValue, std::uint32_t seed)
         for (int phase = 0; phase < 4; ++phase) {
             for (KZBayerInterpAlgorithm interp : {kReplication, kBilinear}) {
                 const Plane<T> frame = random_frame<T>(rng, w, h, maxValue);
-                const int pad = std::uniform_int_distribution<int>(0, 3)(rng);
+                // Replication steps rows in bytes, so its pitches may be odd;
+                // bilinear steps two-byte rows in samples.
+                const int unit = interp == kReplication ? 1 : static_cast<int>(sizeof(T));
+                std::uniform_int_distribution<int> pad(0, 3);
+                const int rawPad = unit * pad(rng);
+                const int dstPad = unit * pad(rng);
                 const int extraRows = std::uniform_int_distribution<int>(0, 2)(rng);
-                RawFrame<T> raw(frame, std::uniform_int_distribution<int>(0, 2)(rng));
-                Destination<T> dst(w, h, sentinel, pad, extraRows);
+                RawFrame<T> raw(frame, rawPad);
+                Destination<T> dst(w, h, sentinel, dstPad, extraRows);
                 Planes<T> expected = filled_planes<T>(w, h, sentinel);
                 if (interp == kReplication) {
                     bayer_reference::replicate(frame, phase, expected);
@@ -315,8 +335,8 @@ void compare_random_frames(unsigned maxValue, std::uint32_t seed)
                 ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &dst.rec, phase_of(phase), interp), KZ_SUCCESS);
                 ASSERT_TRUE(matches(dst, expected, sentinel))
                     << w << " x " << h << ", phase " << phase << ", "
-                    << (interp == kReplication ? "replication" : "bilinear") << ", pad " << pad
-                    << ", spare rows " << extraRows;
+                    << (interp == kReplication ? "replication" : "bilinear") << ", padding " << rawPad
+                    << " and " << dstPad << " bytes, spare rows " << extraRows;
             }
         }
     }
