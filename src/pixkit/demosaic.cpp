@@ -40,7 +40,10 @@ namespace {
 // Every cell whose top-left pixel lies in the (width - 1) x (height - 1) copy
 // region, clipped to the cell mask, gives all four red samples its red site,
 // all four blue samples its blue site, its top green row the top green site
-// and its bottom green row the bottom green site.
+// and its bottom green row the bottom green site: what twelve masked copies
+// over the cell mask give (CopyC1MR), done here in one pass per cell row.
+// Clipping to the mask keeps larger frames from reading past it; their cells
+// beyond 4096 columns or 3072 rows keep what they held.
 
 // Samples are moved as bytes: rows of two-byte samples an odd number of
 // bytes apart lie off the sample alignment.

@@ -26,6 +26,33 @@ void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* cons
 void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
                          IppiSize size, int phase);
 
+// The masked copy of the image primitives for one sample size, as function
+// object: copies a sample of the region where the mask byte at the same
+// region position is nonzero. Twelve such copies over the cell mask make the
+// 2 x 2 replication; the replication kernels do the same in one pass over
+// each cell row, and the internal tests hold them to the twelve copies.
+template <typename T>
+struct CopyC1MR;
+
+template <>
+struct CopyC1MR<std::uint8_t> {
+    IppStatus operator()(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, IppiSize roi,
+                         const std::uint8_t* mask, int maskStep) const
+    {
+        return ippiCopy_8u_C1MR(src, srcStep, dst, dstStep, roi, mask, maskStep);
+    }
+};
+
+template <>
+struct CopyC1MR<std::uint16_t> {
+    IppStatus operator()(const std::uint16_t* src, int srcStep, std::uint16_t* dst, int dstStep, IppiSize roi,
+                         const std::uint8_t* mask, int maskStep) const
+    {
+        return ippiCopy_16s_C1MR(reinterpret_cast<const Ipp16s*>(src), srcStep,
+                                 reinterpret_cast<Ipp16s*>(dst), dstStep, roi, mask, maskStep);
+    }
+};
+
 // Where the bilinear region begins in raw (pBayerOrg) and in the three planes
 // of rgb (pRGBOrg; the green and blue starts follow the red one at height x
 // pitch steps), and its size, which is empty or negative for frames too small

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +28,77 @@ TEST(BayerCellMask, MarksExactlyTheSitesWithEvenRowAndColumn)
         }
         build_bayer_cell_mask();
     }
+}
+
+// The twelve masked copies of the primitives over the library's own cell
+// mask, by phase: source site (row, column) of the first cell, destination
+// plane and offset.
+template <typename T>
+void twelve_masked_copies(const std::uint8_t* src, int srcStep, std::uint8_t* const planes[3], int dstStep,
+                          IppiSize size, int phase)
+{
+    struct Site {
+        int row, column;
+    };
+    static constexpr Site kRed[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+    static constexpr Site kBlue[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    static constexpr Site kGreenTop[4] = {{0, 1}, {0, 0}, {0, 1}, {0, 0}};
+    static constexpr Site kGreenBottom[4] = {{1, 0}, {1, 1}, {1, 0}, {1, 1}};
+    struct Copy {
+        Site source;
+        int plane;
+        Site offset;
+    };
+    const Copy copies[12] = {
+        {kRed[phase], 0, {0, 0}},      {kRed[phase], 0, {0, 1}},         {kRed[phase], 0, {1, 0}},
+        {kRed[phase], 0, {1, 1}},      {kBlue[phase], 2, {0, 0}},        {kBlue[phase], 2, {0, 1}},
+        {kBlue[phase], 2, {1, 0}},     {kBlue[phase], 2, {1, 1}},        {kGreenTop[phase], 1, {0, 0}},
+        {kGreenTop[phase], 1, {0, 1}}, {kGreenBottom[phase], 1, {1, 0}}, {kGreenBottom[phase], 1, {1, 1}},
+    };
+    const IppiSize mskroi = {size.width - 1, size.height - 1};
+    const CopyC1MR<T> copy;
+    for (const Copy& c : copies) {
+        const auto* s =
+            reinterpret_cast<const T*>(src + c.source.row * srcStep + c.source.column * sizeof(T));
+        auto* d =
+            reinterpret_cast<T*>(planes[c.plane] + c.offset.row * dstStep + c.offset.column * sizeof(T));
+        copy(s, srcStep, d, dstStep, mskroi, BayerCellMask, kBayerCellMaskStep);
+    }
+}
+
+template <typename T>
+void replication_is_the_twelve_copies()
+{
+    std::mt19937 rng(3);
+    for (auto [w, h] : {std::pair{2, 2}, {5, 4}, {8, 7}, {67, 9}, {130, 6}}) {
+        const int pitch = w * static_cast<int>(sizeof(T)) + 2;
+        std::vector<std::uint8_t> raw(static_cast<std::size_t>(pitch) * h);
+        for (std::uint8_t& b : raw) {
+            b = static_cast<std::uint8_t>(rng());
+        }
+        for (int phase = 0; phase < 4; ++phase) {
+            std::vector<std::uint8_t> fused(3 * static_cast<std::size_t>(pitch) * h, 0xEE);
+            std::vector<std::uint8_t> copied(fused);
+            auto planes = [&](std::vector<std::uint8_t>& block) {
+                return std::array<std::uint8_t*, 3>{block.data(), block.data() + pitch * h,
+                                                    block.data() + 2 * pitch * h};
+            };
+            const IppiSize size = {w, h};
+            if constexpr (sizeof(T) == 1) {
+                bayer_replicate_8u(raw.data(), pitch, planes(fused).data(), pitch, size, phase);
+            } else {
+                bayer_replicate_16u(raw.data(), pitch, planes(fused).data(), pitch, size, phase);
+            }
+            twelve_masked_copies<T>(raw.data(), pitch, planes(copied).data(), pitch, size, phase);
+            ASSERT_EQ(fused, copied) << w << " x " << h << ", phase " << phase;
+        }
+    }
+}
+
+TEST(BayerReplicate, GivesWhatTheTwelveMaskedCopiesGive)
+{
+    replication_is_the_twelve_copies<std::uint8_t>();
+    replication_is_the_twelve_copies<std::uint16_t>();
 }
 
 TEST(BayerBilinearOrigin, StartsOnTheFirstRedSiteWithAllNeighbours)
