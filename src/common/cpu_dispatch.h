@@ -18,3 +18,13 @@
 #else
 #define KZ_CPU_CLONES __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
 #endif
+
+namespace kz {
+
+// For kernels written with AVX2 and FMA intrinsics and chosen at run time.
+inline bool cpu_has_avx2_fma() {
+    static const bool kHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return kHas;
+}
+
+}  // namespace kz

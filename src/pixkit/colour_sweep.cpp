@@ -7,6 +7,7 @@
 #pragma GCC optimize("fp-contract=off", "no-trapping-math")
 #include "colour_internal.h"
 
+#include "cpu_dispatch.h"
 #include "primkit.h"
 
 #include <immintrin.h>
@@ -456,12 +457,6 @@ KZ_AVX2 void sweep_row_16u_avx2(const std::uint16_t* src, std::uint16_t* dst, in
 
 #undef KZ_AVX2
 
-bool has_avx2()
-{
-    static const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return kHasAvx2;
-}
-
 Diagonal diagonal_for(const ColourPasses& p, float maxValue)
 {
     if (fused_forms_exact(p, maxValue)) {
@@ -529,7 +524,7 @@ void colour_sweep_16u_plain(const std::uint16_t* src, int srcPitch, std::uint16_
 void colour_sweep_8u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
                      const ColourPasses& p)
 {
-    if (!has_avx2()) {
+    if (!kz::cpu_has_avx2_fma()) {
         colour_sweep_8u_plain(src, srcPitch, dst, dstPitch, size, p);
         return;
     }
@@ -553,7 +548,7 @@ void colour_sweep_8u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, i
 void colour_sweep_16u(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch, IppiSize size,
                       const ColourPasses& p)
 {
-    if (!has_avx2()) {
+    if (!kz::cpu_has_avx2_fma()) {
         colour_sweep_16u_plain(src, srcPitch, dst, dstPitch, size, p);
         return;
     }

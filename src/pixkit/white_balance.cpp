@@ -277,16 +277,10 @@ KZ_AVX2 void apply_samples_avx2(T* row, int samples, const GainRun& run)
 
 #undef KZ_AVX2
 
-bool has_avx2()
-{
-    static const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return kHasAvx2;
-}
-
 template <typename T>
 void apply_samples(T* row, int samples, const GainRun& run)
 {
-    if (has_avx2()) {
+    if (kz::cpu_has_avx2_fma()) {
         apply_samples_avx2(row, samples, run);
     } else {
         apply_samples_plain(row, 0, samples, run);
