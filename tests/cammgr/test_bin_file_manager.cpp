@@ -493,6 +493,46 @@ TEST(BinFileManager, BeforeAFileIsOpenedNothingRuns) {
     EXPECT_FLOAT_EQ(manager.GetIPS().saturationFactor, 0.0f);
 }
 
+// After DestroyObject the manager holds no raw-file camera, the state a
+// failed allocation in the constructor leaves too: opening fails without a
+// message or an ID, and nothing reaches a camera, a buffer or the dialog.
+TEST(BinFileManager, WithoutARawFileCameraNothingIsOpenedOrRun) {
+    if (RanInChildWithStartup(kMonoStartup)) {
+        return;
+    }
+    Replay r;
+    ASSERT_EQ(r.opened, KZ_SUCCESS);
+    ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
+    r.manager.DestroyObject();
+    ASSERT_EQ(r.manager.GetXCamera(), nullptr);
+    r.sink.Clear();
+    r.ui.ChooseInDialog(ChildFile("saved.bmp"));
+
+    EXPECT_EQ(r.manager.OpenBinFile(r.path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
+    EXPECT_EQ(KZUCM_GetCameraHandle(KZ_BIN_FILE_ID_FIRST), nullptr) << "no ID is taken";
+    EXPECT_EQ(r.manager.Ctrl_Snap(), KZ_ERR_NO_CAMERA);
+    r.manager.Op_ChangeColorMode(KZ_COLOR_MODE_COLOR);
+    EXPECT_EQ(r.manager.Info_ColorMode(), KZ_COLOR_MODE_MONO);
+    EXPECT_EQ(CORVObjectManager::GetStartupConfig().runStatus.colorMode, KZ_COLOR_MODE_MONO);
+    r.manager.Ips_Change_Bayer(KZ_BAYER_PHASE_1, KZ_BAYER_BILINEAR);
+    r.manager.Ips_Change_Color(tagKZU_ImagingProfile{});
+    r.manager.Ips_Activate_Imaging_Profile(1);
+    r.manager.Ips_Change_WB(KZ_WB_GREY_WORLD);
+    r.manager.Ips_Change_SatFactor(2.0f);
+    r.manager.File_Save_Bmp();
+    EXPECT_TRUE(r.sink.Codes().empty());
+    EXPECT_TRUE(r.ui.Dialogs().empty());
+    EXPECT_TRUE(r.ui.ErrorBoxes().empty());
+
+    const tagKZUCConfig noConfig{};
+    const tagKZU_ImagingProfile noProfile{};
+    EXPECT_EQ(std::memcmp(&r.manager.GetConfig(), &noConfig, sizeof noConfig), 0);
+    EXPECT_EQ(std::memcmp(&r.manager.GetIPS(), &noProfile, sizeof noProfile), 0);
+
+    r.manager.Cam_Change_Format({});
+    EXPECT_EQ(r.sink.Codes(), std::vector<int>{KZ_NOTIFY_FORMAT_CHANGED}) << "the format change still notifies";
+}
+
 // A uniform 12-bit colour frame through the colour chain with a neutral
 // profile comes out as uniform mid-grey: 2048 >> 4 in every channel.
 TEST(BinFileManager, ReplaysATwelveBitColourFrame) {
