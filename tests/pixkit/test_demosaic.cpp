@@ -208,6 +208,41 @@ TEST(BayerToRGBP3, ReplicationGivesEveryCellItsOwnSites)
     }
 }
 
+TEST(BayerToRGBP3, BilinearTakesEachKindOfSiteFromItsOwnNeighbours)
+{
+    // Phase 0 places the four kinds of site in the 2 x 2 region of a 4 x 4
+    // frame. The samples are uneven, so that swapping N + S with E + W, or a
+    // red output with a blue one, changes the result; the outputs are worked
+    // out by hand.
+    static const std::uint8_t kSamples[4][4] = {
+        {3, 7, 11, 19}, {23, 29, 31, 37}, {41, 43, 47, 53}, {59, 61, 67, 71}};
+    Plane<std::uint8_t> frame(4, 4, 0);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            frame.at(row, column) = kSamples[row][column];
+        }
+    }
+    RawFrame<std::uint8_t> raw(frame);
+    Destination<std::uint8_t> dst(4, 4, 0xEE);
+    ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &dst.rec, phase_of(0), kBilinear), KZ_SUCCESS);
+    struct Case {
+        int row;
+        int column;
+        unsigned rgb[3];
+    } const kCases[] = {
+        {1, 1, {29, 26, 25}},  // red: C, (NS + EW) / 4, (D1 + D2) / 4
+        {1, 2, {33, 30, 29}},  // green in a red row: EW / 2, ((D1 + D2) / 4 + C) / 2, NS / 2
+        {2, 1, {45, 44, 44}},  // green in a blue row: NS / 2, ((D1 + D2) / 4 + C) / 2, EW / 2
+        {2, 2, {49, 48, 47}},  // blue: (D1 + D2) / 4, (NS + EW) / 4, C
+    };
+    for (const Case& c : kCases) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(dst.at(k, c.row, c.column), c.rgb[k])
+                << "plane " << k << " at row " << c.row << ", column " << c.column;
+        }
+    }
+}
+
 TEST(BayerToRGBP3, ReplicationLeavesAnOddLastColumnOrRowAlone)
 {
     struct Case {
