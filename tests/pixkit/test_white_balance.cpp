@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,44 @@ TEST(ApplyWhiteBalanceGains, AProductJustBelowAnIntegerTruncatesDown)
                 ASSERT_EQ(words.at(1, x, k), 5999) << "column " << x << ", channel " << k;
             }
         }
+    }
+}
+
+// Only 0 and 1 are meaningful planar flags, and the operations read any other
+// value differently: grey world and gain application take the image as
+// planar only for exactly 1, mid-range for any nonzero flag. Three blocks of
+// one level each tell the readings apart: read as planar they are the three
+// channels, read as interleaved the first block alone holds every channel.
+TEST(WhiteBalance, APlanarFlagOfTwoIsInterleavedExceptForMidRange)
+{
+    const int width = 4;
+    const int height = 3;
+    const int pitch = 3 * width;
+    const std::size_t block = static_cast<std::size_t>(height) * pitch;
+    std::vector<std::uint8_t> pixels(3 * block);
+    const std::uint8_t levels[3] = {120, 240, 80};
+    for (int k = 0; k < 3; ++k) {
+        std::fill_n(pixels.begin() + k * block, block, levels[k]);
+    }
+    std::uint8_t* const base = pixels.data();
+    tagKZColorImage img = {width, height, pitch, 8, {base, base + block, base + 2 * block}, 2};
+
+    float gains[3] = {};
+    ASSERT_EQ(KZ_CalculateAutoWhiteBalance(&img, gains, KZ_WB_GREY_WORLD), KZ_SUCCESS);
+    EXPECT_EQ(gains[0], 1.0f);
+    EXPECT_EQ(gains[1], 1.0f);
+    EXPECT_EQ(gains[2], 1.0f);
+    ASSERT_EQ(KZ_CalculateAutoWhiteBalance(&img, gains, KZ_WB_MID_RANGE), KZ_SUCCESS);
+    EXPECT_EQ(gains[0], 2.0f);
+    EXPECT_EQ(gains[1], 1.0f);
+    EXPECT_EQ(gains[2], 3.0f);
+
+    const float apply[3] = {0.5f, 1.0f, 2.0f};
+    ASSERT_EQ(KZ_ApplyWhiteBalanceGains(&img, apply), KZ_SUCCESS);
+    const std::uint8_t interleaved[3] = {60, 120, 240};
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const unsigned want = i < block ? interleaved[i % 3] : levels[i / block];
+        ASSERT_EQ(pixels[i], want) << "byte " << i;
     }
 }
 
