@@ -3,6 +3,7 @@
 
 #include "kzcolor.h"
 #include "primkit.h"
+#include "unaligned.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,21 +25,8 @@ KZResult color_twist_gain_offset(tagKZColorImage* src, tagKZColorImage* dst, flo
 // The three passes of KZ_ColorProcessing as one sweep over interleaved rows
 // reads them: per-channel gains and the gains pass's offset (0.5), the 3 x 3
 // matrix, the global gain and offset.
-// Samples are moved as bytes: rows of two-byte samples an odd number of
-// bytes apart lie off the sample alignment.
-template <typename T>
-[[gnu::always_inline]] inline T load_sample(const T* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void store_sample(T* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+using kz::load_sample;
+using kz::store_sample;
 
 struct ColourPasses {
     float gains[3];

@@ -2,6 +2,7 @@
 #include "demosaic_internal.h"
 
 #include "cpu_dispatch.h"
+#include "unaligned.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -45,21 +46,8 @@ namespace {
 // Clipping to the mask keeps larger frames from reading past it; their cells
 // beyond 4096 columns or 3072 rows keep what they held.
 
-// Samples are moved as bytes: rows of two-byte samples an odd number of
-// bytes apart lie off the sample alignment.
-template <typename T>
-[[gnu::always_inline]] inline T load(const T* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void store(T* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+using kz::load_sample;
+using kz::store_sample;
 
 // Sites of the frame's first cell, (row, column) per phase.
 struct CellSites {
@@ -85,7 +73,7 @@ template <typename T>
                                            int x)
 {
     const T marked = static_cast<T>(0 - static_cast<T>(mask[x] != 0));
-    return static_cast<T>((load(site + x) & marked) | (load(site + x - 1) & static_cast<T>(~marked)));
+    return static_cast<T>((load_sample(site + x) & marked) | (load_sample(site + x - 1) & static_cast<T>(~marked)));
 }
 
 // Precondition: width is even and at least 2; site[0 .. width - 2] lie in the
@@ -101,29 +89,29 @@ replicate_cell_row(const T* __restrict red, const T* __restrict blue, const T* _
     // would have the vector loop read one sample outside the row.
     auto whole_cell = [&](int x) {
         for (T* row : {red0, red1}) {
-            store(row + x, load(red + x));
-            store(row + x + 1, load(red + x));
+            store_sample(row + x, load_sample(red + x));
+            store_sample(row + x + 1, load_sample(red + x));
         }
         for (T* row : {blue0, blue1}) {
-            store(row + x, load(blue + x));
-            store(row + x + 1, load(blue + x));
+            store_sample(row + x, load_sample(blue + x));
+            store_sample(row + x + 1, load_sample(blue + x));
         }
-        store(green0 + x, load(greenTop + x));
-        store(green0 + x + 1, load(greenTop + x));
-        store(green1 + x, load(greenBottom + x));
-        store(green1 + x + 1, load(greenBottom + x));
+        store_sample(green0 + x, load_sample(greenTop + x));
+        store_sample(green0 + x + 1, load_sample(greenTop + x));
+        store_sample(green1 + x, load_sample(greenBottom + x));
+        store_sample(green1 + x + 1, load_sample(greenBottom + x));
     };
     whole_cell(0);
     const int last = width - 2;
     for (int x = 2; x < last; ++x) {
         const T r = replicated(red, mask, x);
         const T b = replicated(blue, mask, x);
-        store(red0 + x, r);
-        store(red1 + x, r);
-        store(blue0 + x, b);
-        store(blue1 + x, b);
-        store(green0 + x, replicated(greenTop, mask, x));
-        store(green1 + x, replicated(greenBottom, mask, x));
+        store_sample(red0 + x, r);
+        store_sample(red1 + x, r);
+        store_sample(blue0 + x, b);
+        store_sample(blue1 + x, b);
+        store_sample(green0 + x, replicated(greenTop, mask, x));
+        store_sample(green1 + x, replicated(greenBottom, mask, x));
     }
     if (last > 0) {
         whole_cell(last);
@@ -350,9 +338,9 @@ template <typename T, bool kRedRow, typename Fetch>
             [&](int dx, int dy) -> std::uint16_t { return fetch(p, step, dx, dy); });
         std::uint16_t sr, sg, sb;
         bilinear_outputs<kRedRow, std::uint16_t>(t, j % 2 == 0, choose, sr, sg, sb);
-        store(r + j, static_cast<T>(sr));
-        store(g + j, static_cast<T>(sg));
-        store(b + j, static_cast<T>(sb));
+        store_sample(r + j, static_cast<T>(sr));
+        store_sample(g + j, static_cast<T>(sg));
+        store_sample(b + j, static_cast<T>(sb));
     }
 }
 
