@@ -23,6 +23,16 @@ void park(HANDLE thread) {
     WaitForThreadSuspended(thread, INFINITE);
 }
 
+// Resumes a parked display thread. Parked inside the fetch's wait it was not
+// waiting, so the pulse of a frame handed over meanwhile reached nobody, and
+// once resumed it would wait for the next hand-over: when a frame is flagged,
+// the event is set so that the fetch takes it now.
+void unpark(HANDLE thread, const tagKZImagingPipelineContext& ctx) {
+    ResumeThread(thread);
+    CVFEDualBuffer* buffer = ctx.pDualBuffer;
+    if (buffer != nullptr && buffer->m_bRefresh.load()) buffer->m_NewFrameEvent.SetEvent();
+}
+
 }  // namespace
 
 namespace kz::pipecore {
@@ -50,7 +60,7 @@ CKZImagingPipeline::QuietScope::QuietScope(const CKZImagingPipeline& pipeline)
 
 CKZImagingPipeline::QuietScope::~QuietScope() {
     if (m_bSelf) return;
-    if (m_hParked != nullptr) ResumeThread(m_hParked);
+    if (m_hParked != nullptr) unpark(m_hParked, m_pipeline.m_Context);
     m_pipeline.m_ControlLock.Unlock();
 }
 
@@ -110,7 +120,7 @@ void CKZImagingPipeline::Resume_Live() {
     if (on_display_thread()) return;
     CScopedLock lock(m_ControlLock);
     if (m_nState.load() != LIVE_PAUSED) return;
-    ResumeThread(m_hDisplayThread);
+    unpark(m_hDisplayThread, m_Context);
     m_nState = LIVE_RUNNING;
 }
 

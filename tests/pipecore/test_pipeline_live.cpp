@@ -240,6 +240,21 @@ TEST_F(LiveTest, PausedDisplayTakesNoFrameUntilResumed) {
     EXPECT_EQ(sink.notices()[0].shown, frames[0].bytes);
 }
 
+// A display parked inside its wait for a frame is not waiting: the pulse of a
+// frame handed over meanwhile reaches nobody. The frame must still show once
+// the display runs again, not only when the next hand-over pulses.
+TEST_F(LiveTest, FramePulsedWhileParkedInTheWaitShowsOnResume) {
+    bind(8, 4, 8, KZ_COLOR_MODE_MONO);
+    pipeline->Start_Live();
+    const std::vector<Frame> frames = numbered_frames(1, 8, 4, 8);
+    ASSERT_TRUE(KZ_WaitForWaiters(db.m_NewFrameEvent, 1, kDeadlineMs));
+    pipeline->Pause_Live();
+    hand_over_pulsed(db, frames[0]);
+    pipeline->Resume_Live();
+    ASSERT_TRUE(sink.wait_for(1));
+    EXPECT_EQ(sink.notices()[0].shown, frames[0].bytes);
+}
+
 TEST_F(LiveTest, EmptyChainRunsUntilStopped) {
     bind(8, 4, 8, static_cast<KZColorMode>(3));
     pipeline->Start_Live();

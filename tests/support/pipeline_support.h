@@ -19,6 +19,7 @@ namespace pipeline_test {
 // Hand-shakes give up after this long, so a broken pipeline fails a test
 // instead of hanging it; a working one never comes close.
 constexpr std::chrono::seconds kDeadline{20};
+constexpr DWORD kDeadlineMs = static_cast<DWORD>(std::chrono::milliseconds(kDeadline).count());
 
 inline tagKZU_CameraConfig camera_config(int width, int height, int bitDepth) {
     tagKZU_CameraConfig config{};
@@ -100,6 +101,16 @@ inline void hand_over(CVFEDualBuffer& db, const Frame& frame) {
     db.m_bRefresh = true;
     db.m_Lock.Unlock();
     db.m_NewFrameEvent.SetEvent();
+}
+
+// The exchange writer of the snap loops signals with a pulse instead, which
+// releases a reader waiting at that moment and is otherwise forgotten.
+inline void hand_over_pulsed(CVFEDualBuffer& db, const Frame& frame) {
+    db.m_Lock.Lock();
+    std::memcpy(db.m_pBuffer[db.m_nIndex ^ 1], frame.bytes.data(), frame.bytes.size());
+    db.m_bRefresh = true;
+    db.m_Lock.Unlock();
+    db.m_NewFrameEvent.PulseEvent();
 }
 
 // Opens the chain and the display-thread handle to the tests. The pipeline
