@@ -4,11 +4,11 @@
 
 #include "kzdualbuffer.h"
 #include "kzpipeline.h"
+#include "pipeline_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,15 +43,7 @@ tagKZUCConfig MonoConfig() {
     config.cameraConfig.height = kHeight;
     config.cameraConfig.bitDepth = 8;
     config.totalImagingProfiles = 1;
-    tagKZU_ImagingProfile& profile = config.imagingProfiles[0];
-    std::strcpy(profile.description, "Default");
-    for (int i = 0; i < 3; ++i) {
-        profile.saturationMatrix[i][i] = 1.0f;
-        profile.whiteBalanceGains[i] = 1.0f;
-        profile.rgbGains[i] = 1.0f;
-    }
-    profile.globalGain = 1.0f;
-    profile.saturationFactor = 1.0f;
+    config.imagingProfiles[0] = pipeline_test::neutral_profile();
     config.imagingConfig.maxDpNum = 100;
     config.imagingConfig.dpcAlgo = KZ_DPC_ALGO_1;
     config.runStatus.colorMode = KZ_COLOR_MODE_MONO;
