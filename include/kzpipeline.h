@@ -180,7 +180,8 @@ public:
     // (including no frame yet).
     KZResult save_bin_file(const char* path);
     // Colour mode 2: the 8-bit colour image; otherwise the raw frame. The BMP
-    // writer's result, or -1 before the first frame.
+    // writer's result (which refuses a raw frame above 8 bits, or none yet),
+    // or -1 for a colour save before the first frame.
     KZResult save_bmp_file(const char* path);
 
     // Serialise every access to a camera profile that a pipeline was given

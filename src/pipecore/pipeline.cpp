@@ -244,9 +244,12 @@ KZResult CKZImagingPipeline::save_bin_file(const char* path) {
 
 KZResult CKZImagingPipeline::save_bmp_file(const char* path) {
     QuietScope quiet(*this);
-    if (path == nullptr || !frame_ready(&m_Context)) return KZ_FAILURE;
-    return m_Context.runStatus.colorMode == KZ_COLOR_MODE_COLOR ? KZ_SaveAsBmp_Color(&m_Context.imgColor8, path)
-                                                                 : KZ_SaveAsBmp_Mono(&m_Context.imgRaw, path);
+    if (path == nullptr) return KZ_FAILURE;
+    // The writer refuses a raw frame without pixels itself; the colour image
+    // has pixels from init on, but no picture before the first frame.
+    if (m_Context.runStatus.colorMode != KZ_COLOR_MODE_COLOR) return KZ_SaveAsBmp_Mono(&m_Context.imgRaw, path);
+    if (!frame_ready(&m_Context)) return KZ_FAILURE;
+    return KZ_SaveAsBmp_Color(&m_Context.imgColor8, path);
 }
 
 void CKZImagingPipeline::lock_camera_profile() { g_cameraProfileMutex.lock(); }

@@ -682,10 +682,25 @@ TEST_F(PipelineTest, WhiteBalanceStageDerivesWithoutTouchingTheCameraProfile) {
 // Saves
 
 TEST_F(PipelineTest, SavesBeforeTheFirstFrameFail) {
-    bind(8, 4, 8, KZ_COLOR_MODE_COLOR, neutral_profile());
-    EXPECT_EQ(pipeline->save_bin_file(temp_path("none.bin").c_str()), KZ_FAILURE);
-    EXPECT_EQ(pipeline->save_bmp_file(temp_path("none.bmp").c_str()), KZ_FAILURE);
-    EXPECT_EQ(pipeline->save_bmp_file(nullptr), KZ_FAILURE);
+    // The BMP writer judges a mono raw frame's depth before its pixels, so a
+    // 12-bit one is refused as at any other time.
+    const struct Case {
+        KZColorMode mode;
+        int depth;
+        KZResult bmp;
+    } kCases[] = {
+        {KZ_COLOR_MODE_COLOR, 8, KZ_FAILURE},
+        {KZ_COLOR_MODE_COLOR, 12, KZ_FAILURE},
+        {KZ_COLOR_MODE_MONO, 8, KZ_FAILURE},
+        {KZ_COLOR_MODE_MONO, 12, KZ_ERR_BIT_DEPTH},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", depth " << c.depth);
+        bind(8, 4, c.depth, c.mode, neutral_profile());
+        EXPECT_EQ(pipeline->save_bin_file(temp_path("none.bin").c_str()), KZ_FAILURE);
+        EXPECT_EQ(pipeline->save_bmp_file(temp_path("none.bmp").c_str()), c.bmp);
+        EXPECT_EQ(pipeline->save_bmp_file(nullptr), KZ_FAILURE);
+    }
 }
 
 TEST_F(PipelineTest, SavesWriteTheRawFrameAndTheColourImage) {
