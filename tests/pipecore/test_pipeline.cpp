@@ -25,8 +25,6 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string temp_path(const char* name) { return testing::TempDir() + name; }
-
 class PipelineTest : public testing::Test {
 protected:
     // Sizes the double buffer and binds the pipeline to it, as a camera
@@ -346,7 +344,7 @@ TEST_F(PipelineTest, RefusedDoubleBufferLeavesEveryPassEmpty) {
     run_pass(static_cast<KZResult>(KZ_IPPL_PASS_ENDED));
     EXPECT_EQ(ctx().imgRaw.data, nullptr);
     EXPECT_EQ(sink.count(), 0u);
-    EXPECT_EQ(pipeline->save_bmp_file(temp_path("refused.bmp").c_str()), KZ_FAILURE);
+    EXPECT_EQ(pipeline->save_bmp_file(TempFile("refused.bmp").c_str()), KZ_FAILURE);
 }
 
 TEST_F(PipelineTest, FailedAllocationMakesEveryPassDoNothing) {
@@ -411,7 +409,7 @@ TEST_F(PipelineTest, Mono12BitmapShowsTheReducedFrame) {
     EXPECT_EQ(ctx().dib.pixels, ctx().imgMono8.data);
     for (int i = 0; i < 16; ++i) ASSERT_EQ(ctx().dib.pixels[(i / 8) * ctx().imgMono8.pitch + i % 8], i * 16) << i;
     // A mono save writes the raw frame, which the BMP writer refuses above 8 bits.
-    EXPECT_EQ(pipeline->save_bmp_file(temp_path("mono12.bmp").c_str()), KZ_ERR_BIT_DEPTH);
+    EXPECT_EQ(pipeline->save_bmp_file(TempFile("mono12.bmp").c_str()), KZ_ERR_BIT_DEPTH);
 }
 
 TEST_F(PipelineTest, RunWithoutFetchProcessesTheLastFrameAgain) {
@@ -697,8 +695,8 @@ TEST_F(PipelineTest, SavesBeforeTheFirstFrameFail) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", depth " << c.depth);
         bind(8, 4, c.depth, c.mode, neutral_profile());
-        EXPECT_EQ(pipeline->save_bin_file(temp_path("none.bin").c_str()), KZ_FAILURE);
-        EXPECT_EQ(pipeline->save_bmp_file(temp_path("none.bmp").c_str()), c.bmp);
+        EXPECT_EQ(pipeline->save_bin_file(TempFile("none.bin").c_str()), KZ_FAILURE);
+        EXPECT_EQ(pipeline->save_bmp_file(TempFile("none.bmp").c_str()), c.bmp);
         EXPECT_EQ(pipeline->save_bmp_file(nullptr), KZ_FAILURE);
     }
 }
@@ -709,14 +707,14 @@ TEST_F(PipelineTest, SavesWriteTheRawFrameAndTheColourImage) {
     frame.fill(1234);
     run_frame(frame);
 
-    const std::string bin = temp_path("frame.bin");
+    const TempFile bin("frame.bin");
     EXPECT_EQ(pipeline->save_bin_file(bin.c_str()), KZ_SUCCESS);
-    EXPECT_EQ(read_file(bin), std::string(frame.bytes.begin(), frame.bytes.end()));
+    EXPECT_EQ(read_file(bin.path), std::string(frame.bytes.begin(), frame.bytes.end()));
     EXPECT_EQ(pipeline->save_bin_file("/nonexistent-folder/frame.bin"), KZ_FAILURE);
 
-    const std::string bmp = temp_path("frame.bmp");
+    const TempFile bmp("frame.bmp");
     EXPECT_EQ(pipeline->save_bmp_file(bmp.c_str()), KZ_SUCCESS);
-    EXPECT_EQ(read_file(bmp).size(), 54u + 4u * 24u);
+    EXPECT_EQ(read_file(bmp.path).size(), 54u + 4u * 24u);
 }
 
 TEST_F(PipelineTest, CopySharesImagesAndContext) {

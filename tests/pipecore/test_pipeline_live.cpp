@@ -285,8 +285,8 @@ TEST_F(LiveTest, SavesWorkWhileFramesStream) {
     pipeline->Start_Live();
     StreamingProducer producer(db, Frame(16, 8, 12));
     ASSERT_TRUE(sink.wait_for(1));
-    const std::string bin = testing::TempDir() + "live.bin";
-    const std::string bmp = testing::TempDir() + "live.bmp";
+    const TempFile bin("live.bin");
+    const TempFile bmp("live.bmp");
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(pipeline->save_bin_file(bin.c_str()), KZ_SUCCESS);
         EXPECT_EQ(pipeline->save_bmp_file(bmp.c_str()), KZ_SUCCESS);
@@ -306,9 +306,9 @@ TEST_F(LiveTest, SavesAndDetectionLeaveTheOwnersPauseInPlace) {
         ASSERT_TRUE(sink.wait_for(1));
     }
     pipeline->Pause_Live();
-    const std::string bin = testing::TempDir() + "paused.bin";
+    const TempFile bin("paused.bin");
     EXPECT_EQ(pipeline->save_bin_file(bin.c_str()), KZ_SUCCESS);
-    EXPECT_EQ(pipeline->save_bmp_file((testing::TempDir() + "paused.bmp").c_str()), KZ_SUCCESS);
+    EXPECT_EQ(pipeline->save_bmp_file(TempFile("paused.bmp").c_str()), KZ_SUCCESS);
     pipeline->op_detect_dpc();
     EXPECT_EQ(state(), CKZLiveTask::LIVE_PAUSED);
     // Still parked: a frame handed over now waits for the resume.
@@ -390,7 +390,8 @@ public:
 TEST_F(LiveTest, NotificationHandlerMaySaveAndPause) {
     SavingSink saving;
     saving.pipeline = pipeline.get();
-    saving.path = testing::TempDir() + "from_handler.bmp";
+    const TempFile bmp("from_handler.bmp");
+    saving.path = bmp.path;
     db.setup(8, 4, 8);
     pipeline->init(camera_config(8, 4, 8), neutral_profile(), imaging_config(), run_status(KZ_COLOR_MODE_COLOR),
                    &saving, &db, &cameraProfile, nullptr);

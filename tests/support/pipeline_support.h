@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +24,22 @@ namespace pipeline_test {
 // instead of hanging it; a working one never comes close.
 constexpr std::chrono::seconds kDeadline{20};
 constexpr DWORD kDeadlineMs = static_cast<DWORD>(std::chrono::milliseconds(kDeadline).count());
+
+// A file in the test's temporary folder, named for this process (the saves
+// open their files exclusively, and another build's test program may save
+// under the same name at the same time) and removed with the scope.
+class TempFile {
+public:
+    explicit TempFile(const char* name)
+        : path(testing::TempDir() + "pipeline-" + std::to_string(getpid()) + "-" + name) {}
+    ~TempFile() { std::remove(path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const char* c_str() const { return path.c_str(); }
+
+    const std::string path;
+};
 
 inline tagKZU_CameraConfig camera_config(int width, int height, int bitDepth) {
     tagKZU_CameraConfig config{};
