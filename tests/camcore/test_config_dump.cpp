@@ -1,6 +1,8 @@
 // Tests of the configuration dumps, compared as whole texts.
 #include "kzconfig.h"
 
+#include "default_profile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,18 +36,7 @@ std::string capture(Dump dump) {
     return text;
 }
 
-tagKZU_ImagingProfile defaultProfile() {
-    tagKZU_ImagingProfile profile{};
-    std::strcpy(profile.description, "Default");
-    for (int i = 0; i < 3; ++i) {
-        profile.saturationMatrix[i][i] = 1.0f;
-        profile.whiteBalanceGains[i] = 1.0f;
-        profile.rgbGains[i] = 1.0f;
-    }
-    profile.globalGain = 1.0f;
-    profile.saturationFactor = 1.0f;
-    return profile;
-}
+using kztest::defaultProfile;
 
 TEST(ConfigDump, DefaultImagingProfile) {
     const tagKZU_ImagingProfile profile = defaultProfile();

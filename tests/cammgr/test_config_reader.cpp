@@ -2,6 +2,7 @@
 // hostile input, and the log it writes.
 #include "kzreader.h"
 
+#include "default_profile.h"
 #include "kzdefaultconfig.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +29,7 @@ using namespace std::string_view_literals;
 // stray write shows.
 constexpr unsigned char kUntouched = 0x5a;
 
-tagKZU_ImagingProfile defaultProfile() {
-    tagKZU_ImagingProfile p{};
-    std::strcpy(p.description, "Default");
-    for (int i = 0; i < 3; ++i) {
-        p.saturationMatrix[i][i] = 1.0f;
-        p.whiteBalanceGains[i] = 1.0f;
-        p.rgbGains[i] = 1.0f;
-    }
-    p.globalGain = 1.0f;
-    p.saturationFactor = 1.0f;
-    return p;
-}
+using kztest::defaultProfile;
 
 tagKZU_ImagingProfile unnamedProfile() {
     tagKZU_ImagingProfile p = defaultProfile();
