@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 kz_require_packages cmake ninja-build g++
 
-cmake --preset default -DBUILD_TESTING=OFF -DKZSDK_BUILD_BENCH=OFF >/dev/null
+cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target kz_demo
 out="build/demo-output"
 rm -rf "$out"
