@@ -18,14 +18,12 @@ function(kz_add_library name)
   if(NOT sources)
     return()
   endif()
-  string(TOUPPER ${name} upper)
 
   add_library(${name}_objects OBJECT ${sources})
   target_include_directories(${name}_objects PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
   target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR}/src/common)
-  target_compile_definitions(${name}_objects PRIVATE KZ_BUILDING_${upper})
   target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kz_warnings)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
