@@ -1,10 +1,11 @@
 // The three colour-processing passes in one sweep over interleaved rows, rounded as the primitives round.
 //
 // Every sample must come out exactly as three colour-twist passes of the
-// primitives leave it, so no multiply and add may be fused; the vectoriser
-// may assume that floating-point operations do not trap (which changes no
-// value) so that it can turn the saturation into selects.
-#pragma GCC optimize("fp-contract=off", "no-trapping-math")
+// primitives leave it, so no multiply and add may be fused (the library
+// builds with -ffp-contract=off); the vectoriser may assume that
+// floating-point operations do not trap (which changes no value) so that it
+// can turn the saturation into selects.
+#pragma GCC optimize("no-trapping-math")
 #include "colour_internal.h"
 
 #include "cpu_dispatch.h"
