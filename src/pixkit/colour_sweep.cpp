@@ -388,7 +388,7 @@ KZ_AVX2 [[gnu::always_inline]] inline void matrix_pass(const Avx2Passes& c, cons
 
 // Runs of 16 pixels: each channel's 16 bytes are two vectors of eight floats.
 template <Diagonal kMode>
-KZ_AVX2 void sweep_row_8u_avx2(const std::uint8_t* src, std::uint8_t* dst, int width, const ColourPasses& p)
+KZ_AVX2 void sweep_row_avx2(const std::uint8_t* src, std::uint8_t* dst, int width, const ColourPasses& p)
 {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
     const Patterns& t = kBytePatterns;
@@ -426,8 +426,7 @@ KZ_AVX2 void sweep_row_8u_avx2(const std::uint8_t* src, std::uint8_t* dst, int w
 
 // Runs of 8 pixels: each channel's eight words are one vector of eight floats.
 template <Diagonal kMode>
-KZ_AVX2 void sweep_row_16u_avx2(const std::uint16_t* src, std::uint16_t* dst, int width,
-                                const ColourPasses& p)
+KZ_AVX2 void sweep_row_avx2(const std::uint16_t* src, std::uint16_t* dst, int width, const ColourPasses& p)
 {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
     const Patterns& t = kWordPatterns;
@@ -489,10 +488,6 @@ Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue)
     return l.mode;
 }
 
-}  // namespace
-
-namespace {
-
 // Every row of an interleaved image through one row kernel.
 template <typename T, typename Row>
 void sweep_rows(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size, Row row)
@@ -505,69 +500,64 @@ void sweep_rows(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size,
     }
 }
 
+// Every row through the plain pixel loop.
+template <typename T>
+void sweep_plain(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size, const ColourPasses& p)
+{
+    sweep_rows(src, srcPitch, dst, dstPitch, size,
+               [&p](const T* s, T* d, int width) { sweep_pixels(s, d, 0, width, p); });
+}
+
+// Every row through the vector kernel the coefficients allow, where the processor has one.
+template <typename T>
+void sweep(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size, const ColourPasses& p)
+{
+    if (!kz::cpu_has_avx2_fma()) {
+        sweep_plain(src, srcPitch, dst, dstPitch, size, p);
+        return;
+    }
+    using RowKernel = void (*)(const T*, T*, int, const ColourPasses&);
+    auto rows = [&](RowKernel kernel) {
+        sweep_rows(src, srcPitch, dst, dstPitch, size,
+                   [&](const T* s, T* d, int width) { kernel(s, d, width, p); });
+    };
+    switch (cached_diagonal_for(p, kMaxSample<T>)) {
+    case Diagonal::kFused:
+        rows(sweep_row_avx2<Diagonal::kFused>);
+        break;
+    case Diagonal::kUnbounded:
+        rows(sweep_row_avx2<Diagonal::kUnbounded>);
+        break;
+    case Diagonal::kExact:
+        rows(sweep_row_avx2<Diagonal::kExact>);
+        break;
+    }
+}
+
 }  // namespace
 
 void colour_sweep_8u_plain(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
                            IppiSize size, const ColourPasses& p)
 {
-    sweep_rows(src, srcPitch, dst, dstPitch, size,
-               [&p](const std::uint8_t* s, std::uint8_t* d, int width) { sweep_pixels(s, d, 0, width, p); });
+    sweep_plain(src, srcPitch, dst, dstPitch, size, p);
 }
 
 void colour_sweep_16u_plain(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch,
                             IppiSize size, const ColourPasses& p)
 {
-    sweep_rows(src, srcPitch, dst, dstPitch, size, [&p](const std::uint16_t* s, std::uint16_t* d, int width) {
-        sweep_pixels(s, d, 0, width, p);
-    });
+    sweep_plain(src, srcPitch, dst, dstPitch, size, p);
 }
 
 void colour_sweep_8u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
                      const ColourPasses& p)
 {
-    if (!kz::cpu_has_avx2_fma()) {
-        colour_sweep_8u_plain(src, srcPitch, dst, dstPitch, size, p);
-        return;
-    }
-    auto rows = [&](auto kernel) {
-        sweep_rows(src, srcPitch, dst, dstPitch, size,
-                   [&](const std::uint8_t* s, std::uint8_t* d, int width) { kernel(s, d, width, p); });
-    };
-    switch (cached_diagonal_for(p, kMaxSample<std::uint8_t>)) {
-    case Diagonal::kFused:
-        rows(sweep_row_8u_avx2<Diagonal::kFused>);
-        break;
-    case Diagonal::kUnbounded:
-        rows(sweep_row_8u_avx2<Diagonal::kUnbounded>);
-        break;
-    case Diagonal::kExact:
-        rows(sweep_row_8u_avx2<Diagonal::kExact>);
-        break;
-    }
+    sweep(src, srcPitch, dst, dstPitch, size, p);
 }
 
 void colour_sweep_16u(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch, IppiSize size,
                       const ColourPasses& p)
 {
-    if (!kz::cpu_has_avx2_fma()) {
-        colour_sweep_16u_plain(src, srcPitch, dst, dstPitch, size, p);
-        return;
-    }
-    auto rows = [&](auto kernel) {
-        sweep_rows(src, srcPitch, dst, dstPitch, size,
-                   [&](const std::uint16_t* s, std::uint16_t* d, int width) { kernel(s, d, width, p); });
-    };
-    switch (cached_diagonal_for(p, kMaxSample<std::uint16_t>)) {
-    case Diagonal::kFused:
-        rows(sweep_row_16u_avx2<Diagonal::kFused>);
-        break;
-    case Diagonal::kUnbounded:
-        rows(sweep_row_16u_avx2<Diagonal::kUnbounded>);
-        break;
-    case Diagonal::kExact:
-        rows(sweep_row_16u_avx2<Diagonal::kExact>);
-        break;
-    }
+    sweep(src, srcPitch, dst, dstPitch, size, p);
 }
 
 }  // namespace pixkit
