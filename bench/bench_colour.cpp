@@ -73,23 +73,13 @@ void BM_ColorProcessing(benchmark::State& state)
     set_counters(state);
 }
 
-void BM_GreyWorld(benchmark::State& state)
+// Arguments after the method: width, height, bit depth.
+void BM_AutoWhiteBalance(benchmark::State& state, KZWhiteBalanceAlgorithm method)
 {
     Images img = images_for(state);
     for (auto _ : state) {
         float gains[3] = {1, 1, 1};
-        KZ_CalculateAutoWhiteBalance(&img.rec, gains, KZ_WB_GREY_WORLD);
-        benchmark::DoNotOptimize(gains);
-    }
-    set_counters(state);
-}
-
-void BM_MidRange(benchmark::State& state)
-{
-    Images img = images_for(state);
-    for (auto _ : state) {
-        float gains[3] = {1, 1, 1};
-        KZ_CalculateAutoWhiteBalance(&img.rec, gains, KZ_WB_MID_RANGE);
+        KZ_CalculateAutoWhiteBalance(&img.rec, gains, method);
         benchmark::DoNotOptimize(gains);
     }
     set_counters(state);
@@ -129,8 +119,8 @@ void frame_sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ColorProcessing)->Apply(frame_sizes);
-BENCHMARK(BM_GreyWorld)->Apply(frame_sizes);
-BENCHMARK(BM_MidRange)->Apply(frame_sizes);
+BENCHMARK_CAPTURE(BM_AutoWhiteBalance, grey_world, KZ_WB_GREY_WORLD)->Apply(frame_sizes);
+BENCHMARK_CAPTURE(BM_AutoWhiteBalance, mid_range, KZ_WB_MID_RANGE)->Apply(frame_sizes);
 BENCHMARK(BM_ApplyWhiteBalanceGains)->Apply(frame_sizes);
 BENCHMARK(BM_MemcpyColorImage)->Apply(frame_sizes);
 

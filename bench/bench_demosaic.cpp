@@ -58,27 +58,14 @@ void set_counters(benchmark::State& state, int width, int height)
                                                   benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
-// Arguments: width, height, bit depth.
-void BM_Bilinear(benchmark::State& state)
+// Arguments after the method: width, height, bit depth.
+void BM_BayerToRGBP3(benchmark::State& state, KZBayerInterpAlgorithm method)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     Frames f(width, height, static_cast<int>(state.range(2)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(KZ_BayerToRGBP3(&f.rawRec, &f.rgbRec, KZ_BAYER_PHASE_2, KZ_BAYER_BILINEAR));
-        benchmark::ClobberMemory();
-    }
-    set_counters(state, width, height);
-}
-
-void BM_Replication(benchmark::State& state)
-{
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    Frames f(width, height, static_cast<int>(state.range(2)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            KZ_BayerToRGBP3(&f.rawRec, &f.rgbRec, KZ_BAYER_PHASE_2, KZ_BAYER_REPLICATION));
+        benchmark::DoNotOptimize(KZ_BayerToRGBP3(&f.rawRec, &f.rgbRec, KZ_BAYER_PHASE_2, method));
         benchmark::ClobberMemory();
     }
     set_counters(state, width, height);
@@ -108,8 +95,8 @@ void frame_sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Bilinear)->Apply(frame_sizes);
-BENCHMARK(BM_Replication)->Apply(frame_sizes);
+BENCHMARK_CAPTURE(BM_BayerToRGBP3, bilinear, KZ_BAYER_BILINEAR)->Apply(frame_sizes);
+BENCHMARK_CAPTURE(BM_BayerToRGBP3, replication, KZ_BAYER_REPLICATION)->Apply(frame_sizes);
 BENCHMARK(BM_MemcpyRawFrame)->Apply(frame_sizes);
 
 }  // namespace
