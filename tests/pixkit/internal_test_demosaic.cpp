@@ -1,6 +1,8 @@
 // Tests of the demosaic's internals: the cell mask, the bilinear origin and the fetch helpers.
 #include "pixkit/demosaic_internal.h"
 
+#include "bayer_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,38 +32,19 @@ TEST(BayerCellMask, MarksExactlyTheSitesWithEvenRowAndColumn)
     }
 }
 
-// The twelve masked copies of the primitives over the library's own cell
-// mask, by phase: source site (row, column) of the first cell, destination
-// plane and offset.
+// The twelve masked copies through the primitives, over the library's own
+// cell mask.
 template <typename T>
 void twelve_masked_copies(const std::uint8_t* src, int srcStep, std::uint8_t* const planes[3], int dstStep,
                           IppiSize size, int phase)
 {
-    struct Site {
-        int row, column;
-    };
-    static constexpr Site kRed[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
-    static constexpr Site kBlue[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    static constexpr Site kGreenTop[4] = {{0, 1}, {0, 0}, {0, 1}, {0, 0}};
-    static constexpr Site kGreenBottom[4] = {{1, 0}, {1, 1}, {1, 0}, {1, 1}};
-    struct Copy {
-        Site source;
-        int plane;
-        Site offset;
-    };
-    const Copy copies[12] = {
-        {kRed[phase], 0, {0, 0}},      {kRed[phase], 0, {0, 1}},         {kRed[phase], 0, {1, 0}},
-        {kRed[phase], 0, {1, 1}},      {kBlue[phase], 2, {0, 0}},        {kBlue[phase], 2, {0, 1}},
-        {kBlue[phase], 2, {1, 0}},     {kBlue[phase], 2, {1, 1}},        {kGreenTop[phase], 1, {0, 0}},
-        {kGreenTop[phase], 1, {0, 1}}, {kGreenBottom[phase], 1, {1, 0}}, {kGreenBottom[phase], 1, {1, 1}},
-    };
     const IppiSize mskroi = {size.width - 1, size.height - 1};
     const CopyC1MR<T> copy;
-    for (const Copy& c : copies) {
+    for (const bayer_reference::ReplicationCopy& c : bayer_reference::replication_copies(phase)) {
         const auto* s =
             reinterpret_cast<const T*>(src + c.source.row * srcStep + c.source.column * sizeof(T));
-        auto* d =
-            reinterpret_cast<T*>(planes[c.plane] + c.offset.row * dstStep + c.offset.column * sizeof(T));
+        auto* d = reinterpret_cast<T*>(planes[c.plane] + c.destination.row * dstStep +
+                                       c.destination.column * sizeof(T));
         copy(s, srcStep, d, dstStep, mskroi, BayerCellMask, kBayerCellMaskStep);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,40 +30,49 @@ struct Planes {
 inline constexpr int kMaskColumns = 4096;
 inline constexpr int kMaskRows = 3072;
 
+// A site or offset within a cell.
+struct CellOffset {
+    int row, column;
+};
+
+// One of replication's twelve masked copies: from a site of the first cell
+// to an offset in one plane (0 red, 1 green, 2 blue).
+struct ReplicationCopy {
+    CellOffset source;
+    int plane;
+    CellOffset destination;
+};
+
+inline std::array<ReplicationCopy, 12> replication_copies(int phase)
+{
+    static constexpr CellOffset kRed[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+    static constexpr CellOffset kBlue[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    static constexpr CellOffset kGreenTop[4] = {{0, 1}, {0, 0}, {0, 1}, {0, 0}};
+    static constexpr CellOffset kGreenBottom[4] = {{1, 0}, {1, 1}, {1, 0}, {1, 1}};
+    return {{
+        {kRed[phase], 0, {0, 0}},      {kRed[phase], 0, {0, 1}},         {kRed[phase], 0, {1, 0}},
+        {kRed[phase], 0, {1, 1}},      {kBlue[phase], 2, {0, 0}},        {kBlue[phase], 2, {0, 1}},
+        {kBlue[phase], 2, {1, 0}},     {kBlue[phase], 2, {1, 1}},        {kGreenTop[phase], 1, {0, 0}},
+        {kGreenTop[phase], 1, {0, 1}}, {kGreenBottom[phase], 1, {1, 0}}, {kGreenBottom[phase], 1, {1, 1}},
+    }};
+}
+
 // Replication as the twelve masked copies: each copies the samples of the
 // (width - 1) x (height - 1) region, clipped to the mask, where row and column
 // are both even, from one site of the first cell to one offset in one plane.
 template <typename T>
 void replicate(const Plane<T>& raw, int phase, Planes<T>& out)
 {
-    struct Offset {
-        int row, column;
-    };
-    static constexpr Offset kRed[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
-    static constexpr Offset kBlue[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    static constexpr Offset kGreenTop[4] = {{0, 1}, {0, 0}, {0, 1}, {0, 0}};
-    static constexpr Offset kGreenBottom[4] = {{1, 0}, {1, 1}, {1, 0}, {1, 1}};
-    struct Copy {
-        Offset source;
-        Plane<T>* plane;
-        Offset destination;
-    };
-    const Copy copies[12] = {
-        {kRed[phase], &out.red, {0, 0}},           {kRed[phase], &out.red, {0, 1}},
-        {kRed[phase], &out.red, {1, 0}},           {kRed[phase], &out.red, {1, 1}},
-        {kBlue[phase], &out.blue, {0, 0}},         {kBlue[phase], &out.blue, {0, 1}},
-        {kBlue[phase], &out.blue, {1, 0}},         {kBlue[phase], &out.blue, {1, 1}},
-        {kGreenTop[phase], &out.green, {0, 0}},    {kGreenTop[phase], &out.green, {0, 1}},
-        {kGreenBottom[phase], &out.green, {1, 0}}, {kGreenBottom[phase], &out.green, {1, 1}},
-    };
+    Plane<T>* const planes[3] = {&out.red, &out.green, &out.blue};
     const int regionWidth = std::min(raw.width - 1, kMaskColumns);
     const int regionHeight = std::min(raw.height - 1, kMaskRows);
-    for (const Copy& copy : copies) {
+    for (const ReplicationCopy& copy : replication_copies(phase)) {
+        Plane<T>& plane = *planes[copy.plane];
         for (int y = 0; y < regionHeight; ++y) {
             for (int x = 0; x < regionWidth; ++x) {
                 const bool mask = y % 2 == 0 && x % 2 == 0;
                 if (mask) {
-                    copy.plane->at(y + copy.destination.row, x + copy.destination.column) =
+                    plane.at(y + copy.destination.row, x + copy.destination.column) =
                         raw.at(y + copy.source.row, x + copy.source.column);
                 }
             }
