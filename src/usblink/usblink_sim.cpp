@@ -14,6 +14,21 @@ namespace {
 
 bool on_bus(int index) { return index >= 0 && index < KZUSB_MAX_CAMERAS; }
 
+// Applies `change` to the plugged camera at `index` under the bus lock and
+// wakes whoever waits on the bus. Precondition: on_bus(index).
+template <typename Change>
+int change_plugged(int index, Change change) {
+    Bus& bus = Bus::instance();
+    std::lock_guard<std::mutex> lock(bus.m_mutex);
+    Slot& slot = bus.m_slots[static_cast<std::size_t>(index)];
+    if (!slot.plugged) {
+        return KZUSB_FAILURE;
+    }
+    change(slot);
+    bus.m_changed.notify_all();
+    return KZUSB_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -56,31 +71,17 @@ KZ_USBLINK_API int KZSim_SetFrameClock(int index, int framePeriodUs, int manualC
     if (!on_bus(index) || framePeriodUs < 0) {
         return KZUSB_FAILURE;
     }
-    Bus& bus = Bus::instance();
-    std::lock_guard<std::mutex> lock(bus.m_mutex);
-    Slot& slot = bus.m_slots[static_cast<std::size_t>(index)];
-    if (!slot.plugged) {
-        return KZUSB_FAILURE;
-    }
-    slot.camera.framePeriodUs = framePeriodUs;
-    slot.camera.manualClock = manualClock != 0;
-    bus.m_changed.notify_all();
-    return KZUSB_SUCCESS;
+    return change_plugged(index, [&](Slot& slot) {
+        slot.camera.framePeriodUs = framePeriodUs;
+        slot.camera.manualClock = manualClock != 0;
+    });
 }
 
 KZ_USBLINK_API int KZSim_AdvanceFrames(int index, int frames) {
     if (!on_bus(index) || frames < 1) {
         return KZUSB_FAILURE;
     }
-    Bus& bus = Bus::instance();
-    std::lock_guard<std::mutex> lock(bus.m_mutex);
-    Slot& slot = bus.m_slots[static_cast<std::size_t>(index)];
-    if (!slot.plugged) {
-        return KZUSB_FAILURE;
-    }
-    slot.state.framesGranted += frames;
-    bus.m_changed.notify_all();
-    return KZUSB_SUCCESS;
+    return change_plugged(index, [frames](Slot& slot) { slot.state.framesGranted += frames; });
 }
 
 KZ_USBLINK_API int KZSim_FireTrigger(int index) {
