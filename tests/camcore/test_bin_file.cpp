@@ -1,6 +1,7 @@
 // Tests of the raw-file camera against a real double buffer.
 #include "kzbinfile.h"
 
+#include "bin_file_support.h"
 #include "kzdualbuffer.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,10 @@
 
 namespace {
 
+using kztest::WriteFile;
+
 constexpr int kWidth = 6;
 constexpr int kHeight = 4;
-
-std::string WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
-    const std::string path = testing::TempDir() + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    return path;
-}
 
 // Two-byte samples numbered from `first`.
 std::vector<unsigned char> Frame12(int first, int extraBytes = 0) {

@@ -2,17 +2,19 @@
 // a real pipeline gives the display bitmap of the file's frame.
 #include "kzbinfile.h"
 
+#include "bin_file_support.h"
 #include "kzdualbuffer.h"
 #include "kzpipeline.h"
 #include "pipeline_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+using kztest::WriteFile;
 
 // Not a multiple of 4, so the bitmap's rows are padded and the frame's not.
 constexpr int kWidth = 10;
@@ -24,17 +26,6 @@ std::vector<unsigned char> MonoFrame(unsigned char first) {
         bytes[i] = static_cast<unsigned char>(first + 3 * i);
     }
     return bytes;
-}
-
-std::string WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
-    const std::string path = testing::TempDir() + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    return path;
 }
 
 tagKZUCConfig MonoConfig() {

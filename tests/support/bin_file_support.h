@@ -1,0 +1,25 @@
+// Raw-file test helper: writes a frame's bytes to a file in the test's temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kztest {
+
+// Writes `bytes` to `name` in the temporary folder, replacing what was there,
+// and gives the file's path.
+inline std::string WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
+    const std::string path = testing::TempDir() + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+} // namespace kztest
