@@ -5,10 +5,9 @@
 #pragma GCC optimize("no-trapping-math")
 #include "white_balance_internal.h"
 
-#include "colour_internal.h"
-
 #include "cpu_dispatch.h"
 #include "primkit.h"
+#include "unaligned.h"
 
 #include <immintrin.h>
 
@@ -18,6 +17,9 @@
 
 namespace pixkit {
 namespace {
+
+using kz::load_sample;
+using kz::store_sample;
 
 // gains[k] = largest mean / mean k, in double precision. A channel without a
 // positive mean (black, or read as negative from samples of 32768 and above)
