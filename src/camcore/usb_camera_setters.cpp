@@ -34,6 +34,22 @@ KZResult SetOneValue(CKZUSB0000& camera, int& member, int value, Send send, cons
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
 
+// The Mink and Oryx sensors take their start row as a register write, offset
+// by the rows they keep above the active area; every other model has none
+// and takes the transport's start-row call.
+int RowsAboveActiveArea(KZCameraModel model) {
+    switch (model) {
+    case KZ_MODEL_MINK_MONO:
+    case KZ_MODEL_MINK_COLOR:
+        return 12;
+    case KZ_MODEL_ORYX_MONO:
+    case KZ_MODEL_ORYX_COLOR:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 KZResult CKZUSB0000::SetBpp(int nDepth) {
@@ -108,24 +124,12 @@ KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
         m_CameraConfig.startRow = nRow;
         return KZ_SUCCESS;
     }
-    // The Mink and Oryx sensors take their start row as a register write,
-    // offset by the rows they keep above the active area.
-    int rowCode;
-    switch (m_Model) {
-    case KZ_MODEL_MINK_MONO:
-    case KZ_MODEL_MINK_COLOR:
-        rowCode = KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1, nRow + 12, KZUSB_HOST_TO_DEVICE, 0,
-                                         nullptr);
-        break;
-    case KZ_MODEL_ORYX_MONO:
-    case KZ_MODEL_ORYX_COLOR:
-        rowCode = KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1, nRow + 20, KZUSB_HOST_TO_DEVICE, 0,
-                                         nullptr);
-        break;
-    default:
-        rowCode = KZ_SetStartRow(m_nCameraID, nRow);
-        break;
-    }
+    const int rowsAbove = RowsAboveActiveArea(m_Model);
+    const int rowCode =
+        rowsAbove > 0
+            ? KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1, nRow + rowsAbove, KZUSB_HOST_TO_DEVICE, 0,
+                                     nullptr)
+            : KZ_SetStartRow(m_nCameraID, nRow);
     const int columnCode = KZ_SetStartColumn(m_nCameraID, nColumn);
     if (rowCode == KZUSB_SUCCESS) {
         m_CameraConfig.startRow = nRow;
