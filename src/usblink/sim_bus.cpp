@@ -199,7 +199,7 @@ int Bus::count_calls(Fn fn, int index) const {
         }
         return total;
     }
-    return (index >= 0 && index < KZUSB_MAX_CAMERAS) ? row[index] : 0;
+    return on_bus(index) ? row[index] : 0;
 }
 
 void Bus::clear_log() {

@@ -118,6 +118,8 @@ private:
 void default_camera(int model, tagKZSimCamera& camera);
 // Whether a description can be plugged.
 bool valid_camera(const tagKZSimCamera& camera);
+// Whether an index names one of the bus's camera slots.
+inline bool on_bus(int index) { return index >= 0 && index < KZUSB_MAX_CAMERAS; }
 
 // Largest frame side that a snap, a stream or a reference render accepts.
 constexpr int kMaxFrameSide = 8192;

@@ -49,8 +49,7 @@ public:
             m_bus.m_log.pop_front();
             ++m_bus.m_logFront;
         }
-        const bool onBus = index >= 0 && index < KZUSB_MAX_CAMERAS;
-        ++m_bus.m_counts[static_cast<int>(fn)][onBus ? index : KZUSB_MAX_CAMERAS];
+        ++m_bus.m_counts[static_cast<int>(fn)][kzsim::on_bus(index) ? index : KZUSB_MAX_CAMERAS];
         m_bus.m_changed.notify_all();
 
         auto& injections = m_bus.m_injections;
@@ -74,7 +73,7 @@ public:
 
     // The camera at the call's index when one is plugged (and open), else null.
     Slot* plugged_slot() {
-        if (m_index < 0 || m_index >= KZUSB_MAX_CAMERAS) {
+        if (!kzsim::on_bus(m_index)) {
             return nullptr;
         }
         Slot& slot = m_bus.m_slots[static_cast<std::size_t>(m_index)];

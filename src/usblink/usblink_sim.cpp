@@ -7,12 +7,11 @@
 #include <mutex>
 
 using kzsim::Bus;
+using kzsim::on_bus;
 using kzsim::Slot;
 using kzsim::Waiter;
 
 namespace {
-
-bool on_bus(int index) { return index >= 0 && index < KZUSB_MAX_CAMERAS; }
 
 // Applies `change` to the plugged camera at `index` under the bus lock and
 // wakes whoever waits on the bus. Precondition: on_bus(index).
