@@ -48,6 +48,19 @@ void reorderRows(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSiz
     }
 }
 
+using ReorderRows = void (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize);
+
+// The six permutations, each with its fixed-order kernel.
+struct Permutation {
+    int order[3];
+    ReorderRows reorder;
+};
+
+constexpr Permutation kPermutations[] = {
+    {{0, 1, 2}, reorderRows<0, 1, 2>}, {{0, 2, 1}, reorderRows<0, 2, 1>}, {{1, 0, 2}, reorderRows<1, 0, 2>},
+    {{1, 2, 0}, reorderRows<1, 2, 0>}, {{2, 0, 1}, reorderRows<2, 0, 1>}, {{2, 1, 0}, reorderRows<2, 1, 0>},
+};
+
 IppStatus swapChannels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size,
                        const int order[3])
 {
@@ -57,28 +70,11 @@ IppStatus swapChannels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, I
     if (IppStatus status = checkImages(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
-    const int code = order[0] * 100 + order[1] * 10 + order[2];
-    switch (code) {
-    case 12:
-        reorderRows<0, 1, 2>(src, srcStep, dst, dstStep, size);
-        return ippStsNoErr;
-    case 21:
-        reorderRows<0, 2, 1>(src, srcStep, dst, dstStep, size);
-        return ippStsNoErr;
-    case 102:
-        reorderRows<1, 0, 2>(src, srcStep, dst, dstStep, size);
-        return ippStsNoErr;
-    case 120:
-        reorderRows<1, 2, 0>(src, srcStep, dst, dstStep, size);
-        return ippStsNoErr;
-    case 201:
-        reorderRows<2, 0, 1>(src, srcStep, dst, dstStep, size);
-        return ippStsNoErr;
-    case 210:
-        reorderRows<2, 1, 0>(src, srcStep, dst, dstStep, size);
-        return ippStsNoErr;
-    default:
-        break;
+    for (const Permutation& p : kPermutations) {
+        if (order[0] == p.order[0] && order[1] == p.order[1] && order[2] == p.order[2]) {
+            p.reorder(src, srcStep, dst, dstStep, size);
+            return ippStsNoErr;
+        }
     }
     for (int k = 0; k < 3; ++k) {
         if (order[k] < 0 || order[k] > 2) {

@@ -50,8 +50,11 @@ TEST(SwapChannels, RefusesABadOrderAndWritesNothing)
     const TestImage<Ipp8u> before = image;
     const int bad[3] = {2, 3, 0};
     const int negative[3] = {-1, 1, 0};
+    // Out of range, though its digits spell a permutation.
+    const int digits[3] = {0, 0, 12};
     const int good[3] = {2, 1, 0};
     EXPECT_EQ(ippiSwapChannels_8u_C3IR(image.data(), image.step(), image.size(), bad), ippStsChannelOrderErr);
+    EXPECT_EQ(ippiSwapChannels_8u_C3IR(image.data(), image.step(), image.size(), digits), ippStsChannelOrderErr);
     EXPECT_EQ(ippiSwapChannels_8u_C3R(image.data(), image.step(), image.data(), image.step(), image.size(),
                                       negative),
               ippStsChannelOrderErr);
