@@ -1,10 +1,11 @@
 // Black-reference subtraction: a dark frame taken from every raw frame in place.
 #include "kzpixconv.h"
 
+#include "unaligned.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <emmintrin.h>
 
@@ -50,16 +51,12 @@ void SubtractSamples(std::int16_t* image, const std::int16_t* reference, std::pt
 }
 
 // Every sample of the width x height region below 0 becomes 0; rows are pitch
-// bytes apart. An odd pitch leaves rows off the sample alignment, so samples
-// are moved as bytes.
+// bytes apart, and an odd pitch leaves rows off the sample alignment.
 void FloorRegion(unsigned char* data, int width, int height, int pitch) {
     for (int r = 0; r < height; ++r) {
-        unsigned char* row = data + static_cast<std::ptrdiff_t>(r) * pitch;
+        auto* row = reinterpret_cast<std::int16_t*>(data + static_cast<std::ptrdiff_t>(r) * pitch);
         for (int c = 0; c < width; ++c) {
-            std::int16_t v;
-            std::memcpy(&v, row + 2 * c, sizeof v);
-            v = std::max<std::int16_t>(v, 0);
-            std::memcpy(row + 2 * c, &v, sizeof v);
+            kz::store_sample(row + c, std::max<std::int16_t>(kz::load_sample(row + c), 0));
         }
     }
 }
