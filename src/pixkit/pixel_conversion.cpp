@@ -11,36 +11,26 @@
 
 namespace {
 
-// The one hand-vectorised loop pair of the library: GCC before version 14 does
-// not turn saturating byte arithmetic into the instructions made for it. The
-// run is whole 8-byte blocks; what is left after the whole registers takes the
+// Vectorised by hand: GCC before version 14 does not turn saturating byte
+// arithmetic into the instructions made for it. The run
+// is whole 8-byte blocks; what is left after the whole registers takes the
 // plain loop. Source and destination may be the same buffer.
-
-// destination[i] = min(source[i] + amount, 255).
-void AddSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
-                   std::uint8_t amount) {
-    const __m128i add = _mm_set1_epi8(static_cast<char>(amount));
+//
+// destination[i] = min(source[i] + amount, 255) when Add holds, else
+// max(source[i] - amount, 0).
+template <bool Add>
+void ShiftSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
+                     std::uint8_t amount) {
+    const __m128i step = _mm_set1_epi8(static_cast<char>(amount));
     std::ptrdiff_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_adds_epu8(v, add));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         Add ? _mm_adds_epu8(v, step) : _mm_subs_epu8(v, step));
     }
     for (; i < n; ++i) {
-        destination[i] = static_cast<std::uint8_t>(std::min(source[i] + amount, 255));
-    }
-}
-
-// destination[i] = max(source[i] - amount, 0).
-void SubtractSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
-                        std::uint8_t amount) {
-    const __m128i sub = _mm_set1_epi8(static_cast<char>(amount));
-    std::ptrdiff_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_subs_epu8(v, sub));
-    }
-    for (; i < n; ++i) {
-        destination[i] = static_cast<std::uint8_t>(std::max(source[i] - amount, 0));
+        const int shifted = Add ? source[i] + amount : source[i] - amount;
+        destination[i] = static_cast<std::uint8_t>(std::clamp(shifted, 0, 255));
     }
 }
 
@@ -65,9 +55,9 @@ KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destin
     const int clamped = std::clamp(offset, -255, 255);
     const auto amount = static_cast<std::uint8_t>(clamped < 0 ? -clamped : clamped);
     if (clamped > 0) {
-        AddSaturating(source->data, destination->data, run, amount);
+        ShiftSaturating<true>(source->data, destination->data, run, amount);
     } else {
-        SubtractSaturating(source->data, destination->data, run, amount);
+        ShiftSaturating<false>(source->data, destination->data, run, amount);
     }
     return KZ_SUCCESS;
 }
