@@ -2,6 +2,7 @@
 // numbering, trigger waits, and the disarm thread that releases them.
 #include "kzusbcamera.h"
 
+#include "sim_background.h"
 #include "usb_camera_fixture.h"
 
 #include <gmock/gmock.h>
@@ -9,14 +10,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
+using kztest::Background;
 using kztest::kUsbCameraIndex;
 using kztest::kUsbHandshakeMs;
 using kztest::UsbCallNames;
@@ -37,28 +37,6 @@ class InspectedCamera : public CKZUSB0000 {
 public:
     using CKZUSB0000::CKZUSB0000;
     HANDLE DisarmThread() const { return m_hDisarmThread; }
-};
-
-// Runs a camera operation on a thread of its own. Should a test fail while
-// the operation still blocks in the transport, the destructor releases
-// everything on the bus before it joins, so a failing test never hangs.
-class Background {
-public:
-    explicit Background(std::function<int()> work) : m_thread([this, work] { m_result = work(); }) {}
-    ~Background() {
-        if (m_thread.joinable()) {
-            KZSim_ResetBus();
-            m_thread.join();
-        }
-    }
-    int Join() {
-        m_thread.join();
-        return m_result;
-    }
-
-private:
-    int m_result = 1;
-    std::thread m_thread;
 };
 
 class SnapTest : public UsbCameraTest {
@@ -162,7 +140,7 @@ TEST_F(SnapTest, ArmTriggerSnapWaitsWhateverTheConfigurationSays) {
     EXPECT_EQ(UsbDeviceState().triggerWaits, 1);
     EXPECT_TRUE(UsbCalls("KZ_SnapBulkImage").empty()) << "no frame before the trigger";
     ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
-    EXPECT_EQ(snap.Join(), KZ_SUCCESS);
+    EXPECT_EQ(snap.join(), KZ_SUCCESS);
     EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_ArmTriggerWait", "KZ_SnapBulkImage"));
     EXPECT_EQ(m_camera.m_nSnapCount.load(), 1);
     EXPECT_THAT(Lines(),
@@ -188,7 +166,7 @@ TEST_F(SnapTest, ArmedSnapsWaitForEveryTrigger) {
         AwaitTriggerWait(n);
         EXPECT_EQ(UsbCalls("KZ_SnapBulkImage").size(), static_cast<std::size_t>(n - 1));
         ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
-        EXPECT_EQ(snap.Join(), KZ_SUCCESS);
+        EXPECT_EQ(snap.join(), KZ_SUCCESS);
     }
     EXPECT_EQ(m_camera.GetCameraConfig().armTrigger, 1) << "a trigger does not disarm";
     EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
@@ -203,7 +181,7 @@ TEST_F(SnapTest, DisarmFromAnotherThreadReleasesTheWaitAndLaterSnapsDoNotWait) {
     AwaitTriggerWait();
 
     EXPECT_EQ(m_camera.DisarmTrigger(), KZ_SUCCESS);
-    EXPECT_EQ(snap.Join(), KZ_SUCCESS) << "the released wait's result is ignored; the snap proceeds";
+    EXPECT_EQ(snap.join(), KZ_SUCCESS) << "the released wait's result is ignored; the snap proceeds";
     EXPECT_EQ(m_bytes, kWidth * kHeight);
 
     // The disarm thread's line comes after its clearing of armTrigger, and
@@ -219,7 +197,7 @@ TEST_F(SnapTest, DisarmFromAnotherThreadReleasesTheWaitAndLaterSnapsDoNotWait) {
     Background later([this] { return m_camera.snap_sync(m_frame, m_bytes); });
     ASSERT_EQ(KZSim_WaitForCalls("KZ_SnapBulkImage", kUsbCameraIndex, 2, kUsbHandshakeMs), 0)
         << "the next snap waits for the trigger";
-    EXPECT_EQ(later.Join(), KZ_SUCCESS);
+    EXPECT_EQ(later.join(), KZ_SUCCESS);
     EXPECT_EQ(UsbCalls("KZ_ArmTriggerWait").size(), 1u) << "the next snap did not wait";
     EXPECT_EQ(UsbCalls("KZ_DisarmTrigger").size(), 1u);
     EXPECT_EQ(UsbCalls("KZ_SnapBulkImage").size(), 2u);
@@ -230,7 +208,7 @@ TEST_F(UsbCameraTest, ArmTriggerWaitReportsItsResultAsANumber) {
     Background wait([this] { return m_camera.ArmTriggerWait(); });
     ASSERT_EQ(KZSim_WaitForCalls("KZ_ArmTriggerWait", kUsbCameraIndex, 1, kUsbHandshakeMs), 0);
     ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
-    EXPECT_EQ(wait.Join(), KZ_SUCCESS);
+    EXPECT_EQ(wait.join(), KZ_SUCCESS);
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_ArmTriggerWait", KZUSB_TIME_OUT, 1), 0);
     EXPECT_EQ(m_camera.ArmTriggerWait(), KZ_FAILURE);

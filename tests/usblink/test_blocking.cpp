@@ -1,34 +1,14 @@
 // Blocking calls on real threads: the trigger wait, snaps on the frame clock, streams, and what releases
 // them.
+#include "sim_background.h"
 #include "sim_fixture.h"
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace {
 
-// Runs one transport call on a thread of its own. Should a test fail while
-// the call still blocks, the destructor releases everything on the bus
-// before it joins, so a failing test never hangs.
-class Background {
-public:
-    explicit Background(std::function<int()> call) : m_thread([this, call] { m_result = call(); }) {}
-    ~Background() {
-        if (m_thread.joinable()) {
-            KZSim_ResetBus();
-            m_thread.join();
-        }
-    }
-    int join() {
-        m_thread.join();
-        return m_result;
-    }
-
-private:
-    int m_result = -1;
-    std::thread m_thread;
-};
+using kztest::Background;
 
 class BlockingTest : public SimBusTest {
 protected:
