@@ -3,6 +3,7 @@
 #include "kzreader.h"
 
 #include "default_profile.h"
+#include "image_test_files.h"
 #include "kzdefaultconfig.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 namespace {
 
@@ -143,21 +142,11 @@ std::string readFile(const fs::path& path) {
 // takes the reader's output off standard output.
 class ConfigReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kz_config_reader_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        log_ = dir_ / "log.txt";
-        ASSERT_EQ(KZU_OpenLogFile(log_.c_str()), KZ_SUCCESS);
-    }
-    void TearDown() override {
-        KZU_CloseLogFile();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_EQ(KZU_OpenLogFile(log_.c_str()), KZ_SUCCESS); }
+    void TearDown() override { KZU_CloseLogFile(); }
 
     fs::path write(std::string_view text, const char* name = "test.cfg") {
-        const fs::path path = dir_ / name;
+        const fs::path path = dir_.file(name);
         std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(),
                                                                         static_cast<std::streamsize>(text.size()));
         return path;
@@ -171,8 +160,8 @@ protected:
 
     std::string log() { return readFile(log_); }
 
-    fs::path dir_;
-    fs::path log_;
+    kztest::ScratchDir dir_;
+    const fs::path log_ = dir_.file("log.txt");
 };
 
 struct ReaderCase {
@@ -506,8 +495,8 @@ TEST_F(ConfigReaderTest, GarbageNeverBreaksTheRecord) {
 }
 
 TEST_F(ConfigReaderTest, UnreadablePathsGiveTheDefaultsAndNoLog) {
-    const fs::path missing = dir_ / "missing.cfg";
-    const fs::path folder = dir_ / "folder.cfg";
+    const fs::path missing = dir_.file("missing.cfg");
+    const fs::path folder = dir_.file("folder.cfg");
     fs::create_directories(folder);
     struct PathCase {
         const char* name;
