@@ -3,14 +3,13 @@
 
 #include "kzconfig.h"
 
+#include "image_test_files.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -100,22 +99,17 @@ TEST(DualBuffer, AcceptedSetupAfterARefusalRestoresTheBuffers) {
 }
 
 TEST(DualBuffer, RefusalIsReportedOnTheLogStream) {
-    char path[] = "/tmp/kz_dual_buffer_logXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_EQ(KZU_OpenLogFile(path), 0);
+    kztest::ScratchDir dir;
+    const std::string path = dir.file("log.txt");
+    ASSERT_EQ(KZU_OpenLogFile(path.c_str()), 0);
     {
         CVFEDualBuffer db;
         db.setup(16, 16, 8);
         db.setup(20000, 20000, 16);
     }
     KZU_CloseLogFile();
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::remove(path);
-    EXPECT_EQ(text.str(),
+    const std::vector<std::uint8_t> text = kztest::readWholeFile(path);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
               "CVFEDualBuffer::setup: 20000 x 20000 at 16 bits does not fit the frame block; no frame buffers\n")
         << "one line for the refused format, none for the accepted one";
 }
