@@ -39,10 +39,26 @@ constexpr tagKZU_CameraConfig makeIbexBlock() {
     return block;
 }
 
-// The Mink and Oryx blocks take the block's own height as their exposure.
+// The Mink, Oryx and Zebu blocks take the block's own height as their exposure.
 constexpr tagKZU_CameraConfig makeMinkBlock() {
     tagKZU_CameraConfig block = makeGenericBlock();
     block.exposureValue = block.height;
+    return block;
+}
+
+constexpr tagKZU_CameraConfig makeZebuBlock() {
+    tagKZU_CameraConfig block = makeMinkBlock();
+    block.gammaMode = 1;
+    return block;
+}
+
+constexpr tagKZU_CameraConfig makeTahrBlock() {
+    tagKZU_CameraConfig block = makeGenericBlock();
+    block.autoMode = 7;
+    block.fastAecThreshold[0] = 2;
+    block.fastAecThreshold[1] = 5;
+    block.aecBriTarget = 56;
+    block.aecBriBracket = 8;
     return block;
 }
 
@@ -52,6 +68,8 @@ constexpr tagKZU_CameraConfig kKuduBlock = makeLynxBlock();
 constexpr tagKZU_CameraConfig kIbexBlock = makeIbexBlock();
 constexpr tagKZU_CameraConfig kMinkBlock = makeMinkBlock();
 constexpr tagKZU_CameraConfig kOryxBlock = makeMinkBlock();
+constexpr tagKZU_CameraConfig kZebuBlock = makeZebuBlock();
+constexpr tagKZU_CameraConfig kTahrBlock = makeTahrBlock();
 
 } // namespace
 
@@ -82,20 +100,11 @@ KZResult CKZUSBDefaultConfig::get_config(KZCameraModel model, tagKZU_CameraConfi
         break;
     case KZ_MODEL_ZEBU_MONO:
     case KZ_MODEL_ZEBU_COLOR:
-        config.clockIndex = 1;
-        config.globalGain = 1;
-        config.rggbGain[0] = config.rggbGain[1] = config.rggbGain[2] = config.rggbGain[3] = 1;
-        config.columnOffset = 0;
-        config.exposureValue = config.height;
-        config.gammaMode = 1;
+        config = kZebuBlock;
         break;
     case KZ_MODEL_TAHR_MONO:
     case KZ_MODEL_TAHR_COLOR:
-        config.autoMode = 7;
-        config.fastAecThreshold[0] = 2;
-        config.fastAecThreshold[1] = 5;
-        config.aecBriTarget = 56;
-        config.aecBriBracket = 8;
+        config = kTahrBlock;
         break;
     default:
         break;
