@@ -109,6 +109,8 @@ void setEvent(EventObject* e) {
     }
 }
 
+namespace {
+
 void pulseEvent(EventObject* e) {
     std::lock_guard lock(g_waitMutex);
     releaseWaiters(e);
@@ -119,6 +121,18 @@ void resetEvent(EventObject* e) {
     std::lock_guard lock(g_waitMutex);
     e->signalled = false;
 }
+
+// Applies change to the event behind h; FALSE when h is no event.
+BOOL changeEvent(HANDLE h, void (*change)(EventObject*)) {
+    EventObject* e = eventFromHandle(h);
+    if (e == nullptr) {
+        return FALSE;
+    }
+    change(e);
+    return TRUE;
+}
+
+}  // namespace
 
 int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds) {
     using Clock = std::chrono::steady_clock;
@@ -220,32 +234,9 @@ HANDLE CreateEvent(void* /*lpEventAttributes*/, BOOL bManualReset, BOOL bInitial
     return new (std::nothrow) EventObject(bManualReset != FALSE, bInitialState != FALSE, true);
 }
 
-BOOL SetEvent(HANDLE hEvent) {
-    EventObject* e = eventFromHandle(hEvent);
-    if (e == nullptr) {
-        return FALSE;
-    }
-    setEvent(e);
-    return TRUE;
-}
-
-BOOL PulseEvent(HANDLE hEvent) {
-    EventObject* e = eventFromHandle(hEvent);
-    if (e == nullptr) {
-        return FALSE;
-    }
-    pulseEvent(e);
-    return TRUE;
-}
-
-BOOL ResetEvent(HANDLE hEvent) {
-    EventObject* e = eventFromHandle(hEvent);
-    if (e == nullptr) {
-        return FALSE;
-    }
-    resetEvent(e);
-    return TRUE;
-}
+BOOL SetEvent(HANDLE hEvent) { return changeEvent(hEvent, setEvent); }
+BOOL PulseEvent(HANDLE hEvent) { return changeEvent(hEvent, pulseEvent); }
+BOOL ResetEvent(HANDLE hEvent) { return changeEvent(hEvent, resetEvent); }
 
 void Sleep(DWORD dwMilliseconds) { waitForEvents(nullptr, 0, dwMilliseconds); }
 

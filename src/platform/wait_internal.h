@@ -44,10 +44,8 @@ std::condition_variable& waitersChanged();
 
 EventObject* eventFromHandle(HANDLE h);
 
-// Sets, pulses or resets an event; the caller holds no platform lock.
+// Sets an event; the caller holds no platform lock.
 void setEvent(EventObject* e);
-void pulseEvent(EventObject* e);
-void resetEvent(EventObject* e);
 
 // Waits until one of count events releases the caller and returns its index,
 // or returns -1 when the time-out passes first. count may be 0 (a plain
