@@ -119,10 +119,10 @@ bool pauseRequestedForCaller() {
 }
 
 void parkCallerIfRequested() {
-    ThreadObject* self = t_self;
-    if (self == nullptr || t_lockDepth > 0 || self->suspendCount.load(std::memory_order_acquire) == 0) {
+    if (!pauseRequestedForCaller()) {
         return;
     }
+    ThreadObject* self = t_self;
     std::unique_lock lock(self->m);
     if (self->suspendCount.load(std::memory_order_relaxed) == 0) {
         return;
