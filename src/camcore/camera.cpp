@@ -2,11 +2,11 @@
 #include "kzcamera.h"
 
 #include <cstdio>
-#include <cstring>
+#include <type_traits>
 
 namespace {
 
-constexpr int kProfileCapacity = 16;
+constexpr int kProfileCapacity = static_cast<int>(std::extent_v<decltype(tagKZUCConfig::imagingProfiles)>);
 
 // A stored index outside the stored profiles falls back to the nearest one,
 // or to slot 0, which always holds a defined profile.
