@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -131,13 +133,6 @@ std::string describe(const tagKZUCConfig& c) {
     return out.str();
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Each test gets its own folder for configuration files and a log file that
 // takes the reader's output off standard output.
 class ConfigReaderTest : public ::testing::Test {
@@ -158,7 +153,10 @@ protected:
         return KZU_ReadConfig(write(text).c_str(), &config, static_cast<KZCameraModel>(model));
     }
 
-    std::string log() { return readFile(log_); }
+    std::string log() {
+        const std::vector<std::uint8_t> bytes = kztest::readWholeFile(log_);
+        return std::string(bytes.begin(), bytes.end());
+    }
 
     kztest::ScratchDir dir_;
     const fs::path log_ = dir_.file("log.txt");
