@@ -11,6 +11,7 @@
 
 namespace {
 
+using deviant_reference::FillRandom;
 using deviant_reference::Frame;
 
 struct PairCase {
@@ -116,12 +117,8 @@ TEST_P(LayoutTest, PairsSamplesInBufferOrder) {
     std::mt19937 rng(7);
     Frame image(13, 7, c.depth, c.imagePad);
     Frame reference(13, 7, c.depth, c.referencePad);
-    for (auto& b : image.bytes) {
-        b = static_cast<unsigned char>(rng());
-    }
-    for (auto& b : reference.bytes) {
-        b = static_cast<unsigned char>(rng());
-    }
+    FillRandom(image.bytes, rng);
+    FillRandom(reference.bytes, rng);
     Frame expected = image;
     ReferenceSubtract(expected, reference);
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+using deviant_reference::FillRandom;
 using deviant_reference::Frame;
 
 constexpr unsigned char kUntouched = 0xA5;
@@ -79,9 +80,7 @@ TEST_P(RunTest, LeavesTheTailAlone) {
     const RunCase c = GetParam();
     std::mt19937 rng(5);
     Frame source(c.width, c.height, 8, c.pad);
-    for (auto& b : source.bytes) {
-        b = static_cast<unsigned char>(rng());
-    }
+    FillRandom(source.bytes, rng);
     Frame destination(c.width, c.height, 8, c.pad);
     std::fill(destination.bytes.begin(), destination.bytes.end(), kUntouched);
 
@@ -138,9 +137,7 @@ struct Packed {
 TEST(YCrCb422ToRGB, ConvertsWithThePrimitive) {
     Packed p(6, 3);
     std::mt19937 rng(3);
-    for (auto& b : p.source) {
-        b = static_cast<unsigned char>(rng());
-    }
+    FillRandom(p.source, rng);
     std::vector<unsigned char> expected(p.rgb.size(), kUntouched);
     ippiCbYCr422ToRGB_8u_C2C3R(p.source.data(), p.sourceImage.pitch, expected.data(), p.rgbImage.pitch,
                                {6, 3});

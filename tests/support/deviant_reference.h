@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace deviant_reference {
@@ -57,6 +58,14 @@ struct Frame {
         }
     }
 };
+
+// Every byte drawn from rng in turn, so that one generator can fill several
+// buffers with different contents.
+inline void FillRandom(std::vector<unsigned char>& bytes, std::mt19937& rng) {
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(rng());
+    }
+}
 
 struct Found {
     int score;
