@@ -137,16 +137,10 @@ IppStatus twistC3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size,
 }
 
 template <typename T>
-bool anyNull(const T* const planes[3])
-{
-    return planes == nullptr || planes[0] == nullptr || planes[1] == nullptr || planes[2] == nullptr;
-}
-
-template <typename T>
 IppStatus twistP3(const T* const src[3], int srcStep, T* const dst[3], int dstStep, IppiSize size,
                   const Ipp32f twist[3][4])
 {
-    if (twist == nullptr || anyNull(src) || anyNull(dst)) {
+    if (twist == nullptr || anyPlaneNull(src) || anyPlaneNull(dst)) {
         return ippStsNullPtrErr;
     }
     if (IppStatus status = checkImages(src[0], srcStep, dst[0], dstStep, size); status != ippStsNoErr) {

@@ -78,7 +78,7 @@ PRIMKIT_ROW_KERNEL void interleaveRow(const T* __restrict p0, const T* __restric
 template <typename T>
 IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, IppiSize size)
 {
-    if (src == nullptr || src[0] == nullptr || src[1] == nullptr || src[2] == nullptr) {
+    if (anyPlaneNull(src)) {
         return ippStsNullPtrErr;
     }
     if (IppStatus status = checkImages(src[0], srcStep, dst, dstStep, size); status != ippStsNoErr) {

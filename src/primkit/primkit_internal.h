@@ -26,6 +26,13 @@ inline T* rowAt(T* base, int step, int y)
     return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * y);
 }
 
+// True when a three-plane image, or any of its planes, is missing.
+template <typename T>
+inline bool anyPlaneNull(const T* const planes[3])
+{
+    return planes == nullptr || planes[0] == nullptr || planes[1] == nullptr || planes[2] == nullptr;
+}
+
 inline bool badSize(IppiSize size)
 {
     return size.width < 1 || size.height < 1;
