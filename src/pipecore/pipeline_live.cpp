@@ -94,11 +94,9 @@ void CKZImagingPipeline::Stop_Live() {
     if (on_display_thread()) return;
     CScopedLock lock(m_ControlLock);
     if (m_nState.load() == LIVE_STOPPED) return;
-    if (m_nState.load() == LIVE_PAUSED) {
-        m_nStop = 1;
-        Resume_Live();
-    }
+    // Before a paused thread is resumed, so that it runs no further pass.
     m_nStop = 1;
+    if (m_nState.load() == LIVE_PAUSED) Resume_Live();
     // Releases a fetch waiting for a frame; the fetch then sees the stop.
     if (m_Context.pDualBuffer != nullptr) m_Context.pDualBuffer->m_NewFrameEvent.SetEvent();
     WaitForSingleObject(m_hDisplayThread, INFINITE);
