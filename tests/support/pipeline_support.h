@@ -4,6 +4,8 @@
 
 #include "kzsdk.h"
 
+#include "default_profile.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -51,16 +53,8 @@ inline tagKZU_CameraConfig camera_config(int width, int height, int bitDepth) {
 
 // Identity colour set-up: saturation 1, unit gains, no offset, RGGB, bilinear.
 inline tagKZU_ImagingProfile neutral_profile(KZWhiteBalanceAlgorithm wb = KZ_WB_NONE) {
-    tagKZU_ImagingProfile profile{};
+    tagKZU_ImagingProfile profile = kztest::defaultProfile();
     std::strcpy(profile.description, "test");
-    for (int i = 0; i < 3; ++i) {
-        profile.saturationMatrix[i][i] = 1.0f;
-        profile.whiteBalanceGains[i] = 1.0f;
-        profile.rgbGains[i] = 1.0f;
-    }
-    profile.globalGain = 1.0f;
-    profile.saturationFactor = 1.0f;
-    profile.globalOffset = 0;
     profile.bayerPhase = KZ_BAYER_PHASE_2;
     profile.bayerInterpAlgo = KZ_BAYER_BILINEAR;
     profile.whiteBalanceAlgo = wb;
@@ -112,24 +106,25 @@ struct Frame {
     }
 };
 
-// The copy writer of the streaming path: one frame into the buffer the reader
-// does not own, the flag inside the lock, then the event set (it stays set
-// until the reader's wait consumes it, so no hand-over is missed).
-inline void hand_over(CVFEDualBuffer& db, const Frame& frame) {
-    db.m_Lock.Lock();
+// Both writers: one frame into the buffer the reader does not own, the flag
+// inside the lock; the signal that follows is theirs.
+inline void write_flagged(CVFEDualBuffer& db, const Frame& frame) {
+    CScopedLock lock(db.m_Lock);
     std::memcpy(db.m_pBuffer[db.m_nIndex ^ 1], frame.bytes.data(), frame.bytes.size());
     db.m_bRefresh = true;
-    db.m_Lock.Unlock();
+}
+
+// The copy writer of the streaming path sets the event (it stays set until
+// the reader's wait consumes it, so no hand-over is missed).
+inline void hand_over(CVFEDualBuffer& db, const Frame& frame) {
+    write_flagged(db, frame);
     db.m_NewFrameEvent.SetEvent();
 }
 
 // The exchange writer of the snap loops signals with a pulse instead, which
 // releases a reader waiting at that moment and is otherwise forgotten.
 inline void hand_over_pulsed(CVFEDualBuffer& db, const Frame& frame) {
-    db.m_Lock.Lock();
-    std::memcpy(db.m_pBuffer[db.m_nIndex ^ 1], frame.bytes.data(), frame.bytes.size());
-    db.m_bRefresh = true;
-    db.m_Lock.Unlock();
+    write_flagged(db, frame);
     db.m_NewFrameEvent.PulseEvent();
 }
 
