@@ -39,19 +39,26 @@ void expectTableUnder(const std::string& folder) {
 
 std::string canonicalFolder(const kztest::ScratchDir& dir) { return fs::canonical(dir.file(".")).string(); }
 
+// In the parent: runs the current test in a child started in a new empty
+// folder and returns true; the test then ends. In the child: false.
+bool RanInChildInFreshFolder() {
+    if (InManagerChild()) {
+        return false;
+    }
+    kztest::ScratchDir dir;
+    EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+    return true;
+}
+
 TEST(ConfigFileTable, HoldsEachModelsFileUnderTheLoadFolder) {
-    if (!InManagerChild()) {
-        kztest::ScratchDir dir;
-        EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+    if (RanInChildInFreshFolder()) {
         return;
     }
     expectTableUnder(ManagerChildFolder());
 }
 
 TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
-    if (!InManagerChild()) {
-        kztest::ScratchDir dir;
-        EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+    if (RanInChildInFreshFolder()) {
         return;
     }
     const char* before = KZUCM_GetConfigFile(KZ_MODEL_VOLE_MONO);
@@ -66,9 +73,7 @@ TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
 }
 
 TEST(ConfigFileTable, KeepsItsPathsWhenTheCurrentDirectoryChanges) {
-    if (!InManagerChild()) {
-        kztest::ScratchDir dir;
-        EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+    if (RanInChildInFreshFolder()) {
         return;
     }
     ASSERT_EQ(::chdir("/"), 0);
