@@ -15,6 +15,22 @@ std::ptrdiff_t planeBytes(int height, int pitch)
     return static_cast<std::ptrdiff_t>(height) * pitch;
 }
 
+// Interleaves three planes of one pitch into rows of three samples; two-byte
+// samples unless eightBit.
+void interleavePlanes(const Ipp8u* const planes[3], int sourcePitch, bool eightBit, Ipp8u* destination,
+                      int destinationPitch, IppiSize region)
+{
+    if (eightBit) {
+        ippiCopy_8u_P3C3R(planes, sourcePitch, destination, destinationPitch, region);
+    } else {
+        const Ipp16s* const samples[3] = {reinterpret_cast<const Ipp16s*>(planes[0]),
+                                          reinterpret_cast<const Ipp16s*>(planes[1]),
+                                          reinterpret_cast<const Ipp16s*>(planes[2])};
+        ippiCopy_16s_P3C3R(samples, sourcePitch, reinterpret_cast<Ipp16s*>(destination), destinationPitch,
+                           region);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -93,17 +109,9 @@ KZResult KZ_ConvertRGBP3ToC3(const tagKZColorImage* source, tagKZColorImage* des
 
     // The destination's depth is not consulted: a 12-bit source always
     // gives two-byte samples.
-    const IppiSize region = {source->width, source->height};
-    if (source->bitDepth == 8) {
-        const Ipp8u* const planes[3] = {source->planes[0], source->planes[1], source->planes[2]};
-        ippiCopy_8u_P3C3R(planes, source->pitch, destination->planes[0], destination->pitch, region);
-    } else {
-        const Ipp16s* const planes[3] = {reinterpret_cast<const Ipp16s*>(source->planes[0]),
-                                         reinterpret_cast<const Ipp16s*>(source->planes[1]),
-                                         reinterpret_cast<const Ipp16s*>(source->planes[2])};
-        ippiCopy_16s_P3C3R(planes, source->pitch, reinterpret_cast<Ipp16s*>(destination->planes[0]),
-                           destination->pitch, region);
-    }
+    const Ipp8u* const planes[3] = {source->planes[0], source->planes[1], source->planes[2]};
+    interleavePlanes(planes, source->pitch, source->bitDepth == 8, destination->planes[0], destination->pitch,
+                     {source->width, source->height});
     return KZ_SUCCESS;
 }
 
@@ -137,18 +145,10 @@ KZResult KZ_RGBP3ToC3(const KZRawImage* source, KZRawImage* destination)
     if (source->channels != 3 || destination->channels != 3)
         return KZ_ERR_DEPTH_MISMATCH;
 
-    const IppiSize region = {source->width, source->height};
     // Without pixels every plane stays null, which the primitive refuses.
     const std::ptrdiff_t plane = source->data != nullptr ? planeBytes(source->height, source->pitch) : 0;
-    if (source->bitDepth == 8) {
-        const Ipp8u* const planes[3] = {source->data, source->data + plane, source->data + 2 * plane};
-        ippiCopy_8u_P3C3R(planes, source->pitch, destination->data, destination->pitch, region);
-    } else {
-        const Ipp16s* const planes[3] = {reinterpret_cast<const Ipp16s*>(source->data),
-                                         reinterpret_cast<const Ipp16s*>(source->data + plane),
-                                         reinterpret_cast<const Ipp16s*>(source->data + 2 * plane)};
-        ippiCopy_16s_P3C3R(planes, source->pitch, reinterpret_cast<Ipp16s*>(destination->data),
-                           destination->pitch, region);
-    }
+    const Ipp8u* const planes[3] = {source->data, source->data + plane, source->data + 2 * plane};
+    interleavePlanes(planes, source->pitch, source->bitDepth == 8, destination->data, destination->pitch,
+                     {source->width, source->height});
     return KZ_SUCCESS;
 }
