@@ -1,5 +1,5 @@
 // An event sink that records every call, for tests of the SDK's notifications
-// and messages; callers can block until a given number of calls has arrived.
+// and messages; callers can block until a given number of messages has arrived.
 #pragma once
 
 #include "kzlivetask.h"
@@ -30,7 +30,6 @@ public:
     void OnNotify(int code, int param, void* value) override {
         std::lock_guard lock(m_mutex);
         m_notifies.push_back({code, param, value});
-        m_changed.notify_all();
     }
     void OnMessage(CString text, int result) override { Add({-1, text.GetString(), result}); }
     void OnCameraMessage(int cameraId, CString text, int result) override {
@@ -60,19 +59,8 @@ public:
         m_messages.clear();
     }
 
-    // True once at least `count` notifications with `code` have arrived;
-    // false when the deadline passes first.
-    bool WaitForNotifies(int code, std::size_t count, std::chrono::milliseconds deadline) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, deadline, [&] {
-            std::size_t seen = 0;
-            for (const Notify& n : m_notifies) {
-                seen += n.code == code;
-            }
-            return seen >= count;
-        });
-    }
-    // True once at least `count` messages of either kind have arrived.
+    // True once at least `count` messages of either kind have arrived; false
+    // when the deadline passes first.
     bool WaitForMessages(std::size_t count, std::chrono::milliseconds deadline) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, deadline, [&] { return m_messages.size() >= count; });
@@ -86,7 +74,7 @@ private:
     }
 
     mutable std::mutex m_mutex;  // guards m_notifies and m_messages
-    std::condition_variable m_changed;
+    std::condition_variable m_changed;  // a message arrived
     std::vector<Notify> m_notifies;
     std::vector<Message> m_messages;
 };
