@@ -31,17 +31,23 @@ inline void HandOverByCopy(CVFEDualBuffer& db, const BYTE* frame, int bytes) {
     db.m_NewFrameEvent.SetEvent();
 }
 
+// The reader's side of either fetch: the back buffer becomes the reader's and
+// the frame is no longer flagged.
+inline BYTE* TakeBackBuffer(CVFEDualBuffer& db) {
+    db.m_Lock.Lock();
+    db.m_nIndex ^= 1;
+    db.m_bRefresh = false;
+    db.m_Lock.Unlock();
+    return db.m_pBuffer[db.m_nIndex];
+}
+
 // Regular fetch: waits only while no frame is flagged; returns the buffer the
 // reader now owns.
 inline BYTE* FetchRegular(CVFEDualBuffer& db) {
     if (!db.m_bRefresh) {
         db.m_NewFrameEvent.Wait(INFINITE);
     }
-    db.m_Lock.Lock();
-    db.m_nIndex ^= 1;
-    db.m_bRefresh = false;
-    db.m_Lock.Unlock();
-    return db.m_pBuffer[db.m_nIndex];
+    return TakeBackBuffer(db);
 }
 
 // The 12-bit stage's fetch: always waits first; null when released without a
@@ -51,11 +57,7 @@ inline BYTE* FetchAfterWait(CVFEDualBuffer& db) {
     if (!db.m_bRefresh) {
         return nullptr;
     }
-    db.m_Lock.Lock();
-    db.m_nIndex ^= 1;
-    db.m_bRefresh = false;
-    db.m_Lock.Unlock();
-    return db.m_pBuffer[db.m_nIndex];
+    return TakeBackBuffer(db);
 }
 
 }  // namespace kztest
