@@ -1,6 +1,8 @@
 // Tests of the camera base class: configuration spreading and profile changes.
 #include "kzcamera.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -101,7 +103,7 @@ TEST(CameraBase, SetImagingProfileReplacesOnlyTheLiveProfileAndLogsIt) {
 
     tagKZU_ImagingProfile profile = MakeConfig(1, 0).imagingProfiles[9];
 
-    const std::string path = testing::TempDir() + "camera_profile.log";
+    const std::string path = kztest::ProcessTempPath("camera_profile.log");
     ASSERT_EQ(KZU_OpenLogFile(path.c_str()), KZ_SUCCESS);
     camera.SetImagingProfile(profile);
     KZU_CloseLogFile();

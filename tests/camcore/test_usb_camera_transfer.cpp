@@ -1,6 +1,7 @@
 // Tests of the generic USB camera's vendor requests and firmware transfers against the simulated transport.
 #include "kzusbcamera.h"
 
+#include "temp_path.h"
 #include "usb_camera_fixture.h"
 
 #include <gmock/gmock.h>
@@ -132,7 +133,7 @@ TEST_F(UsbCameraTest, OperationsThatOpenFirstFailWhenTheCameraWillNotOpen) {
 }
 
 TEST_F(UsbCameraTest, UploadFirmwareSendsTheFile) {
-    const std::string path = testing::TempDir() + "usb_camera_firmware.hex";
+    const std::string path = kztest::ProcessTempPath("usb_camera_firmware.hex");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fputs(":00000001FF\n", file);

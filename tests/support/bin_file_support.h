@@ -1,5 +1,7 @@
-// Raw-file test helper: writes a frame's bytes to a file in the test's temporary folder.
+// Raw-file test helper: writes a frame's bytes to a file of the test process's own.
 #pragma once
+
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,10 @@
 
 namespace kztest {
 
-// Writes `bytes` to `name` in the temporary folder, replacing what was there,
-// and gives the file's path.
+// Writes `bytes` to `name` in the process's scratch folder, replacing what
+// was there, and gives the file's path.
 inline std::string WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = ProcessTempPath(name);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     if (file != nullptr) {

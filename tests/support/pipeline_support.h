@@ -5,10 +5,9 @@
 #include "kzsdk.h"
 
 #include "default_profile.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -27,13 +26,13 @@ namespace pipeline_test {
 constexpr std::chrono::seconds kDeadline{20};
 constexpr DWORD kDeadlineMs = static_cast<DWORD>(std::chrono::milliseconds(kDeadline).count());
 
-// A file in the test's temporary folder, named for this process (the saves
-// open their files exclusively, and another build's test program may save
-// under the same name at the same time) and removed with the scope.
+// A file in the process's scratch folder (the saves open their files
+// exclusively, and another test program may save under the same name at the
+// same time), removed with the scope.
 class TempFile {
 public:
     explicit TempFile(const char* name)
-        : path(testing::TempDir() + "pipeline-" + std::to_string(getpid()) + "-" + name) {}
+        : path(kztest::ProcessTempPath(name)) {}
     ~TempFile() { std::remove(path.c_str()); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
