@@ -1,6 +1,7 @@
 // The raw-file camera.
 #include "kzbinfile.h"
 
+#include "dual_buffer_handover.h"
 #include "kzdualbuffer.h"
 #include "kzfiles.h"
 
@@ -38,9 +39,8 @@ KZResult CBinFile::Reload() {
 
 CSize CBinFile::GetImageSize() const { return CSize(m_Image.width, m_Image.height); }
 
-// The flag and index are set whether or not the load succeeded, so that a
-// snap after a failed load still runs on whatever the buffer holds. Index 1
-// makes the fetch, which toggles before it reads, land on buffer 0.
+// The frame is marked loaded whether or not the load succeeded, so that a
+// snap after a failed load still runs on whatever the buffer holds.
 KZResult CBinFile::LoadIntoBuffer() {
     CVFEDualBuffer* buffer = m_pDualBuffer;
     if (buffer == nullptr || buffer->m_nFrameBytes <= 0 || m_Image.data == nullptr) {
@@ -52,7 +52,6 @@ KZResult CBinFile::LoadIntoBuffer() {
         return KZ_FAILURE;
     }
     const KZResult result = KZ_LoadBinFile(m_strPath, &m_Image);
-    buffer->m_bRefresh = true;
-    buffer->m_nIndex = 1;
+    kz::handover::mark_loaded_into_first(*buffer);
     return result;
 }

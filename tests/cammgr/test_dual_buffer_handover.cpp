@@ -1,22 +1,20 @@
-// The hand-over protocol between a real writer thread and a real reader thread.
+// The hand-over steps every writer and reader uses, between real writer and reader threads.
 #include "kzdualbuffer.h"
 
-#include "sync_handover.h"
+#include "dual_buffer_handover.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-
-using kztest::FetchAfterWait;
-using kztest::FetchRegular;
-using kztest::HandOverByCopy;
-using kztest::HandOverByExchange;
 
 constexpr DWORD kDeadlineMs = 10000;
 constexpr int kWidth = 16;
@@ -38,6 +36,23 @@ std::uint32_t WordAt(const BYTE* frame, int i) {
 
 enum class Writer { Exchange, Copy };
 
+// A reader that no stop ever interrupts, and one whose stop stands.
+bool NeverStopped() { return false; }
+bool Stopped() { return true; }
+
+// The regular fetch of a reader that is never stopped: the frame it takes.
+const BYTE* FetchRegular(CVFEDualBuffer& db) {
+    BYTE* frame = nullptr;
+    EXPECT_TRUE(kz::handover::fetch_regular(db, NeverStopped, frame));
+    return frame;
+}
+
+// The streaming reader's fetch: the frame, or null when the wait brought none.
+const BYTE* FetchAfterWait(CVFEDualBuffer& db, bool (*stopRequested)() = NeverStopped) {
+    BYTE* frame = nullptr;
+    return kz::handover::fetch_after_wait(db, stopRequested, frame) ? frame : nullptr;
+}
+
 // One writer thread's side: its own two snap buffers, as the capture job
 // keeps them, filled with a value per frame and handed over.
 class WriterSide {
@@ -49,9 +64,9 @@ public:
         BYTE*& snap = m_snap[m_next];
         Fill(snap, value);
         if (m_kind == Writer::Exchange) {
-            HandOverByExchange(m_db, snap);
+            kz::handover::exchange_into_back_buffer(m_db, snap);
         } else {
-            HandOverByCopy(m_db, snap, kFrameBytes);
+            kz::handover::copy_into_back_buffer(m_db, snap, kFrameBytes, [](int) {});
         }
         m_next ^= 1;
     }
@@ -146,23 +161,103 @@ TEST(HandOverStop, SettingTheEventReleasesAWaitingReader) {
     EXPECT_EQ(frame, nullptr);
     EXPECT_EQ(db.m_nIndex, 0) << "no toggle without a frame";
 
-    // The regular fetch toggles all the same and works once more on the
-    // other buffer.
-    std::thread regular([&] { frame = FetchRegular(db); });
+    // A stopped streaming reader does not wait at all.
+    EXPECT_EQ(FetchAfterWait(db, Stopped), nullptr);
+    EXPECT_EQ(db.m_nIndex, 0);
+}
+
+// A wake-up that brings no frame sends the regular fetch back to its wait;
+// only the stop ends it, and never by toggling into the other buffer.
+TEST(HandOverStop, TheRegularFetchWaitsAgainUntilTheStop) {
+    CVFEDualBuffer db;
+    db.setup(kWidth, kHeight, 16);
+    std::mutex mutex;
+    std::condition_variable asked;
+    int stopTests = 0;  // how often the fetch found no frame
+    bool stop = false;
+    bool fetched = true;
+    std::thread reader([&] {
+        BYTE* frame = nullptr;
+        fetched = kz::handover::fetch_regular(
+            db,
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++stopTests;
+                asked.notify_all();
+                return stop;
+            },
+            frame);
+    });
     ASSERT_TRUE(KZ_WaitForWaiters(db.m_NewFrameEvent, 1, kDeadlineMs));
     db.m_NewFrameEvent.SetEvent();
-    regular.join();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(asked.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [&] { return stopTests == 2; }));
+        stop = true;
+    }
+    ASSERT_TRUE(KZ_WaitForWaiters(db.m_NewFrameEvent, 1, kDeadlineMs)) << "back in its wait";
+    db.m_NewFrameEvent.SetEvent();
+    reader.join();
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(stopTests, 3);
+    EXPECT_EQ(db.m_nIndex, 0) << "no toggle without a frame";
+    EXPECT_FALSE(db.m_bRefresh);
+}
+
+// The raw-file camera's load: the next fetch lands on buffer 0 at once.
+TEST(HandOverLoad, TheFetchAfterALoadTakesBufferZeroWithoutWaiting) {
+    CVFEDualBuffer db;
+    db.setup(kWidth, kHeight, 16);
+    Fill(db.m_pBuffer[0], 9);
+    kz::handover::mark_loaded_into_first(db);
     EXPECT_EQ(db.m_nIndex, 1);
-    EXPECT_EQ(frame, db.m_pBuffer[1]);
-    EXPECT_EQ(db.m_NewFrameEvent.Wait(0), WAIT_TIMEOUT) << "the release was consumed";
+    EXPECT_TRUE(db.m_bRefresh);
+    const BYTE* frame = FetchRegular(db);
+    EXPECT_EQ(frame, db.m_pBuffer[0]);
+    EXPECT_EQ(WordAt(frame, kWords - 1), 9u);
+    EXPECT_EQ(db.m_NewFrameEvent.Wait(0), WAIT_TIMEOUT) << "a load signals nothing";
+}
+
+// The exchange trades pointers: the writer gets the old back buffer and the
+// reader the writer's buffer itself, with not a byte copied.
+TEST(HandOverExchange, PointersTradePlaces) {
+    CVFEDualBuffer db;
+    db.setup(kWidth, kHeight, 16);
+    std::vector<BYTE> own(kFrameBytes);
+    BYTE* snap = own.data();
+    BYTE* const oldBack = db.m_pBuffer[1];
+    kz::handover::exchange_into_back_buffer(db, snap);
+    EXPECT_EQ(snap, oldBack);
+    EXPECT_EQ(db.m_pBuffer[1], own.data());
+    EXPECT_EQ(FetchRegular(db), own.data());
+}
+
+// The copy writer reports the back buffer's index once the frame is in it
+// and before the event is set, so a line printed there matches the buffer
+// the frame went to.
+TEST(HandOverCopy, TheCallbackNamesTheFilledBackBuffer) {
+    CVFEDualBuffer db;
+    db.setup(kWidth, kHeight, 16);
+    std::vector<BYTE> frame(kFrameBytes, 0x5A);
+    int back = -1;
+    bool copied = false;
+    bool signalled = true;
+    kz::handover::copy_into_back_buffer(db, frame.data(), kFrameBytes, [&](int index) {
+        back = index;
+        copied = std::memcmp(db.m_pBuffer[index], frame.data(), kFrameBytes) == 0 && db.m_bRefresh;
+        signalled = db.m_NewFrameEvent.Wait(0) == WAIT_OBJECT_0;
+    });
+    EXPECT_EQ(back, 1);
+    EXPECT_TRUE(copied);
+    EXPECT_FALSE(signalled);
+    EXPECT_EQ(db.m_NewFrameEvent.Wait(0), WAIT_OBJECT_0);
 }
 
 // The writer fills every frame with one value, a higher one each time; the
 // reader checks each fetched frame word by word while the writer keeps
-// filling and handing over the other buffer. A torn frame shows two values.
-// (Frames need not come in order: a regular fetch woken by a signal whose
-// frame it already took through the flag toggles to the other buffer and
-// shows its older, whole frame once more.)
+// filling and handing over the other buffer. A torn frame shows two values,
+// and a fetch that toggled back into an older buffer shows a value that is
+// not above the last one.
 TEST_P(HandOver, NoFrameIsEverTorn) {
     constexpr int kFetches = 3000;
     std::atomic<bool> done{false};
@@ -173,10 +268,14 @@ TEST_P(HandOver, NoFrameIsEverTorn) {
         }
     });
     int torn = 0;
+    int older = 0;
     std::thread reader([&] {
+        std::uint32_t last = 0;
         for (int n = 0; n < kFetches; ++n) {
             const BYTE* frame = FetchRegular(m_db);
             const std::uint32_t first = WordAt(frame, 0);
+            older += first <= last ? 1 : 0;
+            last = first;
             for (int i = 1; i < kWords; ++i) {
                 if (WordAt(frame, i) != first) {
                     ++torn;
@@ -189,6 +288,7 @@ TEST_P(HandOver, NoFrameIsEverTorn) {
     reader.join();
     writerThread.join();
     EXPECT_EQ(torn, 0);
+    EXPECT_EQ(older, 0);
 }
 
 }  // namespace
