@@ -165,6 +165,19 @@ KZ_USBLINK_API int KZSim_FireTrigger(int index);
 KZ_USBLINK_API int KZSim_InjectResult(int index, const char* function, int code, int count);
 KZ_USBLINK_API void KZSim_ClearInjections(void);
 
+// Holds the next count calls of the named function on index (or on any
+// index) at their entry: each is logged with KZSIM_PENDING and then does
+// nothing until KZSim_ReleaseHeldCalls, after which it runs as usual (an
+// injected result included). A test uses it to stop a thread just before a
+// transport call and act while it stands there. 0, or 1 for an unknown name,
+// a bad index or a count below 1.
+KZ_USBLINK_API int KZSim_HoldCalls(int index, const char* function, int count);
+// Lets every held call go on and drops the holds that no call has taken yet;
+// KZSim_ResetBus does the same.
+KZ_USBLINK_API void KZSim_ReleaseHeldCalls(void);
+// The number of calls held now.
+KZ_USBLINK_API int KZSim_HeldCalls(void);
+
 // The call log: every transport call since the last clear, in the order the
 // calls entered (the newest 65,536 are kept). A blocking call is logged in the
 // same step in which it starts to wait, so once the log shows it, a release

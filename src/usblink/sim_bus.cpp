@@ -139,6 +139,7 @@ void Bus::reset_bus() {
     }
     clear_log();
     m_injections.clear();
+    release_held_calls();
     // The default bus: a colour camera at 0 and a monochrome one at 1, with a
     // little noise and a few deviant pixels, as a real pair would have.
     for (int i = 0; i < 2; ++i) {
@@ -149,6 +150,12 @@ void Bus::reset_bus() {
         camera.deadPixels = 4;
         plug(i, camera);
     }
+}
+
+void Bus::release_held_calls() {
+    m_holds.clear();
+    ++m_releases;
+    m_changed.notify_all();
 }
 
 int Bus::release(Slot& slot, std::optional<Waiter::Kind> kind, int outcome) {

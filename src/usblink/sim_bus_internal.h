@@ -99,6 +99,17 @@ public:
     };
     std::vector<Injection> m_injections;
 
+    // Calls still to be held at their entry (see KZSim_HoldCalls). A held
+    // call waits until m_releases moves past the value it saw on entry.
+    struct Hold {
+        Fn fn;
+        int index;  // or KZSIM_ANY_INDEX
+        int remaining;
+    };
+    std::vector<Hold> m_holds;
+    std::uint64_t m_releases = 0;
+    int m_heldNow = 0;
+
     // The helpers below expect m_mutex held by the caller.
     void plug(int index, const tagKZSimCamera& camera);
     void unplug(int index);
@@ -109,6 +120,8 @@ public:
     FrameSource frame_source(const Slot& slot) const;
     int count_calls(Fn fn, int index) const;
     void clear_log();
+    // Lets every held call go on and forgets the holds not yet taken.
+    void release_held_calls();
 
 private:
     Bus();

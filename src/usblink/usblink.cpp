@@ -26,9 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One transport call from entry to return. Entering logs the call and takes
-// any injected result, both under the bus lock, which the call then holds
-// except while it renders a frame.
+// One transport call from entry to return. Entering logs the call, takes any
+// injected result and waits out a hold, all under the bus lock, which the
+// call then holds except while it waits or renders a frame.
 class Call {
 public:
     Call(Fn fn, int index, std::initializer_list<int> args, const char* text = nullptr)
@@ -62,6 +62,7 @@ public:
                 injections.erase(match);
             }
         }
+        wait_out_hold(fn);
     }
 
     Call(const Call&) = delete;
@@ -104,6 +105,26 @@ public:
     }
 
 private:
+    // A held call is logged already, so the test that holds it can see it
+    // arrive, and does nothing until the test lets it go on.
+    void wait_out_hold(Fn fn) {
+        auto& holds = m_bus.m_holds;
+        const auto hold = std::find_if(holds.begin(), holds.end(), [&](const Bus::Hold& h) {
+            return h.fn == fn && (h.index == KZSIM_ANY_INDEX || h.index == m_index);
+        });
+        if (hold == holds.end()) {
+            return;
+        }
+        if (--hold->remaining == 0) {
+            holds.erase(hold);
+        }
+        const std::uint64_t entered = m_bus.m_releases;
+        ++m_bus.m_heldNow;
+        m_bus.m_changed.notify_all();
+        m_bus.m_changed.wait(m_lock, [&] { return m_bus.m_releases != entered; });
+        --m_bus.m_heldNow;
+    }
+
     // The call's log entry, or null once a clear or the capacity dropped it.
     tagKZSimCall* entry() {
         if (m_seq < m_bus.m_logFront || m_seq >= m_bus.m_nextSeq) {

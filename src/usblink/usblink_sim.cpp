@@ -109,6 +109,29 @@ KZ_USBLINK_API void KZSim_ClearInjections(void) {
     bus.m_injections.clear();
 }
 
+KZ_USBLINK_API int KZSim_HoldCalls(int index, const char* function, int count) {
+    const std::optional<kzsim::Fn> fn = kzsim::find_function(function);
+    if (!fn || (index != KZSIM_ANY_INDEX && !on_bus(index)) || count < 1) {
+        return KZUSB_FAILURE;
+    }
+    Bus& bus = Bus::instance();
+    std::lock_guard<std::mutex> lock(bus.m_mutex);
+    bus.m_holds.push_back({*fn, index, count});
+    return KZUSB_SUCCESS;
+}
+
+KZ_USBLINK_API void KZSim_ReleaseHeldCalls(void) {
+    Bus& bus = Bus::instance();
+    std::lock_guard<std::mutex> lock(bus.m_mutex);
+    bus.release_held_calls();
+}
+
+KZ_USBLINK_API int KZSim_HeldCalls(void) {
+    Bus& bus = Bus::instance();
+    std::lock_guard<std::mutex> lock(bus.m_mutex);
+    return bus.m_heldNow;
+}
+
 KZ_USBLINK_API int KZSim_CallCount(void) {
     Bus& bus = Bus::instance();
     std::lock_guard<std::mutex> lock(bus.m_mutex);
