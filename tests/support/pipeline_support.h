@@ -5,6 +5,7 @@
 #include "kzsdk.h"
 
 #include "default_profile.h"
+#include "dual_buffer_handover.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
@@ -105,25 +106,21 @@ struct Frame {
     }
 };
 
-// Both writers: one frame into the buffer the reader does not own, the flag
-// inside the lock; the signal that follows is theirs.
-inline void write_flagged(CVFEDualBuffer& db, const Frame& frame) {
-    CScopedLock lock(db.m_Lock);
-    std::memcpy(db.m_pBuffer[db.m_nIndex ^ 1], frame.bytes.data(), frame.bytes.size());
-    db.m_bRefresh = true;
-}
-
-// The copy writer of the streaming path sets the event (it stays set until
-// the reader's wait consumes it, so no hand-over is missed).
+// The streaming path's copy writer, as the library does it: the event stays
+// set until the reader's wait consumes it, so no hand-over is missed.
 inline void hand_over(CVFEDualBuffer& db, const Frame& frame) {
-    write_flagged(db, frame);
-    db.m_NewFrameEvent.SetEvent();
+    kz::handover::copy_into_back_buffer(db, frame.bytes.data(), static_cast<int>(frame.bytes.size()), [](int) {});
 }
 
-// The exchange writer of the snap loops signals with a pulse instead, which
-// releases a reader waiting at that moment and is otherwise forgotten.
+// A frame signalled as the snap loops' exchange writer signals it, with a
+// pulse, which releases a reader waiting at that moment and is otherwise
+// forgotten. The frame is copied in, as the test owns its bytes.
 inline void hand_over_pulsed(CVFEDualBuffer& db, const Frame& frame) {
-    write_flagged(db, frame);
+    {
+        CScopedLock lock(db.m_Lock);
+        std::memcpy(db.m_pBuffer[db.m_nIndex ^ 1], frame.bytes.data(), frame.bytes.size());
+        db.m_bRefresh = true;
+    }
     db.m_NewFrameEvent.PulseEvent();
 }
 
