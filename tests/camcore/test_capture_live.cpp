@@ -85,7 +85,9 @@ TEST_P(LiveStates, EveryOperationFromEveryState) {
     (job.*c.operation)();
 
     EXPECT_EQ(job.m_nState.load(), c.to);
-    if (c.sameThread) EXPECT_EQ(job.m_hCaptureThread, before);
+    if (c.sameThread) {
+        EXPECT_EQ(job.m_hCaptureThread, before);
+    }
     if (c.to == CKZLiveTask::LIVE_STOPPED) {
         EXPECT_EQ(job.m_hCaptureThread, nullptr);
         EXPECT_EQ(camera.m_nSnapCount.load(), 0) << "the stop resets the frame count";

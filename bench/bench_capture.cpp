@@ -1,0 +1,168 @@
+// Live capture throughput: a simulated camera whose frames take no time, the
+// capture job and the pipeline's display thread, as a viewer runs them.
+//
+// Each iteration runs live display until kShown frames have been displayed
+// and reports, per second of that run, the frames the job handed over and
+// the frames the display showed, the share handed over but never shown, and
+// the process's CPU time per handed-over frame. The simulator renders every
+// frame (its own cost, BM_SimulatorRender, is the floor of the capture side);
+// the synchronous hand-over itself moves pointers only, so its cost per frame
+// must not grow with the frame.
+#include "kzsdk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int kIndex = 5;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1024;
+constexpr int kShown = 120;
+
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Counts frame-ready notifications; the bench thread waits for a number.
+class CountingSink final : public CKZEvent {
+public:
+    void OnNotify(int code, int, void*) override {
+        if (code != KZ_NOTIFY_FRAME_READY) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_shown;
+        m_changed.notify_all();
+    }
+    void OnMessage(CString, int) override {}
+    void OnCameraMessage(int, CString, int) override {}
+
+    void reset() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_shown = 0;
+    }
+    int wait_for(int n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_shown >= n; });
+        return m_shown;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_shown = 0;
+};
+
+void plug_fast_camera() {
+    tagKZSimCamera sim;
+    KZSim_DefaultCamera(7, &sim);
+    sim.sensorWidth = kWidth;
+    sim.sensorHeight = kHeight;
+    sim.framePeriodUs = 0;
+    sim.noise = 0;
+    KZSim_Plug(kIndex, &sim);
+}
+
+// Arguments: bit depth, streaming (0 or 1).
+void BM_LiveDisplay(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    const bool streaming = state.range(1) != 0;
+    plug_fast_camera();
+
+    CKZUSB0000 camera(kIndex);
+    tagKZU_CameraConfig config = camera.GetCameraConfig();
+    config.width = kWidth;
+    config.height = kHeight;
+    config.bitDepth = depth;
+    config.subsample = 1;
+    camera.SetCameraConfig(config);
+    camera.Open();
+    camera.Format();
+
+    CVFEDualBuffer db;
+    CKZUSBCaptureJob job;
+    CKZImagingPipeline pipeline;
+    CountingSink sink;
+    tagKZU_ImagingProfile profile{};
+    tagKZU_ImagingConfig imaging{};
+    tagKZU_RunStatus status{};
+    status.colorMode = KZ_COLOR_MODE_MONO;
+    status.snapMode = streaming ? KZ_SNAP_MODE_STREAM : KZ_SNAP_MODE_SYNC;
+
+    // The buffering thread prints one line per frame; the report keeps the
+    // original standard output.
+    std::fflush(stdout);
+    const int report = dup(STDOUT_FILENO);
+    const int sinkFd = open("/dev/null", O_WRONLY);
+    dup2(sinkFd, STDOUT_FILENO);
+
+    long long handed = 0;
+    long long shown = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        db.setup(kWidth, kHeight, depth);
+        db.m_bDescramble12b = streaming && depth > 8 ? 1 : 0;
+        job.init(&camera, &db, streaming ? 1 : 0, &sink);
+        pipeline.init(config, profile, imaging, status, &sink, &db, &profile, nullptr);
+        sink.reset();
+        const double cpu0 = process_cpu_seconds();
+        const auto begin = std::chrono::steady_clock::now();
+        job.Start_Live();
+        pipeline.Start_Live();
+        const int seen = sink.wait_for(kShown);
+        const int taken = camera.m_nSnapCount.load();
+        const auto end = std::chrono::steady_clock::now();
+        job.Stop_Live();
+        pipeline.Stop_Live();
+        cpu += process_cpu_seconds() - cpu0;
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        handed += taken;
+        shown += seen;
+    }
+    std::fflush(stdout);
+    dup2(report, STDOUT_FILENO);
+    close(report);
+    close(sinkFd);
+    pipeline.exit();
+    camera.Close();
+
+    state.counters["handed/s"] = benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate);
+    state.counters["shown/s"] = benchmark::Counter(static_cast<double>(shown), benchmark::Counter::kIsRate);
+    state.counters["never_shown"] = handed > 0 ? static_cast<double>(handed - shown) / handed : 0;
+    state.counters["cpu_ms/frame"] = handed > 0 ? 1e3 * cpu / handed : 0;
+}
+BENCHMARK(BM_LiveDisplay)
+    ->ArgNames({"depth", "stream"})
+    ->Args({8, 0})
+    ->Args({12, 0})
+    ->Args({8, 1})
+    ->Args({12, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What the simulator spends on one frame: the floor of the capture side.
+void BM_SimulatorRender(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    plug_fast_camera();
+    std::vector<BYTE> frame(static_cast<std::size_t>(kWidth) * kHeight * 2);
+    unsigned n = 0;
+    for (auto _ : state) {
+        KZSim_RenderFrame(kIndex, kWidth, kHeight, depth, 0, n++, frame.data());
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_SimulatorRender)->ArgName("depth")->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
