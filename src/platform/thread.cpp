@@ -258,10 +258,15 @@ DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
     } else {
         t->cv.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), settled);
     }
-    if (t->parked || t->ended) {
+    if (t->ended) {
         return WAIT_OBJECT_0;
     }
-    return t->suspendCount.load(std::memory_order_relaxed) == 0 ? WAIT_FAILED : WAIT_TIMEOUT;
+    // A thread resumed a moment ago is still marked parked until it wakes,
+    // but it is about to run: not suspended.
+    if (t->suspendCount.load(std::memory_order_relaxed) == 0) {
+        return WAIT_FAILED;
+    }
+    return t->parked ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
