@@ -50,6 +50,13 @@ KZ_USBLINK_API int KZSim_Plug(int index, const tagKZSimCamera* camera) {
     return KZUSB_SUCCESS;
 }
 
+KZ_USBLINK_API int KZSim_PlugModel(int index, int model) {
+    tagKZSimCamera camera;
+    kzsim::default_camera(model, camera);
+    camera.checks = KZSIM_CHECKS_FAMILY;
+    return KZSim_Plug(index, &camera);
+}
+
 KZ_USBLINK_API int KZSim_Unplug(int index) {
     if (!on_bus(index)) {
         return KZUSB_FAILURE;

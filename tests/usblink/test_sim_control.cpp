@@ -115,6 +115,7 @@ TEST_F(ControlTest, PlugRejectsBadDescriptions) {
         {"dead pixels", [](tagKZSimCamera& c) { c.deadPixels = 257; }},
         {"reference exposure", [](tagKZSimCamera& c) { c.referenceExposure = 0; }},
         {"unity gain", [](tagKZSimCamera& c) { c.unityGain = -1; }},
+        {"checks", [](tagKZSimCamera& c) { c.checks = 3; }},
     };
     for (const Case& c : cases) {
         tagKZSimCamera camera = small_camera(8);
