@@ -212,6 +212,10 @@ KZ_USBLINK_API int KZSim_FireTrigger(int index);
 // its frame. Calls with bad arguments fail all the same. Injections apply in
 // the order given. 0, or 1 for an unknown name, a bad index or a count below 1.
 KZ_USBLINK_API int KZSim_InjectResult(int index, const char* function, int code, int count);
+// The same, after the next skip matching calls have run as usual: the serial
+// request of a detection can fail while the firmware request before it
+// answers. 0, or 1 as above or for a negative skip.
+KZ_USBLINK_API int KZSim_InjectResultAfter(int index, const char* function, int skip, int code, int count);
 KZ_USBLINK_API void KZSim_ClearInjections(void);
 
 // The call log: every transport call since the last clear, in the order the

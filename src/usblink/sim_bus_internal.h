@@ -100,6 +100,7 @@ public:
         int index;  // or KZSIM_ANY_INDEX
         int code;
         int remaining;
+        int skip;  // matching calls still to run as usual first
     };
     std::vector<Injection> m_injections;
 

@@ -58,9 +58,13 @@ public:
             return i.fn == fn && (i.index == KZSIM_ANY_INDEX || i.index == index);
         });
         if (match != injections.end()) {
-            m_injected = match->code;
-            if (--match->remaining == 0) {
-                injections.erase(match);
+            if (match->skip > 0) {
+                --match->skip;
+            } else {
+                m_injected = match->code;
+                if (--match->remaining == 0) {
+                    injections.erase(match);
+                }
             }
         }
     }
