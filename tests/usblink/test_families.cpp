@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ BYTE g_frame[4096 * 4096];
 int snap(int index, int width, int height) {
     int received = 0;
     return KZ_SnapBulkImage(index, width, height, 8, g_frame, &received);
+}
+
+// A row's description as a test name: its letters and digits.
+std::string Letters(const char* text) {
+    std::string name;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += *p;
+        }
+    }
+    return name;
 }
 
 BYTE read_register(int index, int request, int reg) {
@@ -125,6 +137,8 @@ const FormatCase kFormatCases[] = {
     {"Tahr zoom code 14", 16, [](int i) { return KZ_SetZoomMode(i, 0, 0, 14); }, false},
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
+
 class FamilyFormat : public SimBusTest, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FamilyFormat, TakesOnlyTheFamilysFormats) {
@@ -140,15 +154,7 @@ TEST_P(FamilyFormat, TakesOnlyTheFamilysFormats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyFormat, testing::ValuesIn(kFormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& row) {
-                             std::string name;
-                             for (const char* p = row.param.what; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<FormatCase>& row) { return Letters(row.param.what); });
 
 // A sequence of format requests and the readout it leaves.
 struct ReadoutCase {
@@ -192,6 +198,8 @@ const ReadoutCase kReadoutCases[] = {
      320, 200},
 };
 
+void PrintTo(const ReadoutCase& c, std::ostream* os) { *os << c.what; }
+
 class FamilyReadout : public SimBusTest, public testing::WithParamInterface<ReadoutCase> {};
 
 TEST_P(FamilyReadout, SnapsAskForNoMoreThanTheReadout) {
@@ -215,15 +223,7 @@ TEST_P(FamilyReadout, SnapsAskForNoMoreThanTheReadout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyReadout, testing::ValuesIn(kReadoutCases),
-                         [](const testing::TestParamInfo<ReadoutCase>& row) {
-                             std::string name;
-                             for (const char* p = row.param.what; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<ReadoutCase>& row) { return Letters(row.param.what); });
 
 TEST_F(FamilyTest, SensorChecksLeaveTheSnapSizeFree) {
     plug_open(3, small_camera(16, 16, 12));
