@@ -14,12 +14,13 @@
 // adds a data member but the Tahr, which keeps its window state.
 //
 // Gain indices. The global gain and the channel gains of the configuration
-// are indices into the model's GainTable (the Tahr codes its global gain
-// instead, and sends its channel gains as they are). An open camera refuses an
-// index outside its table: the result is -1, nothing is sent or stored, and
-// the operation's line reports the failure with -1 in place of a register
-// value the index does not have. A closed camera stores any index, and the
-// next InitCamera refuses it the same way.
+// are indices into the model's GainTable (the Tahr codes a global gain index
+// 0 to 79 instead, and sends its channel gains as they are). An open camera
+// refuses an index outside its table or range: the result is -1, nothing is
+// sent or stored, and the operation's line reports the failure (the
+// transport's code for a bad argument) with -1 in place of a register value
+// the index does not have. A closed camera stores any index, and the next
+// InitCamera refuses it the same way.
 
 // KZLynx, models 1 and 2: gain through its register table, exposure together
 // with the TB range, a trigger wait of its own.
