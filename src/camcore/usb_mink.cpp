@@ -14,7 +14,6 @@ using kz::camcore::kRefused;
 using kz::camcore::ProgramSetting;
 using kz::camcore::ReportMessage;
 using kz::camcore::ResultLabel;
-using kz::camcore::ResultOf;
 
 namespace {
 
