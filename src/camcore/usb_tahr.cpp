@@ -276,7 +276,9 @@ KZResult CKZUSBTahr::SetFastAECThreshold(const int* pThresholds) {
     if (!m_bOpen) {
         return KZ_SUCCESS;
     }
-    const int code = WriteRegister(m_nCameraID, kExposureRequest, kFastAecRegister, ((second & 15) << 4) | (first & 15));
+    // The register holds the second threshold in its upper nibble.
+    const int packed = ((second & 15) << 4) | (first & 15);
+    const int code = WriteRegister(m_nCameraID, kExposureRequest, kFastAecRegister, packed);
     ReportMessage(*this, code, "[CAM=%d]: Set AEC LSR Threshold (0x%X 0x%X).........[%s]", m_nCameraID,
                   static_cast<unsigned>(first), static_cast<unsigned>(second), ResultLabel(code).c_str());
     return ResultOf(code);

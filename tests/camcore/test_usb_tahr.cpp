@@ -272,7 +272,8 @@ const TahrCase kTahrCases[] = {
              w.height = 480;
              w.exposureValue = 488;
          },
-     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 12)......[API-RET = 0]"},
+     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
+                      "[CAM=3]: Set Zoom Mode(0, 0, 12)......[API-RET = 0]"},
                      Joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
      .check =
          [](const CKZUSBTahr& c) {
@@ -290,7 +291,8 @@ const TahrCase kTahrCases[] = {
      .calls = Joined({UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10})},
                      Joined(kInitStepCalls, {UsbCall("KZ_SetExposureValue", {1})})),
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 1; },
-     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
+     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
+                      "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
                      Joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1......[SUCCESS]"})),
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nMaxExposure, 1988); }},
     {.name = "initialisation in subsample 12 switches zoom off first",
@@ -624,7 +626,11 @@ const TahrCase kTahrCases[] = {
      .calls = {RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45)},
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 6293; }},
     {.name = "exposure reads back what was set",
-     .setup = [](CKZUSBTahr& c) { ASSERT_EQ(c.SetExposureValue(1234), KZ_SUCCESS); c.m_CameraConfig.exposureValue = 0; },
+     .setup =
+         [](CKZUSBTahr& c) {
+             ASSERT_EQ(c.SetExposureValue(1234), KZ_SUCCESS);
+             c.m_CameraConfig.exposureValue = 0;
+         },
      .call = [](CKZUSBTahr& c) { return c.GetExposureValue(); },
      .calls = {RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45)},
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 1234; }},
