@@ -577,19 +577,25 @@ inline GroupMasks group_masks(std::ptrdiff_t n)
     return m;
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline void load_group(const unsigned char* src, const GroupMasks& m,
+// Whole groups take plain loads and stores, which are faster than masked
+// ones on some processors; the masks serve the last group of a row.
+KZ_AVX512 [[gnu::always_inline]] inline void load_group(const unsigned char* src, bool whole, const GroupMasks& m,
                                                         __m512i (&in)[3])
 {
     for (int v = 0; v < 3; ++v) {
-        in[v] = _mm512_maskz_loadu_epi8(m.vector[v], src + 64 * v);
+        in[v] = whole ? _mm512_loadu_si512(src + 64 * v) : _mm512_maskz_loadu_epi8(m.vector[v], src + 64 * v);
     }
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline void store_group(unsigned char* dst, const GroupMasks& m,
+KZ_AVX512 [[gnu::always_inline]] inline void store_group(unsigned char* dst, bool whole, const GroupMasks& m,
                                                          const __m512i (&out)[3])
 {
     for (int v = 0; v < 3; ++v) {
-        _mm512_mask_storeu_epi8(dst + 64 * v, m.vector[v], out[v]);
+        if (whole) {
+            _mm512_storeu_si512(dst + 64 * v, out[v]);
+        } else {
+            _mm512_mask_storeu_epi8(dst + 64 * v, m.vector[v], out[v]);
+        }
     }
 }
 
@@ -716,9 +722,10 @@ KZ_AVX512 void sweep_rows_avx512_8u(const unsigned char* src, int srcPitch, unsi
         const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
         unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
         for (std::ptrdiff_t i = 0; i < rowBytes; i += 192) {
+            const bool whole = rowBytes - i >= 192;
             const GroupMasks masks = group_masks(rowBytes - i);
             __m512i in[3];
-            load_group(s + i, masks, in);
+            load_group(s + i, whole, masks, in);
             // Channel k's 64 levels after the gains pass, as 4 x 16 floats.
             __m512 a[3][4];
             for (int k = 0; k < 3; ++k) {
@@ -742,7 +749,7 @@ KZ_AVX512 void sweep_rows_avx512_8u(const unsigned char* src, int srcPitch, unsi
             }
             __m512i out[3];
             weave(g, channel, false, out);
-            store_group(d + i, masks, out);
+            store_group(d + i, whole, masks, out);
         }
     }
 }
@@ -812,9 +819,10 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
         const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
         unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
         for (std::ptrdiff_t i = 0; i < rowBytes; i += 192) {
+            const bool whole = rowBytes - i >= 192;
             const GroupMasks masks = group_masks(rowBytes - i);
             __m512i in[3];
-            load_group(s + i, masks, in);
+            load_group(s + i, whole, masks, in);
             __m512 a[3][2];
             for (int k = 0; k < 3; ++k) {
                 const __m512i samples = split(g, k, in, true);
@@ -837,7 +845,7 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
             }
             __m512i out[3];
             weave(g, channel, true, out);
-            store_group(d + i, masks, out);
+            store_group(d + i, whole, masks, out);
         }
     }
 }

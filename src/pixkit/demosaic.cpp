@@ -110,6 +110,9 @@ struct ReplicateCellRow {
         };
         whole_cell(0);
         const int last = width - 2;
+        // The rows' restrict qualifiers do not survive the inlining into
+        // each level's entry, so the loop states their independence itself.
+#pragma GCC ivdep
         for (int x = 2; x < last; ++x) {
             const T r = replicated<T>(red, mask, x);
             const T b = replicated<T>(blue, mask, x);

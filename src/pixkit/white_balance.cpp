@@ -277,16 +277,28 @@ KZ_AVX512 [[gnu::always_inline]] inline __m512i look_up(const __m512i (&t)[4], _
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
 }
 
-KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const GainRun& run)
+// Each channel's table, built once per image: sample i of a run uses table i % 3.
+struct ByteTables {
+    alignas(64) std::uint8_t bytes[3][256];
+};
+
+ByteTables byte_tables(const GainRun& run)
+{
+    ByteTables t;
+    for (int k = 0; k < 3; ++k) {
+        for (int v = 0; v < 256; ++v) {
+            t.bytes[k][v] = gained<std::uint8_t>(v, run.gain[k]);
+        }
+    }
+    return t;
+}
+
+KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const ByteTables& tables)
 {
     __m512i table[3][4];
     for (int k = 0; k < 3; ++k) {
-        alignas(64) std::uint8_t bytes[256];
-        for (int v = 0; v < 256; ++v) {
-            bytes[v] = gained<std::uint8_t>(v, run.gain[k]);
-        }
         for (int q = 0; q < 4; ++q) {
-            table[k][q] = _mm512_load_si512(bytes + 64 * q);
+            table[k][q] = _mm512_load_si512(tables.bytes[k] + 64 * q);
         }
     }
     // channelMask[v][k]: the bytes of vector v of a group whose sample uses table k.
@@ -303,12 +315,17 @@ KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const Ga
             if (n <= 0) {
                 break;
             }
+            // Masked loads and stores only at the end: they are slower on some processors.
             const __mmask64 m = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
-            const __m512i x = _mm512_maskz_loadu_epi8(m, row + at);
+            const __m512i x = n >= 64 ? _mm512_loadu_si512(row + at) : _mm512_maskz_loadu_epi8(m, row + at);
             __m512i r = look_up(table[0], x);
             r = _mm512_mask_blend_epi8(channelMask[v][1], r, look_up(table[1], x));
             r = _mm512_mask_blend_epi8(channelMask[v][2], r, look_up(table[2], x));
-            _mm512_mask_storeu_epi8(row + at, m, r);
+            if (n >= 64) {
+                _mm512_storeu_si512(row + at, r);
+            } else {
+                _mm512_mask_storeu_epi8(row + at, m, r);
+            }
         }
     }
 }
@@ -343,8 +360,15 @@ KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const G
             }
             const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
             unsigned char* p = row + 2 * static_cast<std::ptrdiff_t>(at);
-            const __m512 x = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(m, p)));
-            _mm256_mask_storeu_epi16(p, m, _mm512_cvtepi32_epi16(truncated_product(x, gain[v], maxValue)));
+            const __m256i words = n >= 16 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                          : _mm256_maskz_loadu_epi16(m, p);
+            const __m512 x = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(words));
+            const __m256i out = _mm512_cvtepi32_epi16(truncated_product(x, gain[v], maxValue));
+            if (n >= 16) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+            } else {
+                _mm256_mask_storeu_epi16(p, m, out);
+            }
         }
     }
 }
@@ -360,12 +384,12 @@ struct PlainGains {
 };
 
 template <typename T>
-void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRun& run)
+void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRun& run, const ByteTables& tables)
 {
     switch (level) {
     case CpuLevel::kAvx512:
         if constexpr (sizeof(T) == 1) {
-            return apply_samples_avx512_8u(row, samples, run);
+            return apply_samples_avx512_8u(row, samples, tables);
         } else {
             return apply_samples_avx512_16u(row, samples, run);
         }
@@ -386,13 +410,19 @@ void apply(tagKZColorImage* image, const float gains[3])
     const GainRun interleaved = interleaved_gains(gains);
     const GainRun planes[3] = {plane_gains(gains[0]), plane_gains(gains[1]), plane_gains(gains[2])};
     const CpuLevel level = kz::cpu_level();
+    const bool tables = sizeof(T) == 1 && level == CpuLevel::kAvx512;
+    const ByteTables interleavedTables = tables ? byte_tables(interleaved) : ByteTables{};
+    ByteTables planeTables[3] = {};
+    for (int k = 0; k < 3 && tables && image->planar == 1; ++k) {
+        planeTables[k] = byte_tables(planes[k]);
+    }
     for (int y = 0; y < image->height; ++y) {
         if (image->planar == 1) {
             for (int k = 0; k < 3; ++k) {
-                apply_samples<T>(level, image->planes[k] + y * step, image->width, planes[k]);
+                apply_samples<T>(level, image->planes[k] + y * step, image->width, planes[k], planeTables[k]);
             }
         } else {
-            apply_samples<T>(level, image->planes[0] + y * step, 3 * image->width, interleaved);
+            apply_samples<T>(level, image->planes[0] + y * step, 3 * image->width, interleaved, interleavedTables);
         }
     }
 }

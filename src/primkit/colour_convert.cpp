@@ -56,9 +56,16 @@ KZ_TARGET_AVX512 void reorderRowAvx512(const Ipp8u* src, Ipp8u* dst, int width, 
     const ShuffleIndices<64> t = shuffleIndices<64>(order, 21, 64);
     const __m512i index = _mm512_load_si512(t.index);
     const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(width);
-    constexpr __mmask64 kGroup = (__mmask64{1} << 63) - 1;
+    // Plain loads and stores of 64 bytes: the 64th keeps its place, and in
+    // place or not the next group (which starts there) writes it again.
+    // Masked stores, slower on some processors, serve the end of the row.
     std::ptrdiff_t i = 0;
+    for (; i + 64 <= bytes; i += 63) {
+        const __m512i v = _mm512_loadu_si512(src + i);
+        _mm512_storeu_si512(dst + i, _mm512_permutexvar_epi8(index, v));
+    }
     for (; i + 63 <= bytes; i += 63) {
+        constexpr __mmask64 kGroup = (__mmask64{1} << 63) - 1;
         const __m512i v = _mm512_maskz_loadu_epi8(kGroup, src + i);
         _mm512_mask_storeu_epi8(dst + i, kGroup, _mm512_maskz_permutexvar_epi8(kGroup, index, v));
     }
