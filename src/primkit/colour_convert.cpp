@@ -51,40 +51,91 @@ ShuffleIndices<kBytes> shuffleIndices(const int order[3], int pixels, int lane)
     }
 }
 
-KZ_TARGET_AVX512 void reorderRowAvx512(const Ipp8u* src, Ipp8u* dst, int width, const int order[3])
+// Groups of 64 pixels, three 64-byte vectors: output vector m takes its
+// bytes from input vectors m - 1 .. m + 1 of the group, through a
+// two-source permute of the vectors m and m + 1 (m - 1 and m for the last)
+// and, for the middle vector, a permute of the first merged in. No load
+// overlaps an earlier store, which would stall its forwarding.
+struct GroupReorder {
+    __m512i fromPair[3];   // over (in[0], in[1]), (in[1], in[2]), (in[1], in[2])
+    __m512i fromFirst;     // middle vector: the bytes that come from in[0]
+    __mmask64 firstMask;
+};
+
+KZ_TARGET_AVX512 GroupReorder groupReorder(const int order[3])
 {
-    const ShuffleIndices<64> t = shuffleIndices<64>(order, 21, 64);
-    const __m512i index = _mm512_load_si512(t.index);
-    const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(width);
-    // Plain loads and stores of 64 bytes: the 64th keeps its place, and in
-    // place or not the next group (which starts there) writes it again.
-    // Masked stores, slower on some processors, serve the end of the row.
-    std::ptrdiff_t i = 0;
-    for (; i + 64 <= bytes; i += 63) {
-        const __m512i v = _mm512_loadu_si512(src + i);
-        _mm512_storeu_si512(dst + i, _mm512_permutexvar_epi8(index, v));
+    alignas(64) Ipp8u pair[3][64];
+    alignas(64) Ipp8u first[64] = {};
+    GroupReorder g;
+    g.firstMask = 0;
+    for (int m = 0; m < 3; ++m) {
+        const int base = m == 0 ? 0 : 64;  // the first source vector of the pair
+        for (int j = 0; j < 64; ++j) {
+            const int q = 64 * m + j;
+            const int from = q / 3 * 3 + order[q % 3];
+            if (from < base) {
+                first[j] = static_cast<Ipp8u>(from);
+                g.firstMask |= __mmask64{1} << j;
+                pair[m][j] = 0;
+            } else {
+                pair[m][j] = static_cast<Ipp8u>(from - base);
+            }
+        }
+        g.fromPair[m] = _mm512_load_si512(pair[m]);
     }
-    for (; i + 63 <= bytes; i += 63) {
-        constexpr __mmask64 kGroup = (__mmask64{1} << 63) - 1;
-        const __m512i v = _mm512_maskz_loadu_epi8(kGroup, src + i);
-        _mm512_mask_storeu_epi8(dst + i, kGroup, _mm512_maskz_permutexvar_epi8(kGroup, index, v));
+    g.fromFirst = _mm512_load_si512(first);
+    return g;
+}
+
+KZ_TARGET_AVX512 void reorderAvx512(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
+                                    IppiSize size, const int order[3])
+{
+    const GroupReorder g = groupReorder(order);
+    const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(size.width);
+    for (int y = 0; y < size.height; ++y) {
+    const Ipp8u* src = rowAt(source, srcStep, y);
+    Ipp8u* dst = rowAt(destination, dstStep, y);
+    for (std::ptrdiff_t i = 0; i < bytes; i += 192) {
+        // The last group goes through masks, which touch no byte past the row
+        // (and are slower on some processors, so whole groups go without).
+        const std::ptrdiff_t n = bytes - i;
+        const bool whole = n >= 192;
+        __mmask64 mask[3];
+        __m512i in[3];
+        for (int v = 0; v < 3; ++v) {
+            const std::ptrdiff_t left = n - 64 * v;
+            mask[v] = left >= 64 ? ~__mmask64{0} : left <= 0 ? __mmask64{0} : (__mmask64{1} << left) - 1;
+            in[v] = whole ? _mm512_loadu_si512(src + i + 64 * v) : _mm512_maskz_loadu_epi8(mask[v], src + i + 64 * v);
+        }
+        const __m512i out[3] = {
+            _mm512_permutex2var_epi8(in[0], g.fromPair[0], in[1]),
+            _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(in[1], g.fromPair[1], in[2]), g.firstMask,
+                                         g.fromFirst, in[0]),
+            _mm512_permutex2var_epi8(in[1], g.fromPair[2], in[2]),
+        };
+        for (int v = 0; v < 3; ++v) {
+            if (whole) {
+                _mm512_storeu_si512(dst + i + 64 * v, out[v]);
+            } else {
+                _mm512_mask_storeu_epi8(dst + i + 64 * v, mask[v], out[v]);
+            }
+        }
     }
-    if (i < bytes) {
-        // The last pixels: masked loads and stores touch no byte past the row.
-        const __mmask64 rest = (__mmask64{1} << (bytes - i)) - 1;
-        const __m512i v = _mm512_maskz_loadu_epi8(rest, src + i);
-        _mm512_mask_storeu_epi8(dst + i, rest, _mm512_maskz_permutexvar_epi8(rest, index, v));
     }
 }
 
 // Two groups of 15 bytes in the two lanes, 30 bytes apart from the next two;
 // a lane's 16th byte is the next group's first, loaded and stored unchanged
 // before that group's own store, so it ends right.
-KZ_TARGET_AVX2 void reorderRowAvx2(const Ipp8u* src, Ipp8u* dst, int width, const int order[3])
+KZ_TARGET_AVX2 void reorderAvx2(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
+                                IppiSize size, const int order[3])
 {
     const ShuffleIndices<32> t = shuffleIndices<32>(order, 5, 16);
     const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.index));
-    const int bytes = 3 * width;
+    const int bytes = 3 * size.width;
+    for (int y = 0; y < size.height; ++y) {
+    const Ipp8u* src = rowAt(source, srcStep, y);
+    Ipp8u* dst = rowAt(destination, dstStep, y);
     int i = 0;
     for (; i + 31 <= bytes; i += 30) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -93,20 +144,33 @@ KZ_TARGET_AVX2 void reorderRowAvx2(const Ipp8u* src, Ipp8u* dst, int width, cons
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(v));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 15), _mm256_extracti128_si256(v, 1));
     }
-    reorderPixels(src, dst, i / 3, width, order);
+    reorderPixels(src, dst, i / 3, size.width, order);
+    }
 }
 
-KZ_TARGET_SSE42 void reorderRowSse42(const Ipp8u* src, Ipp8u* dst, int width, const int order[3])
+KZ_TARGET_SSE42 void reorderSse42(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
+                                  IppiSize size, const int order[3])
 {
     const ShuffleIndices<16> t = shuffleIndices<16>(order, 5, 16);
     const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(t.index));
-    const int bytes = 3 * width;
+    const int bytes = 3 * size.width;
+    for (int y = 0; y < size.height; ++y) {
+    const Ipp8u* src = rowAt(source, srcStep, y);
+    Ipp8u* dst = rowAt(destination, dstStep, y);
     int i = 0;
     for (; i + 16 <= bytes; i += 15) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi8(v, index));
     }
-    reorderPixels(src, dst, i / 3, width, order);
+    reorderPixels(src, dst, i / 3, size.width, order);
+    }
+}
+
+void reorderBaseline(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size, const int order[3])
+{
+    for (int y = 0; y < size.height; ++y) {
+        reorderPixels(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), 0, size.width, order);
+    }
 }
 
 IppStatus swapChannels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size,
@@ -124,21 +188,19 @@ IppStatus swapChannels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, I
         }
     }
     const int o[3] = {order[0], order[1], order[2]};
-    auto kernel = [](CpuLevel level) -> void (*)(const Ipp8u*, Ipp8u*, int, const int*) {
-        switch (level) {
-        case CpuLevel::kAvx512:
-            return reorderRowAvx512;
-        case CpuLevel::kAvx2:
-            return reorderRowAvx2;
-        case CpuLevel::kSse42:
-            return reorderRowSse42;
-        case CpuLevel::kBaseline:
-            break;
-        }
-        return [](const Ipp8u* s, Ipp8u* d, int width, const int* ord) { reorderPixels(s, d, 0, width, ord); };
-    }(kz::cpu_level());
-    for (int y = 0; y < size.height; ++y) {
-        kernel(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width, o);
+    switch (kz::cpu_level()) {
+    case CpuLevel::kAvx512:
+        reorderAvx512(src, srcStep, dst, dstStep, size, o);
+        break;
+    case CpuLevel::kAvx2:
+        reorderAvx2(src, srcStep, dst, dstStep, size, o);
+        break;
+    case CpuLevel::kSse42:
+        reorderSse42(src, srcStep, dst, dstStep, size, o);
+        break;
+    case CpuLevel::kBaseline:
+        reorderBaseline(src, srcStep, dst, dstStep, size, o);
+        break;
     }
     return ippStsNoErr;
 }

@@ -149,8 +149,8 @@ KZ_TARGET_AVX512 inline __m512i indexVector(const std::uint16_t (&idx)[V])
     return _mm512_load_si512(narrow);
 }
 
-KZ_TARGET_AVX512 void interleaveRow8uAvx512(const unsigned char* p0, const unsigned char* p1,
-                                           const unsigned char* p2, unsigned char* dst, int width)
+KZ_TARGET_AVX512 void interleave8uAvx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination,
+                                         int dstStep, IppiSize size)
 {
     const InterleaveIndices<64>& t = kByteInterleave;
     __m512i first[3], third[3];
@@ -160,6 +160,12 @@ KZ_TARGET_AVX512 void interleaveRow8uAvx512(const unsigned char* p0, const unsig
         third[m] = indexVector<64, std::uint8_t>(t.fromThird[m]);
         mask[m] = t.thirdMask[m];
     }
+    const int width = size.width;
+    for (int y = 0; y < size.height; ++y) {
+    const unsigned char* p0 = rowAt(src[0], srcStep, y);
+    const unsigned char* p1 = rowAt(src[1], srcStep, y);
+    const unsigned char* p2 = rowAt(src[2], srcStep, y);
+    unsigned char* dst = rowAt(destination, dstStep, y);
     int x = 0;
     for (; x + 64 <= width; x += 64) {
         const __m512i a = _mm512_loadu_si512(p0 + x);
@@ -172,10 +178,11 @@ KZ_TARGET_AVX512 void interleaveRow8uAvx512(const unsigned char* p0, const unsig
         }
     }
     interleavePixels<Ipp8u>(p0, p1, p2, dst, x, width);
+    }
 }
 
-KZ_TARGET_AVX512 void interleaveRow16uAvx512(const unsigned char* p0, const unsigned char* p1,
-                                            const unsigned char* p2, unsigned char* dst, int width)
+KZ_TARGET_AVX512 void interleave16uAvx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination,
+                                          int dstStep, IppiSize size)
 {
     const InterleaveIndices<32>& t = kWordInterleave;
     __m512i first[3], third[3];
@@ -185,6 +192,12 @@ KZ_TARGET_AVX512 void interleaveRow16uAvx512(const unsigned char* p0, const unsi
         third[m] = indexVector<32, std::uint16_t>(t.fromThird[m]);
         mask[m] = static_cast<__mmask32>(t.thirdMask[m]);
     }
+    const int width = size.width;
+    for (int y = 0; y < size.height; ++y) {
+    const unsigned char* p0 = rowAt(src[0], srcStep, y);
+    const unsigned char* p1 = rowAt(src[1], srcStep, y);
+    const unsigned char* p2 = rowAt(src[2], srcStep, y);
+    unsigned char* dst = rowAt(destination, dstStep, y);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const __m512i a = _mm512_loadu_si512(p0 + 2 * static_cast<std::ptrdiff_t>(x));
@@ -197,6 +210,7 @@ KZ_TARGET_AVX512 void interleaveRow16uAvx512(const unsigned char* p0, const unsi
         }
     }
     interleavePixels<Ipp16u>(p0, p1, p2, dst, x, width);
+    }
 }
 
 template <typename T>
@@ -209,20 +223,17 @@ IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, Ip
         return status;
     }
     const CpuLevel level = kz::cpu_level();
-    for (int y = 0; y < size.height; ++y) {
-        const unsigned char* p0 = rowAt(src[0], srcStep, y);
-        const unsigned char* p1 = rowAt(src[1], srcStep, y);
-        const unsigned char* p2 = rowAt(src[2], srcStep, y);
-        unsigned char* d = rowAt(dst, dstStep, y);
-        if (level == CpuLevel::kAvx512) {
-            if constexpr (sizeof(T) == 1) {
-                interleaveRow8uAvx512(p0, p1, p2, d, size.width);
-            } else {
-                interleaveRow16uAvx512(p0, p1, p2, d, size.width);
-            }
+    if (level == CpuLevel::kAvx512) {
+        if constexpr (sizeof(T) == 1) {
+            interleave8uAvx512(src, srcStep, dst, dstStep, size);
         } else {
-            kz::run_at<InterleaveRow<T>>(level, p0, p1, p2, d, size.width);
+            interleave16uAvx512(src, srcStep, dst, dstStep, size);
         }
+        return ippStsNoErr;
+    }
+    for (int y = 0; y < size.height; ++y) {
+        kz::run_at<InterleaveRow<T>>(level, rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y),
+                                     rowAt(src[2], srcStep, y), rowAt(dst, dstStep, y), size.width);
     }
     return ippStsNoErr;
 }
