@@ -730,8 +730,11 @@ KZ_AVX512 void sweep_rows_avx512_8u(const unsigned char* src, int srcPitch, unsi
             __m512 a[3][4];
             for (int k = 0; k < 3; ++k) {
                 const __m512i levels = look_up(gains[k], split(g, k, in, false));
+                // The lane numbers must be constants where the loop is not unrolled.
+                const __m128i quarter[4] = {_mm512_extracti32x4_epi32(levels, 0), _mm512_extracti32x4_epi32(levels, 1),
+                                            _mm512_extracti32x4_epi32(levels, 2), _mm512_extracti32x4_epi32(levels, 3)};
                 for (int q = 0; q < 4; ++q) {
-                    a[k][q] = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(levels, q)));
+                    a[k][q] = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(quarter[q]));
                 }
             }
             __m512i channel[3];
@@ -826,10 +829,9 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
             __m512 a[3][2];
             for (int k = 0; k < 3; ++k) {
                 const __m512i samples = split(g, k, in, true);
+                const __m256i half[2] = {_mm512_extracti64x4_epi64(samples, 0), _mm512_extracti64x4_epi64(samples, 1)};
                 for (int h = 0; h < 2; ++h) {
-                    const __m512 v =
-                        _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(samples, h)));
-                    a[k][h] = gains_pass<kMode>(dg, c, k, v);
+                    a[k][h] = gains_pass<kMode>(dg, c, k, _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(half[h])));
                 }
             }
             __m512i channel[3];
