@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -239,6 +240,42 @@ KZ_AVX2 [[gnu::always_inline]] inline __m256i truncated_product(__m256 sample, _
     return _mm256_cvttps_epi32(_mm256_min_ps(t, maxValue));
 }
 
+// Whether, for one-byte samples, the single-precision product truncated to
+// an integer and saturated by the packs gives every sample value of every
+// gain exactly what the plain rule gives: then the correction and the float
+// clamps can go. Checked over all 256 values per gain, once per image.
+bool plain_truncation_exact(const GainRun& run)
+{
+    for (int k = 0; k < 3; ++k) {
+        const float g = run.gain[k];
+        if (!(std::fabs(g) * 255.0f < 1.0e9f)) {
+            return false;
+        }
+        for (int v = 0; v < 256; ++v) {
+            const int t = static_cast<int>(static_cast<float>(v) * g);
+            if (static_cast<std::uint8_t>(t < 0 ? 0 : t > 255 ? 255 : t) != gained<std::uint8_t>(v, g)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+KZ_AVX2 void apply_samples_avx2_truncating(unsigned char* row, int samples, const GainRun& run)
+{
+    const __m256 g0 = _mm256_loadu_ps(run.gain);
+    const __m256 g1 = _mm256_loadu_ps(run.gain + 8);
+    const __m256 g2 = _mm256_loadu_ps(run.gain + 16);
+    int i = 0;
+    for (; i + 24 <= samples; i += 24) {
+        unsigned char* p = row + i;
+        store8(p, _mm256_cvttps_epi32(_mm256_mul_ps(load8(p, std::uint8_t{}), g0)), std::uint8_t{});
+        store8(p + 8, _mm256_cvttps_epi32(_mm256_mul_ps(load8(p + 8, std::uint8_t{}), g1)), std::uint8_t{});
+        store8(p + 16, _mm256_cvttps_epi32(_mm256_mul_ps(load8(p + 16, std::uint8_t{}), g2)), std::uint8_t{});
+    }
+    apply_samples_plain<std::uint8_t>(row, i, samples, run);
+}
+
 template <typename T>
 KZ_AVX2 void apply_samples_avx2(unsigned char* row, int samples, const GainRun& run)
 {
@@ -384,7 +421,8 @@ struct PlainGains {
 };
 
 template <typename T>
-void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRun& run, const ByteTables& tables)
+void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRun& run, const ByteTables& tables,
+                   bool truncating)
 {
     switch (level) {
     case CpuLevel::kAvx512:
@@ -394,6 +432,11 @@ void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRu
             return apply_samples_avx512_16u(row, samples, run);
         }
     case CpuLevel::kAvx2:
+        if constexpr (sizeof(T) == 1) {
+            if (truncating) {
+                return apply_samples_avx2_truncating(row, samples, run);
+            }
+        }
         return apply_samples_avx2<T>(row, samples, run);
     case CpuLevel::kSse42:
     case CpuLevel::kBaseline:
@@ -416,13 +459,17 @@ void apply(tagKZColorImage* image, const float gains[3])
     for (int k = 0; k < 3 && tables && image->planar == 1; ++k) {
         planeTables[k] = byte_tables(planes[k]);
     }
+    const bool avx2Bytes = sizeof(T) == 1 && level == CpuLevel::kAvx2;
+    const bool truncating = avx2Bytes && plain_truncation_exact(interleaved);
     for (int y = 0; y < image->height; ++y) {
         if (image->planar == 1) {
             for (int k = 0; k < 3; ++k) {
-                apply_samples<T>(level, image->planes[k] + y * step, image->width, planes[k], planeTables[k]);
+                apply_samples<T>(level, image->planes[k] + y * step, image->width, planes[k], planeTables[k],
+                                 truncating);
             }
         } else {
-            apply_samples<T>(level, image->planes[0] + y * step, 3 * image->width, interleaved, interleavedTables);
+            apply_samples<T>(level, image->planes[0] + y * step, 3 * image->width, interleaved, interleavedTables,
+                             truncating);
         }
     }
 }

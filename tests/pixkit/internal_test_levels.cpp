@@ -94,14 +94,17 @@ Operation colourProcessing(int depth, const Coefficients& c)
     };
 }
 
-Operation applyGains(int depth, bool planar)
+// The first gains take the shortcut forms where a level has them; the
+// second (a gain just below 2) cannot.
+const float kGains[2][3] = {{1.25f, 1.0f, 1.6f}, {1.37f, 0x1.fffffep0f, 0.61f}};
+
+Operation applyGains(int depth, bool planar, const float (&gains)[3])
 {
-    return [depth, planar](const Shape& s, std::uint32_t seed) {
+    return [depth, planar, &gains](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
         tagKZColorImage rec = colourRecord(bytes, s, depth, planar);
         bytes = randomBytes(bytes.size(), seed);
         rec = colourRecord(bytes, s, depth, planar);
-        const float gains[3] = {1.37f, std::nextafter(2.0f, 0.0f), 0.61f};
         KZ_ApplyWhiteBalanceGains(&rec, gains);
         return bytes;
     };
@@ -187,7 +190,9 @@ TEST(EveryLevel, GivesTheBaselineBytes)
             cases.push_back({"colour processing" + d, colourProcessing(depth, c)});
         }
         for (bool planar : {false, true}) {
-            cases.push_back({std::string("gains") + d + (planar ? " planar" : ""), applyGains(depth, planar)});
+            for (const auto& gains : kGains) {
+                cases.push_back({std::string("gains") + d + (planar ? " planar" : ""), applyGains(depth, planar, gains)});
+            }
             cases.push_back({std::string("mid-range") + d + (planar ? " planar" : ""), midRange(depth, planar)});
         }
         for (int phase = 0; phase < 4; ++phase) {
