@@ -136,13 +136,23 @@ KZ_TARGET_AVX2 void reorderAvx2(const Ipp8u* source, int srcStep, Ipp8u* destina
     for (int y = 0; y < size.height; ++y) {
     const Ipp8u* src = rowAt(source, srcStep, y);
     Ipp8u* dst = rowAt(destination, dstStep, y);
+    // Each group is loaded before the previous one is stored: a load that
+    // overlaps a store still in flight would wait for it.
+    auto load = [&](int at) KZ_TARGET_AVX2 {
+        return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + 15)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
+    };
     int i = 0;
-    for (; i + 31 <= bytes; i += 30) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 15));
-        const __m256i v = _mm256_shuffle_epi8(_mm256_set_m128i(high, low), index);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 15), _mm256_extracti128_si256(v, 1));
+    if (bytes >= 31) {
+        __m256i next = load(0);
+        for (; i + 31 <= bytes; i += 30) {
+            const __m256i v = _mm256_shuffle_epi8(next, index);
+            if (i + 61 <= bytes) {
+                next = load(i + 30);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 15), _mm256_extracti128_si256(v, 1));
+        }
     }
     reorderPixels(src, dst, i / 3, size.width, order);
     }
@@ -158,9 +168,15 @@ KZ_TARGET_SSE42 void reorderSse42(const Ipp8u* source, int srcStep, Ipp8u* desti
     const Ipp8u* src = rowAt(source, srcStep, y);
     Ipp8u* dst = rowAt(destination, dstStep, y);
     int i = 0;
-    for (; i + 16 <= bytes; i += 15) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi8(v, index));
+    if (bytes >= 16) {
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        for (; i + 16 <= bytes; i += 15) {
+            const __m128i v = _mm_shuffle_epi8(next, index);
+            if (i + 31 <= bytes) {
+                next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 15));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        }
     }
     reorderPixels(src, dst, i / 3, size.width, order);
     }
