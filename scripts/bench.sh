@@ -16,7 +16,7 @@ if [ "${1:-}" = "--avx2" ]; then
     dir=build/bench-avx2
     cap=avx2
     # OpenCV's own switch for its run-time dispatch.
-    export OPENCV_CPU_DISABLE=AVX512_SKX
+    export OPENCV_CPU_DISABLE=AVX512F
 fi
 jobs="$(nproc)"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKZSDK_CPU_LEVEL_CAP="$cap"

@@ -213,6 +213,72 @@ KZ_TARGET_AVX512 void interleave16uAvx512(const Ipp16s* const src[3], int srcSte
     }
 }
 
+// AVX2: each 128-bit lane interleaves 16 bytes of each plane (16 one-byte or
+// 8 two-byte pixels) into 48 output bytes: output vector m of the lane is the
+// OR of three byte shuffles, one per plane, that place its samples and zero
+// the rest. The two lanes hold consecutive pixel groups.
+struct LaneShuffles {
+    alignas(32) std::uint8_t from[3][3][32];  // [output vector][plane][lane byte]
+};
+
+constexpr LaneShuffles makeLaneShuffles(int sampleBytes)
+{
+    LaneShuffles t = {};
+    for (int m = 0; m < 3; ++m) {
+        for (int j = 0; j < 16; ++j) {
+            const int byte = 16 * m + j;
+            const int q = byte / sampleBytes;
+            const int pixel = q / 3;
+            const int channel = q % 3;
+            for (int c = 0; c < 3; ++c) {
+                const std::uint8_t v =
+                    c == channel ? static_cast<std::uint8_t>(pixel * sampleBytes + byte % sampleBytes) : 0x80;
+                t.from[m][c][j] = v;
+                t.from[m][c][16 + j] = v;
+            }
+        }
+    }
+    return t;
+}
+
+constexpr LaneShuffles kByteLaneShuffles = makeLaneShuffles(1);
+constexpr LaneShuffles kWordLaneShuffles = makeLaneShuffles(2);
+
+template <typename T>
+KZ_TARGET_AVX2 void interleaveAvx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size)
+{
+    constexpr int kSize = static_cast<int>(sizeof(T));
+    constexpr int kLanePixels = 16 / kSize;
+    const LaneShuffles& t = kSize == 1 ? kByteLaneShuffles : kWordLaneShuffles;
+    __m256i shuffle[3][3];
+    for (int m = 0; m < 3; ++m) {
+        for (int c = 0; c < 3; ++c) {
+            shuffle[m][c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.from[m][c]));
+        }
+    }
+    for (int y = 0; y < size.height; ++y) {
+        const unsigned char* p[3] = {rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y)};
+        unsigned char* dst = rowAt(destination, dstStep, y);
+        int x = 0;
+        for (; x + 2 * kLanePixels <= size.width; x += 2 * kLanePixels) {
+            __m256i in[3];
+            for (int c = 0; c < 3; ++c) {
+                in[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[c] + kSize * x));
+            }
+            unsigned char* d = dst + 3 * kSize * static_cast<std::ptrdiff_t>(x);
+            for (int m = 0; m < 3; ++m) {
+                const __m256i v = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(in[0], shuffle[m][0]), _mm256_shuffle_epi8(in[1], shuffle[m][1])),
+                    _mm256_shuffle_epi8(in[2], shuffle[m][2]));
+                // Lane 0 is the first group's output vector m, lane 1 the second's.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * m), _mm256_castsi256_si128(v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * m), _mm256_extracti128_si256(v, 1));
+            }
+        }
+        interleavePixels<T>(p[0], p[1], p[2], dst, x, size.width);
+    }
+}
+
 template <typename T>
 IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, IppiSize size)
 {
@@ -229,6 +295,10 @@ IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, Ip
         } else {
             interleave16uAvx512(src, srcStep, dst, dstStep, size);
         }
+        return ippStsNoErr;
+    }
+    if (level == CpuLevel::kAvx2) {
+        interleaveAvx2(src, srcStep, dst, dstStep, size);
         return ippStsNoErr;
     }
     for (int y = 0; y < size.height; ++y) {
