@@ -14,7 +14,7 @@ cmake --preset fuzz >/dev/null
 for source in tests/fuzz/fuzz_*.cpp; do
     target="$(basename "$source" .cpp)"
     name="${target#fuzz_}"
-    # Only the fuzz targets: the rest of the tree need not build with clang.
+    # Only the fuzz targets; the fuzzers link the libraries' object code.
     cmake --build "$build" --target "$target" -j "$(nproc)"
 
     # libFuzzer adds what it finds to its first corpus folder; keep the seeds

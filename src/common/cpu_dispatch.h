@@ -22,27 +22,61 @@
 // rest of the library stays at the baseline, so it runs on any x86-64.
 // AVX-512 here means x86-64-v4 (F, BW, CD, DQ, VL) with VBMI's byte permutes;
 // a processor with AVX-512 but without VBMI takes the AVX2 kernels.
+#if defined(__clang__)
+// clang takes the levels' features one by one, and its own way of asking
+// for full-width vectors.
+#define KZ_TARGET_SSE42 __attribute__((target("sse4.2,popcnt")))
+#define KZ_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,fma,f16c,lzcnt,movbe,popcnt")))
+#define KZ_TARGET_AVX512                                                                                     \
+    __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2,fma,f16c," \
+                          "lzcnt,movbe,popcnt"), min_vector_width(512)))
+#else
 #define KZ_TARGET_SSE42 __attribute__((target("arch=x86-64-v2")))
 #define KZ_TARGET_AVX2 __attribute__((target("arch=x86-64-v3")))
 #define KZ_TARGET_AVX512 __attribute__((target("arch=x86-64-v4,avx512vbmi,prefer-vector-width=512")))
+#endif
 
 namespace kz {
 
 enum class CpuLevel : int { kBaseline = 0, kSse42 = 1, kAvx2 = 2, kAvx512 = 3 };
+
+// Whether the processor runs a level's kernels. GCC knows the levels by
+// name; clang only their features, so it asks for the ones the kernels use
+// (every processor that has them has the level's lesser extensions too).
+inline bool cpu_supports_level(CpuLevel level)
+{
+#if defined(__clang__)
+    const bool v2 = __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
+    const bool v3 = v2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
+    const bool v4 = v3 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                    __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+                    __builtin_cpu_supports("avx512vl");
+#else
+    const bool v2 = __builtin_cpu_supports("x86-64-v2");
+    const bool v3 = __builtin_cpu_supports("x86-64-v3");
+    const bool v4 = __builtin_cpu_supports("x86-64-v4");
+#endif
+    switch (level) {
+    case CpuLevel::kAvx512:
+        return v4 && __builtin_cpu_supports("avx512vbmi");
+    case CpuLevel::kAvx2:
+        return v3;
+    case CpuLevel::kSse42:
+        return v2;
+    case CpuLevel::kBaseline:
+        break;
+    }
+    return true;
+}
 
 // The widest level this processor runs.
 inline CpuLevel detected_cpu_level()
 {
     static const CpuLevel kLevel = [] {
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi")) {
-            return CpuLevel::kAvx512;
-        }
-        if (__builtin_cpu_supports("x86-64-v3")) {
-            return CpuLevel::kAvx2;
-        }
-        if (__builtin_cpu_supports("x86-64-v2")) {
-            return CpuLevel::kSse42;
+        for (const CpuLevel level : {CpuLevel::kAvx512, CpuLevel::kAvx2, CpuLevel::kSse42}) {
+            if (cpu_supports_level(level)) return level;
         }
         return CpuLevel::kBaseline;
     }();

@@ -179,7 +179,7 @@ bool packs_can_saturate(const ColourPasses& p, float maxValue)
 
 // max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
 template <bool kLowerBound = true>
-KZ_AVX2 [[gnu::always_inline]] inline __m256 saturated_level(__m256 v, const Avx2Passes& c)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 saturated_level(__m256 v, const Avx2Passes& c)
 {
     v = _mm256_add_ps(v, c.tolerance);
     if constexpr (kLowerBound) {
@@ -188,13 +188,13 @@ KZ_AVX2 [[gnu::always_inline]] inline __m256 saturated_level(__m256 v, const Avx
     return _mm256_min_ps(v, c.maxValue);
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256 stored(__m256 level)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 stored(__m256 level)
 {
     return _mm256_round_ps(level, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 template <Diagonal kMode>
-KZ_AVX2 [[gnu::always_inline]] inline __m256 gains_pass(const Avx2Passes& c, int k, __m256 v)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 gains_pass(const Avx2Passes& c, int k, __m256 v)
 {
     if constexpr (kMode == Diagonal::kFused) {
         return stored(_mm256_min_ps(_mm256_fmadd_ps(c.gains[k], v, c.gainsOffsetFused), c.maxValue));
@@ -204,7 +204,7 @@ KZ_AVX2 [[gnu::always_inline]] inline __m256 gains_pass(const Avx2Passes& c, int
     }
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1,
+[[gnu::always_inline]] KZ_AVX2 inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1,
                                                          __m256 a2)
 {
     const __m256 v =
@@ -216,7 +216,7 @@ KZ_AVX2 [[gnu::always_inline]] inline __m256 matrix_pass(const Avx2Passes& c, in
 // The last pass's samples as 32-bit integers, saturated here or left for
 // the packs.
 template <Diagonal kMode>
-KZ_AVX2 [[gnu::always_inline]] inline __m256i gain_offset_pass(const Avx2Passes& c, __m256 v)
+[[gnu::always_inline]] KZ_AVX2 inline __m256i gain_offset_pass(const Avx2Passes& c, __m256 v)
 {
     if constexpr (kMode == Diagonal::kFused) {
         return _mm256_cvttps_epi32(_mm256_fmadd_ps(c.globalGain, v, c.globalOffsetFused));
@@ -323,30 +323,30 @@ constexpr Patterns make_patterns(int sampleBytes)
 constexpr Patterns kBytePatterns = make_patterns(1);
 constexpr Patterns kWordPatterns = make_patterns(2);
 
-KZ_AVX2 [[gnu::always_inline]] inline __m128i load(const std::uint8_t (&bytes)[16])
+[[gnu::always_inline]] KZ_AVX2 inline __m128i load(const std::uint8_t (&bytes)[16])
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256i load(const std::uint8_t (&bytes)[32])
+[[gnu::always_inline]] KZ_AVX2 inline __m256i load(const std::uint8_t (&bytes)[32])
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 // Channel k of the run, both 128-bit lanes holding it (as both lanes of
 // every input vector hold that vector).
-KZ_AVX2 [[gnu::always_inline]] inline __m256i split(const Patterns& t, int k, const __m256i (&in)[3])
+[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const Patterns& t, int k, const __m256i (&in)[3])
 {
     const __m256i ab = _mm256_blendv_epi8(in[0], in[1], load(t.splitFromB[k]));
     return _mm256_blendv_epi8(ab, in[2], load(t.splitFromC[k]));
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256 widen(const Patterns& t, int k, int h, __m256i channel)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 widen(const Patterns& t, int k, int h, __m256i channel)
 {
     return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(t.widen[k][h])));
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline __m128i weave(const Patterns& t, int m, const __m128i (&channels)[3])
+[[gnu::always_inline]] KZ_AVX2 inline __m128i weave(const Patterns& t, int m, const __m128i (&channels)[3])
 {
     const __m128i s0 = _mm_shuffle_epi8(channels[0], load(t.weave[m]));
     const __m128i s1 = _mm_shuffle_epi8(channels[1], load(t.weave[m]));
@@ -355,7 +355,7 @@ KZ_AVX2 [[gnu::always_inline]] inline __m128i weave(const Patterns& t, int m, co
 }
 
 // Each 16-byte vector of the run into both 128-bit lanes.
-KZ_AVX2 [[gnu::always_inline]] inline void load_run(const void* src, __m256i (&in)[3])
+[[gnu::always_inline]] KZ_AVX2 inline void load_run(const void* src, __m256i (&in)[3])
 {
     const auto* p = static_cast<const __m128i*>(src);
     in[0] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p));
@@ -363,7 +363,7 @@ KZ_AVX2 [[gnu::always_inline]] inline void load_run(const void* src, __m256i (&i
     in[2] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p + 2));
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline void store_run(void* dst, const __m128i (&out)[3])
+[[gnu::always_inline]] KZ_AVX2 inline void store_run(void* dst, const __m128i (&out)[3])
 {
     auto* p = static_cast<__m128i*>(dst);
     _mm_storeu_si128(p, out[0]);
@@ -381,12 +381,12 @@ struct Block {
     alignas(32) float c[3][kBlock];
 };
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256 load8(const float* p)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const float* p)
 {
     return _mm256_load_ps(p);
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out,
+[[gnu::always_inline]] KZ_AVX2 inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out,
                                                        int n)
 {
     for (int i = 0; i < n; i += 8) {
@@ -579,7 +579,7 @@ inline GroupMasks group_masks(std::ptrdiff_t n)
 
 // Whole groups take plain loads and stores, which are faster than masked
 // ones on some processors; the masks serve the last group of a row.
-KZ_AVX512 [[gnu::always_inline]] inline void load_group(const unsigned char* src, bool whole, const GroupMasks& m,
+[[gnu::always_inline]] KZ_AVX512 inline void load_group(const unsigned char* src, bool whole, const GroupMasks& m,
                                                         __m512i (&in)[3])
 {
     for (int v = 0; v < 3; ++v) {
@@ -587,7 +587,7 @@ KZ_AVX512 [[gnu::always_inline]] inline void load_group(const unsigned char* src
     }
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline void store_group(unsigned char* dst, bool whole, const GroupMasks& m,
+[[gnu::always_inline]] KZ_AVX512 inline void store_group(unsigned char* dst, bool whole, const GroupMasks& m,
                                                          const __m512i (&out)[3])
 {
     for (int v = 0; v < 3; ++v) {
@@ -604,7 +604,7 @@ struct ByteTable {
     __m512i part[4];
 };
 
-KZ_AVX512 [[gnu::always_inline]] inline __m512i look_up(const ByteTable& t, __m512i index)
+[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const ByteTable& t, __m512i index)
 {
     const __m512i low = _mm512_permutex2var_epi8(t.part[0], index, t.part[1]);
     const __m512i high = _mm512_permutex2var_epi8(t.part[2], index, t.part[3]);
@@ -663,7 +663,7 @@ KZ_AVX512 Avx512Matrix broadcast_matrix(const ColourPasses& p, float maxValue)
 
 // max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
 template <bool kLowerBound = true>
-KZ_AVX512 [[gnu::always_inline]] inline __m512 saturated_level(__m512 v, __m512 tolerance, __m512 zero,
+[[gnu::always_inline]] KZ_AVX512 inline __m512 saturated_level(__m512 v, __m512 tolerance, __m512 zero,
                                                                 __m512 maxValue)
 {
     v = _mm512_add_ps(v, tolerance);
@@ -674,7 +674,7 @@ KZ_AVX512 [[gnu::always_inline]] inline __m512 saturated_level(__m512 v, __m512 
 }
 
 // The matrix pass's level of output channel r, before truncation.
-KZ_AVX512 [[gnu::always_inline]] inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
+[[gnu::always_inline]] KZ_AVX512 inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
                                                              __m512 a2)
 {
     const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(c.m[r][0], a0), _mm512_mul_ps(c.m[r][1], a1)),
@@ -682,7 +682,7 @@ KZ_AVX512 [[gnu::always_inline]] inline __m512 matrix_level(const Avx512Matrix& 
     return saturated_level(v, c.tolerance, c.zero, c.maxValue);
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline __m512i split(const GroupPermutes& g, int k, const __m512i (&in)[3],
+[[gnu::always_inline]] KZ_AVX512 inline __m512i split(const GroupPermutes& g, int k, const __m512i (&in)[3],
                                                       bool words)
 {
     if (words) {
@@ -693,7 +693,7 @@ KZ_AVX512 [[gnu::always_inline]] inline __m512i split(const GroupPermutes& g, in
     return _mm512_mask_permutexvar_epi8(ab, g.splitMask[k], g.splitC[k], in[2]);
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline void weave(const GroupPermutes& g, const __m512i (&channel)[3],
+[[gnu::always_inline]] KZ_AVX512 inline void weave(const GroupPermutes& g, const __m512i (&channel)[3],
                                                    bool words, __m512i (&out)[3])
 {
     for (int m = 0; m < 3; ++m) {
@@ -775,14 +775,14 @@ KZ_AVX512 Avx512Diagonal broadcast_diagonal(const ColourPasses& p)
     return v;
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline __m512 truncated(__m512 level)
+[[gnu::always_inline]] KZ_AVX512 inline __m512 truncated(__m512 level)
 {
     return _mm512_roundscale_ps(level, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // As gains_pass and gain_offset_pass of the AVX2 kernels, sixteen lanes wide.
 template <Diagonal kMode>
-KZ_AVX512 [[gnu::always_inline]] inline __m512 gains_pass(const Avx512Diagonal& d, const Avx512Matrix& c, int k,
+[[gnu::always_inline]] KZ_AVX512 inline __m512 gains_pass(const Avx512Diagonal& d, const Avx512Matrix& c, int k,
                                                            __m512 v)
 {
     if constexpr (kMode == Diagonal::kFused) {
@@ -794,7 +794,7 @@ KZ_AVX512 [[gnu::always_inline]] inline __m512 gains_pass(const Avx512Diagonal& 
 }
 
 template <Diagonal kMode>
-KZ_AVX512 [[gnu::always_inline]] inline __m512i gain_offset_pass(const Avx512Diagonal& d, const Avx512Matrix& c,
+[[gnu::always_inline]] KZ_AVX512 inline __m512i gain_offset_pass(const Avx512Diagonal& d, const Avx512Matrix& c,
                                                                   __m512 v)
 {
     if constexpr (kMode == Diagonal::kFused) {

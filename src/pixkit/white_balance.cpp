@@ -203,32 +203,32 @@ void apply_samples_plain(unsigned char* row, int from, int to, const GainRun& ru
 
 #define KZ_AVX2 KZ_TARGET_AVX2
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256 load8(const std::uint8_t* p, std::uint8_t)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint8_t)
 {
     return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline __m256 load8(const std::uint8_t* p, std::uint16_t)
+[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint16_t)
 {
     return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 
 // Signed saturation to 16 bits first: the unsigned pack to bytes reads its
 // words as signed.
-KZ_AVX2 [[gnu::always_inline]] inline void store8(std::uint8_t* p, __m256i v, std::uint8_t)
+[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint8_t)
 {
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
 }
 
-KZ_AVX2 [[gnu::always_inline]] inline void store8(std::uint8_t* p, __m256i v, std::uint16_t)
+[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint16_t)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                      _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 
 // max(v, 0) gives its second operand for a NaN, so a NaN product ends as 0.
-KZ_AVX2 [[gnu::always_inline]] inline __m256i truncated_product(__m256 sample, __m256 gain, __m256 maxValue)
+[[gnu::always_inline]] KZ_AVX2 inline __m256i truncated_product(__m256 sample, __m256 gain, __m256 maxValue)
 {
     const __m256 product = _mm256_mul_ps(sample, gain);
     __m256 t = _mm256_round_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -307,7 +307,7 @@ KZ_AVX2 void apply_samples_avx2(unsigned char* row, int samples, const GainRun& 
 
 #define KZ_AVX512 KZ_TARGET_AVX512
 
-KZ_AVX512 [[gnu::always_inline]] inline __m512i look_up(const __m512i (&t)[4], __m512i index)
+[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const __m512i (&t)[4], __m512i index)
 {
     const __m512i low = _mm512_permutex2var_epi8(t[0], index, t[1]);
     const __m512i high = _mm512_permutex2var_epi8(t[2], index, t[3]);
@@ -367,7 +367,7 @@ KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const By
     }
 }
 
-KZ_AVX512 [[gnu::always_inline]] inline __m512i truncated_product(__m512 sample, __m512 gain, __m512 maxValue)
+[[gnu::always_inline]] KZ_AVX512 inline __m512i truncated_product(__m512 sample, __m512 gain, __m512 maxValue)
 {
     const __m512 product = _mm512_mul_ps(sample, gain);
     __m512 t = _mm512_roundscale_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
