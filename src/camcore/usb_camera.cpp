@@ -2,6 +2,7 @@
 #include "kzusbcamera.h"
 
 #include "camera_arithmetic_internal.h"
+#include "identity_profile.h"
 #include "usb_camera_internal.h"
 #include "usblink.h"
 
@@ -90,15 +91,7 @@ CKZUSB0000::CKZUSB0000(int nCameraID)
       m_hDisarmThread(nullptr) {
     m_nCameraID = nCameraID;
     tagKZU_ImagingProfile& profile = m_ImagingProfile;
-    profile = tagKZU_ImagingProfile{};
-    std::snprintf(profile.description, sizeof profile.description, "%s", "Orvita default");
-    for (int i = 0; i < 3; ++i) {
-        profile.saturationMatrix[i][i] = 1.0f;
-        profile.whiteBalanceGains[i] = 1.0f;
-        profile.rgbGains[i] = 1.0f;
-    }
-    profile.globalGain = 1.0f;
-    profile.saturationFactor = 1.0f;
+    profile = kz::identity_imaging_profile("Orvita default");
     profile.globalOffset = 1;
     profile.bayerPhase = KZ_BAYER_PHASE_0;
     profile.bayerInterpAlgo = KZ_BAYER_BILINEAR;

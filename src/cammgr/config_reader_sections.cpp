@@ -1,6 +1,7 @@
 // The section appliers of the configuration reader, its defaults and the
 // model fix-ups.
 #include "config_reader_internal.h"
+#include "identity_profile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,22 +41,7 @@ void setDescription(tagKZU_ImagingProfile& profile, std::string_view text) {
 
 } // namespace
 
-tagKZU_ImagingProfile MakeDefaultImagingProfile() {
-    tagKZU_ImagingProfile profile{};
-    setDescription(profile, "Default");
-    for (int i = 0; i < 3; ++i) {
-        profile.saturationMatrix[i][i] = 1.0f;
-        profile.whiteBalanceGains[i] = 1.0f;
-        profile.rgbGains[i] = 1.0f;
-    }
-    profile.globalGain = 1.0f;
-    profile.saturationFactor = 1.0f;
-    profile.globalOffset = 0;
-    profile.bayerPhase = KZ_BAYER_PHASE_0;
-    profile.bayerInterpAlgo = KZ_BAYER_REPLICATION;
-    profile.whiteBalanceAlgo = KZ_WB_NONE;
-    return profile;
-}
+tagKZU_ImagingProfile MakeDefaultImagingProfile() { return kz::identity_imaging_profile("Default"); }
 
 tagKZU_ImagingConfig MakeDefaultImagingConfig() {
     tagKZU_ImagingConfig config{};
