@@ -110,6 +110,9 @@ public:
     void SetEventHandle(CKZEvent* pEvent) { m_pEvent = pEvent; }
     // Replaces m_CameraConfig; armTrigger is stored atomically.
     void SetCameraConfig(const tagKZU_CameraConfig& config);
+    // A copy of m_CameraConfig whose armTrigger is read atomically, for the
+    // owner while a disarm thread may still run.
+    tagKZU_CameraConfig SnapshotCameraConfig() const;
     void SetRunStatus(const tagKZU_RunStatus& status) { m_RunStatus = status; }
     void SetSize(int nWidth, int nHeight);
     // The pixel-depth setter: 8 and -12 are sent as they are, any other

@@ -9,7 +9,9 @@
 #include "pipeline_internal.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 
 using kz::pipecore::RunningPass;
 
@@ -56,6 +58,26 @@ void descramble_12b(tagKZMonoImage& raw) {
 }
 
 }  // namespace
+
+KZResult CKZImagingPipeline::grab_black_reference(DWORD timeoutMs) {
+    // With the display thread parked, this thread is the reader.
+    QuietScope quiet(*this);
+    CVFEDualBuffer* buffer = m_Context.pDualBuffer;
+    if (buffer == nullptr || !m_Context.bBuffersReady) return KZ_FAILURE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    unsigned char* frame = nullptr;
+    while (!kz::handover::take_flagged_frame(*buffer, frame)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return KZ_FAILURE;
+        buffer->m_NewFrameEvent.Wait(static_cast<DWORD>(left.count()));
+    }
+    if (attach_frame(&m_Context, *buffer, frame) != KZ_SUCCESS) return KZ_FAILURE;
+    if (buffer->m_bDescramble12b != 0 && m_Context.imgRaw.bitDepth != 8) descramble_12b(m_Context.imgRaw);
+    const tagKZMonoImage& raw = m_Context.imgRaw;
+    tagKZMonoImage& reference = m_Context.imgBlackReference;
+    std::memcpy(reference.data, raw.data, static_cast<std::size_t>(raw.pitch) * static_cast<std::size_t>(raw.height));
+    return KZ_SUCCESS;
+}
 
 // Waits until a frame is flagged; a stop request ends the pass. The wait is
 // a safe point: a pause parks the display thread there.

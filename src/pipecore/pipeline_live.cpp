@@ -131,12 +131,19 @@ DWORD CKZImagingPipeline::live_thread_func(void* pipeline) {
 }
 
 // Runs the chain back to back until the stop request; the fetch stage's wait
-// for a frame is the only pacing. The result of a pass is not needed here.
+// for a frame is the only pacing. The result of a pass is not needed here. A
+// colour mode without stages has nothing to run: the thread then waits for
+// the next hand-over or the stop instead of spinning.
 DWORD CKZImagingPipeline::run_display_loop(CKZImagingPipeline* self) {
     t_pDisplayOwner = self;
+    CVFEDualBuffer* buffer = self->m_Context.pDualBuffer;
     for (;;) {
         KZ_ThreadSafePoint();
         if (self->m_nStop.load() == 1) break;
+        if (self->m_nStages == 0 && buffer != nullptr) {
+            buffer->m_NewFrameEvent.Lock();
+            continue;
+        }
         self->ippl_run();
     }
     t_pDisplayOwner = nullptr;
