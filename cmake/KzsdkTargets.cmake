@@ -11,12 +11,14 @@ target_compile_options(kz_warnings INTERFACE
 # Builds every .cpp below the calling directory into an object library
 # <name>_objects and a shared library <name> made from it. The shared library
 # exports only what carries the module's export macro; tests that need a
-# module's internal functions link <name>_objects instead.
+# module's internal functions link <name>_objects instead. A folder without
+# sources is an error, so that a library cannot drop out of the package
+# unnoticed.
 function(kz_add_library name)
   cmake_parse_arguments(ARG "" "OUTPUT" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "kz_add_library(${name}): no .cpp file below ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
 
   add_library(${name}_objects OBJECT ${sources})

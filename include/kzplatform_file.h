@@ -3,6 +3,8 @@
 
 #include "kzexport.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -66,6 +68,19 @@ private:
 
     int m_fd = -1;
 };
+
+// A write hook stands in for the system's write(2) under File::write, the way
+// the dialog hooks (kzplatform_ui.h) answer in place of the user: it gets the
+// descriptor and one piece of what File::write is writing, and returns what
+// write(2) would (the bytes written, or -1 with errno set). File::write keeps
+// its own loop around it, so a hook can fail a write, cut it short or
+// interrupt it. Tests install one to reproduce a disk that is full for a
+// moment; context is the pointer given with the hook.
+using FileWriteHook = ssize_t (*)(int fd, const void* data, std::size_t bytes, void* context);
+
+// Installs (or, with null, removes) the process-wide write hook. Any thread
+// may install; a File::write already running keeps the hook it took.
+KZ_PLATFORM_API void setFileWriteHook(FileWriteHook hook, void* context);
 
 // A shared read-write mapping of the first `size()` bytes of a file. The file
 // grows to that size when it is shorter: its blocks are reserved first

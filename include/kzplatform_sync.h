@@ -8,7 +8,8 @@
 
 // A handle names a platform object (an event or a worker thread) for the plain
 // C-style calls below, the way the host system's handles do. Null is never a
-// valid handle.
+// valid handle; nor is a handle once closed, nor any pointer that is not a
+// handle: every call refuses them as unknown.
 typedef void* HANDLE;
 
 #define INFINITE 0xFFFFFFFFu

@@ -36,12 +36,14 @@ void ReportCameraMessage(const CKZUSB0000& camera, int code, const char* format,
 
 // armTrigger is written by the disarm thread and read by the capture and the
 // owner's threads; every access outside construction and SetConfig goes
-// through these.
+// through these. std::atomic_ref cannot view a const object before C++26, so
+// the load uses the compiler's atomic built-in, the one std::atomic_ref's
+// members call.
 inline std::atomic_ref<int> ArmTrigger(tagKZU_CameraConfig& config) {
     return std::atomic_ref<int>(config.armTrigger);
 }
 inline int LoadArmTrigger(const CKZUSB0000& camera) {
-    return std::atomic_ref<int>(const_cast<int&>(camera.m_CameraConfig.armTrigger)).load();
+    return __atomic_load_n(&camera.m_CameraConfig.armTrigger, __ATOMIC_SEQ_CST);
 }
 
 // Copies every member but armTrigger, which the caller then reads or writes

@@ -1,12 +1,11 @@
 // Number reading for configuration values.
 #include "config_reader_internal.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <string>
-
-#include <locale.h>
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
 
 namespace {
 
@@ -18,20 +17,60 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Length of the run of decimal digits at the start of text.
-size_t digitRun(std::string_view text) {
-    size_t n = 0;
-    while (n < text.size() && isDigit(text[n])) {
-        ++n;
+// Reads the number at the start of text with std::from_chars. from_chars
+// takes a '-' but no '+', and on its own it would read "inf" and "nan" as
+// numbers and the second sign of "+-5", so the sign is looked at here and a
+// digit (or, for a float, a decimal point) must follow it.
+template <typename Number>
+std::from_chars_result readNumber(std::string_view text, Number& number) {
+    const size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const bool fractional = std::is_floating_point_v<Number>;
+    if (sign >= text.size() || !(isDigit(text[sign]) || (fractional && text[sign] == '.'))) {
+        return {text.data(), std::errc::invalid_argument};
     }
-    return n;
+    return std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), number);
 }
 
-// Configuration files always use "." as the decimal point, whatever locale
-// the application has set.
-float toFloat(const std::string& number) {
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", nullptr);
-    return classic != nullptr ? strtof_l(number.c_str(), nullptr, classic) : std::strtof(number.c_str(), nullptr);
+// std::from_chars gives no value for a number too small for a float, where
+// stream reading gives zero. Out of range either way, a number below 1 is too
+// small and one above too large; the power of ten of its first nonzero digit
+// tells which. number is what was matched:
+// [sign] digits [. digits] [e [sign] digits].
+bool belowOne(std::string_view number) {
+    size_t i = number[0] == '-' || number[0] == '+' ? 1 : 0;
+    long long power = 0;
+    long long fractionDigits = 0;
+    bool nonzero = false;
+    bool fraction = false;
+    for (; i < number.size() && (isDigit(number[i]) || number[i] == '.'); ++i) {
+        if (number[i] == '.') {
+            fraction = true;
+            continue;
+        }
+        fractionDigits += fraction ? 1 : 0;
+        if (!nonzero && number[i] != '0') {
+            nonzero = true;
+            power = fraction ? -fractionDigits : 0;
+        } else if (nonzero && !fraction) {
+            ++power;
+        }
+    }
+    // Saturated far beyond any number of digits a line can hold, which keeps
+    // the sign of the sum.
+    constexpr long long kExponentLimit = 1'000'000'000'000'000;
+    long long exponent = 0;
+    bool negativeExponent = false;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '-' || number[i] == '+')) {
+            negativeExponent = number[i] == '-';
+            ++i;
+        }
+        for (; i < number.size() && isDigit(number[i]); ++i) {
+            exponent = std::min(exponent * 10 + (number[i] - '0'), kExponentLimit);
+        }
+    }
+    return power + (negativeExponent ? -exponent : exponent) < 0;
 }
 
 } // namespace
@@ -49,35 +88,15 @@ bool ConfigValueReader::readInt(int& value) {
         return false;
     }
     skipWhiteSpace();
-    size_t pos = 0;
-    const bool negative = !rest_.empty() && rest_[0] == '-';
-    if (!rest_.empty() && (rest_[0] == '-' || rest_[0] == '+')) {
-        ++pos;
-    }
-    const size_t digits = digitRun(rest_.substr(pos));
-    if (digits == 0) {
+    // A number outside the int's range fails, as in stream reading.
+    int number = 0;
+    const std::from_chars_result read = readNumber(rest_, number);
+    if (read.ec != std::errc{}) {
         failed_ = true;
         return false;
     }
-    // Accumulate the magnitude as a negative number, which has room for the
-    // most negative int.
-    long long number = 0;
-    for (size_t i = pos; i < pos + digits; ++i) {
-        number = number * 10 - (rest_[i] - '0');
-        if (number < std::numeric_limits<int>::min()) {
-            failed_ = true;
-            return false;
-        }
-    }
-    if (!negative) {
-        number = -number;
-        if (number > std::numeric_limits<int>::max()) {
-            failed_ = true;
-            return false;
-        }
-    }
-    value = static_cast<int>(number);
-    rest_.remove_prefix(pos + digits);
+    value = number;
+    rest_.remove_prefix(static_cast<size_t>(read.ptr - rest_.data()));
     return true;
 }
 
@@ -86,41 +105,22 @@ bool ConfigValueReader::readFloat(float& value) {
         return false;
     }
     skipWhiteSpace();
-    // Scan [sign] digits [. digits] [e [sign] digits] first, so that only a
-    // plain decimal number reaches the conversion (no hexadecimal floats, no
-    // "inf" or "nan"). An exponent mark without digits is not part of it.
-    size_t pos = 0;
-    if (!rest_.empty() && (rest_[0] == '-' || rest_[0] == '+')) {
-        ++pos;
-    }
-    size_t mantissaDigits = digitRun(rest_.substr(pos));
-    pos += mantissaDigits;
-    if (pos < rest_.size() && rest_[pos] == '.') {
-        const size_t fraction = digitRun(rest_.substr(pos + 1));
-        mantissaDigits += fraction;
-        pos += 1 + fraction;
-    }
-    if (mantissaDigits == 0) {
-        failed_ = true;
-        return false;
-    }
-    if (pos < rest_.size() && (rest_[pos] == 'e' || rest_[pos] == 'E')) {
-        size_t exponent = pos + 1;
-        if (exponent < rest_.size() && (rest_[exponent] == '-' || rest_[exponent] == '+')) {
-            ++exponent;
-        }
-        const size_t exponentDigits = digitRun(rest_.substr(exponent));
-        if (exponentDigits > 0) {
-            pos = exponent + exponentDigits;
-        }
-    }
-    const float converted = toFloat(std::string(rest_.substr(0, pos)));
+    // The general format reads plain decimal numbers only (no hexadecimal
+    // floats), with "." as the decimal point whatever the locale. An
+    // exponent mark without digits is not part of the number.
+    float number = 0.0f;
+    std::from_chars_result read = readNumber(rest_, number);
     // Too large for a float: unreadable. Too small rounds towards zero.
-    if (std::isinf(converted)) {
+    if (read.ec == std::errc::result_out_of_range &&
+        belowOne(rest_.substr(0, static_cast<size_t>(read.ptr - rest_.data())))) {
+        number = rest_[0] == '-' ? -0.0f : 0.0f;
+        read.ec = std::errc{};
+    }
+    if (read.ec != std::errc{}) {
         failed_ = true;
         return false;
     }
-    value = converted;
-    rest_.remove_prefix(pos);
+    value = number;
+    rest_.remove_prefix(static_cast<size_t>(read.ptr - rest_.data()));
     return true;
 }

@@ -10,9 +10,9 @@ namespace kz::pipecore {
 
 // The one-byte switches that other threads flip during live display without
 // parking it (bHoldWBGain, bEnableSaturation); every access goes through these.
-inline bool load_flag(const bool& flag) {
-    return std::atomic_ref<const bool>(flag).load(std::memory_order_relaxed);
-}
+// std::atomic_ref cannot view a const object before C++26, so the load uses
+// the compiler's atomic built-in, the one std::atomic_ref's members call.
+inline bool load_flag(const bool& flag) { return __atomic_load_n(&flag, __ATOMIC_RELAXED); }
 inline void store_flag(bool& flag, bool value) { std::atomic_ref<bool>(flag).store(value, std::memory_order_relaxed); }
 
 // The pass ippl_run is running on the calling thread, so that a fetch stage,

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace kzplatform {
@@ -24,7 +25,24 @@ void closeQuietly(int fd)
         ::close(fd);
 }
 
+// Guards the write hook and its context.
+std::mutex g_writeHookMutex;
+FileWriteHook g_writeHook = nullptr;
+void* g_writeHookContext = nullptr;
+
+ssize_t systemWrite(int fd, const void* data, std::size_t bytes, void* /*context*/)
+{
+    return ::write(fd, data, bytes);
+}
+
 }  // namespace
+
+void setFileWriteHook(FileWriteHook hook, void* context)
+{
+    std::lock_guard lock(g_writeHookMutex);
+    g_writeHook = hook;
+    g_writeHookContext = context;
+}
 
 File::~File()
 {
@@ -112,9 +130,18 @@ bool File::write(const void* data, std::size_t bytes)
 {
     if (m_fd < 0)
         return false;
+    FileWriteHook writePiece = systemWrite;
+    void* context = nullptr;
+    {
+        std::lock_guard lock(g_writeHookMutex);
+        if (g_writeHook != nullptr) {
+            writePiece = g_writeHook;
+            context = g_writeHookContext;
+        }
+    }
     const auto* in = static_cast<const unsigned char*>(data);
     while (bytes > 0) {
-        const ssize_t put = ::write(m_fd, in, std::min(bytes, kMaxTransfer));
+        const ssize_t put = writePiece(m_fd, in, std::min(bytes, kMaxTransfer), context);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)

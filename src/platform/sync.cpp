@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <new>
 #include <optional>
+#include <unordered_set>
 
 namespace kzplatform {
 
@@ -18,7 +21,45 @@ std::mutex g_waitMutex;
 // listens.
 std::condition_variable g_waitersChanged;
 
+// Every open handle. Made on first use, so that handles opened by load-time
+// constructors of other libraries find it, and never destroyed, so that
+// handles with static storage may be closed after it at exit.
+struct OpenHandles {
+    std::mutex m;  // guards set
+    std::unordered_set<const void*> set;
+};
+
+OpenHandles& openHandles() {
+    static auto* open = new OpenHandles;
+    return *open;
+}
+
 }  // namespace
+
+HANDLE openHandle(HandleHeader* header) {
+    HANDLE h = header;
+    OpenHandles& open = openHandles();
+    std::lock_guard lock(open.m);
+    open.set.insert(h);
+    return h;
+}
+
+HandleHeader* headerFromHandle(HANDLE h) {
+    if (h == nullptr) {
+        return nullptr;
+    }
+    OpenHandles& open = openHandles();
+    std::lock_guard lock(open.m);
+    // Only a pointer found in the list is converted back; it was made from a
+    // HandleHeader* by openHandle.
+    return open.set.count(h) != 0 ? static_cast<HandleHeader*>(h) : nullptr;
+}
+
+bool forgetHandle(HANDLE h) {
+    OpenHandles& open = openHandles();
+    std::lock_guard lock(open.m);
+    return open.set.erase(h) != 0;
+}
 
 thread_local int t_lockDepth = 0;
 
@@ -38,11 +79,11 @@ std::condition_variable& waitersChanged() { return g_waitersChanged; }
 void notifyWaiter(Waiter* w) { w->cv.notify_one(); }
 
 EventObject* eventFromHandle(HANDLE h) {
-    auto* e = static_cast<EventObject*>(h);
-    if (e == nullptr || e->kind.load(std::memory_order_relaxed) != HandleKind::Event) {
+    HandleHeader* header = headerFromHandle(h);
+    if (header == nullptr || header->kind != HandleKind::Event) {
         return nullptr;
     }
-    return e;
+    return static_cast<EventObject*>(header);
 }
 
 namespace {
@@ -216,11 +257,24 @@ BOOL CCriticalSection::Unlock() {
     return TRUE;
 }
 
+namespace {
+
+HANDLE openEvent(bool manualReset, bool signalled, bool ownedByHandle) {
+    auto e = std::make_unique<EventObject>(manualReset, signalled, ownedByHandle);
+    HANDLE h = openHandle(e.get());
+    e.release();
+    return h;
+}
+
+}  // namespace
+
 CEvent::CEvent(BOOL bInitiallyOwn, BOOL bManualReset)
-    : m_hObject(new EventObject(bManualReset != FALSE, bInitiallyOwn != FALSE, false)) {}
+    : m_hObject(openEvent(bManualReset != FALSE, bInitiallyOwn != FALSE, false)) {}
 
 CEvent::~CEvent() {
-    delete static_cast<EventObject*>(m_hObject);
+    EventObject* e = eventFromHandle(m_hObject);
+    forgetHandle(m_hObject);
+    delete e;
 }
 
 BOOL CEvent::SetEvent() { return ::SetEvent(m_hObject); }
@@ -231,7 +285,11 @@ DWORD CEvent::Wait(DWORD milliseconds) { return ::WaitForSingleObject(m_hObject,
 extern "C" {
 
 HANDLE CreateEvent(void* /*lpEventAttributes*/, BOOL bManualReset, BOOL bInitialState, const char* /*lpName*/) {
-    return new (std::nothrow) EventObject(bManualReset != FALSE, bInitialState != FALSE, true);
+    try {
+        return openEvent(bManualReset != FALSE, bInitialState != FALSE, true);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 BOOL SetEvent(HANDLE hEvent) { return changeEvent(hEvent, setEvent); }

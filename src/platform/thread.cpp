@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -23,8 +24,9 @@ namespace {
 // and exitCode; suspendCount is atomic as well so that the wait can test it
 // under waitMutex() alone. currentWaiter is guarded by waitMutex(). `exited`
 // is a manual-reset event set once the procedure has returned.
-struct ThreadObject {
-    std::atomic<HandleKind> kind{HandleKind::Thread};
+struct ThreadObject : HandleHeader {
+    ThreadObject() : HandleHeader(HandleKind::Thread) {}
+
     EventObject exited{true, false, false};
     std::atomic<int> refs{2};
     LPTHREAD_START_ROUTINE proc = nullptr;
@@ -48,11 +50,11 @@ thread_local ThreadObject* t_self = nullptr;
 std::atomic<DWORD> g_nextThreadId{1};
 
 ThreadObject* threadFromHandle(HANDLE h) {
-    auto* t = static_cast<ThreadObject*>(h);
-    if (t == nullptr || t->kind.load(std::memory_order_relaxed) != HandleKind::Thread) {
+    HandleHeader* header = headerFromHandle(h);
+    if (header == nullptr || header->kind != HandleKind::Thread) {
         return nullptr;
     }
-    return t;
+    return static_cast<ThreadObject*>(header);
 }
 
 void unref(ThreadObject* t) {
@@ -165,6 +167,14 @@ HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
     if (t == nullptr) {
         return nullptr;
     }
+    // Open before the thread starts, so that nothing can fail once it runs.
+    HANDLE handle;
+    try {
+        handle = openHandle(t);
+    } catch (const std::bad_alloc&) {
+        delete t;
+        return nullptr;
+    }
     t->proc = lpStartAddress;
     t->arg = lpParameter;
     t->id = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
@@ -179,13 +189,14 @@ HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
     int rc = pthread_create(&thread, &attr, threadMain, t);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        forgetHandle(handle);
         delete t;
         return nullptr;
     }
     if (lpThreadId != nullptr) {
         *lpThreadId = t->id;
     }
-    return t;
+    return handle;
 }
 
 DWORD SuspendThread(HANDLE hThread) {
@@ -247,10 +258,15 @@ DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
     } else {
         t->cv.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), settled);
     }
-    if (t->parked || t->ended) {
+    if (t->ended) {
         return WAIT_OBJECT_0;
     }
-    return t->suspendCount.load(std::memory_order_relaxed) == 0 ? WAIT_FAILED : WAIT_TIMEOUT;
+    // A thread resumed a moment ago is still marked parked until it wakes,
+    // but it is about to run: not suspended.
+    if (t->suspendCount.load(std::memory_order_relaxed) == 0) {
+        return WAIT_FAILED;
+    }
+    return t->parked ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
@@ -316,13 +332,16 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
 
 BOOL CloseHandle(HANDLE hObject) {
     if (EventObject* e = eventFromHandle(hObject)) {
-        if (!e->ownedByHandle) {
+        if (!e->ownedByHandle || !forgetHandle(hObject)) {
             return FALSE;
         }
         delete e;
         return TRUE;
     }
     if (ThreadObject* t = threadFromHandle(hObject)) {
+        if (!forgetHandle(hObject)) {
+            return FALSE;
+        }
         unref(t);
         return TRUE;
     }

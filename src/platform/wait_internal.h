@@ -3,7 +3,6 @@
 
 #include "kzplatform_sync.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -11,23 +10,46 @@
 
 namespace kzplatform {
 
-// First member of every object a handle points at, so that a handle of the
-// wrong kind (or a stray pointer that happens to be readable) is refused.
+// What a handle names.
 enum class HandleKind : std::uint32_t {
     Event = 0x4B5A4556u,   // "KZEV"
     Thread = 0x4B5A5448u,  // "KZTH"
 };
+
+// The part every object behind a handle shares. A handle is the address of
+// this header, so a check reads the kind through the type the object really
+// has. Open handles are kept in a process-wide list and a handle is looked up
+// there before anything is read through it: null, a closed handle or a stray
+// pointer is refused without being touched.
+struct HandleHeader {
+    explicit HandleHeader(HandleKind kind) : kind(kind) {}
+    HandleHeader(const HandleHeader&) = delete;
+    HandleHeader& operator=(const HandleHeader&) = delete;
+
+    const HandleKind kind;
+};
+
+// Enters header in the list of open handles and returns its handle. Throws
+// std::bad_alloc when the list cannot grow.
+HANDLE openHandle(HandleHeader* header);
+// The header behind h while h is open; null otherwise.
+HandleHeader* headerFromHandle(HANDLE h);
+// Takes h off the list; false when it was not open (so of two closes of one
+// handle only one succeeds). The caller frees the object afterwards.
+bool forgetHandle(HANDLE h);
 
 struct Waiter;
 
 // One event. Every member is guarded by waitMutex(), which serialises all
 // event state in the process; events are signalled a few times per frame, so
 // one lock costs nothing and makes waiting for several events simple.
-struct EventObject {
+struct EventObject : HandleHeader {
     EventObject(bool manualReset, bool signalled, bool ownedByHandle)
-        : manualReset(manualReset), signalled(signalled), ownedByHandle(ownedByHandle) {}
+        : HandleHeader(HandleKind::Event),
+          manualReset(manualReset),
+          signalled(signalled),
+          ownedByHandle(ownedByHandle) {}
 
-    std::atomic<HandleKind> kind{HandleKind::Event};
     const bool manualReset;
     bool signalled;
     // True for events made by CreateEvent, which CloseHandle frees; a CEvent
@@ -42,6 +64,7 @@ std::mutex& waitMutex();
 // Broadcast, under waitMutex(), whenever a thread begins to wait on an event.
 std::condition_variable& waitersChanged();
 
+// The event behind h; null when h is no open event handle.
 EventObject* eventFromHandle(HANDLE h);
 
 // Sets an event; the caller holds no platform lock.

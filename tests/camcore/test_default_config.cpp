@@ -3,94 +3,96 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// The generic block, written out member by member.
-tagKZU_CameraConfig genericBlock() {
-    tagKZU_CameraConfig c{};
-    c.width = 1024;
-    c.height = 768;
-    c.bitDepth = 8;
-    c.subsample = 1;
-    c.clockIndex = 1;
-    c.globalGain = 1;
-    c.rggbGain[0] = c.rggbGain[1] = c.rggbGain[2] = c.rggbGain[3] = 1;
-    c.gainSelection = KZ_GAIN_SELECT_GLOBAL;
-    c.exposureValue = 1000;
-    c.liveModeDriverDelay = 5;
-    return c;
-}
+// What get_config gives, one column per group of models.
+enum Column { kGeneric, kLynxKudu, kIbex, kMinkOryx, kZebu, kTahr, kColumns };
 
-tagKZU_CameraConfig lynxBlock() {
-    tagKZU_CameraConfig c = genericBlock();
-    c.blackOffset = 70;
-    c.tbRange = 4;
-    c.exposureValue = 2000;
-    return c;
-}
+struct MemberRow {
+    const char* member;
+    std::size_t offset;
+    int values[kColumns];
+};
 
-tagKZU_CameraConfig ibexBlock() {
-    tagKZU_CameraConfig c = genericBlock();
-    c.vertBlanking = 25;
-    c.autoMode = 5;
-    c.aecBriTarget = 180;
-    c.aecBriBracket = 20;
-    return c;
-}
+#define KZ_MEMBER(name) #name, offsetof(tagKZU_CameraConfig, name)
 
-tagKZU_CameraConfig minkBlock() {
-    tagKZU_CameraConfig c = genericBlock();
-    c.exposureValue = 768;
-    return c;
-}
+// Every member of tagKZU_CameraConfig, in order, with its default per column.
+constexpr MemberRow kDefaults[] = {
+    //                                Generic  Lynx,Kudu  Ibex  Mink,Oryx  13, 14  15, 16
+    {KZ_MEMBER(width),                {1024,   1024,      1024, 1024,      1024,   1024}},
+    {KZ_MEMBER(height),               {768,    768,       768,  768,       768,    768}},
+    {KZ_MEMBER(bitDepth),             {8,      8,         8,    8,         8,      8}},
+    {KZ_MEMBER(subsample),            {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(windowMode),           {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(startColumn),          {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(startRow),             {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(colorSpace),           {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(clockIndex),           {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(globalGain),           {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(rggbGain[0]),          {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(rggbGain[1]),          {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(rggbGain[2]),          {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(rggbGain[3]),          {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(gainSelection),        {1,      1,         1,    1,         1,      1}},
+    {KZ_MEMBER(blackOffset),          {0,      70,        0,    0,         0,      0}},
+    {KZ_MEMBER(tbRange),              {0,      4,         0,    0,         0,      0}},
+    {KZ_MEMBER(exposureValue),        {1000,   2000,      1000, 768,       768,    1000}},
+    {KZ_MEMBER(frameTime),            {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(columnOffset),         {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(vertBlanking),         {0,      0,         25,   0,         0,      0}},
+    {KZ_MEMBER(horiBlanking),         {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(autoMode),             {0,      0,         5,    0,         0,      7}},
+    {KZ_MEMBER(aecBriTarget),         {0,      0,         180,  0,         0,      56}},
+    {KZ_MEMBER(aecBriBracket),        {0,      0,         20,   0,         0,      8}},
+    {KZ_MEMBER(fastAecThreshold[0]),  {0,      0,         0,    0,         0,      2}},
+    {KZ_MEMBER(fastAecThreshold[1]),  {0,      0,         0,    0,         0,      5}},
+    {KZ_MEMBER(armTrigger),           {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(liveModeDriverDelay),  {5,      5,         5,    5,         5,      5}},
+    {KZ_MEMBER(shutterMode),          {0,      0,         0,    0,         0,      0}},
+    {KZ_MEMBER(gammaMode),            {0,      0,         0,    0,         1,      0}},
+};
 
-tagKZU_CameraConfig zebuDefaults() {
-    tagKZU_CameraConfig c = minkBlock();
-    c.gammaMode = 1;
-    return c;
+constexpr bool oneRowPerMemberInOrder() {
+    for (std::size_t i = 0; i < std::size(kDefaults); ++i) {
+        if (kDefaults[i].offset != i * sizeof(int)) return false;
+    }
+    return std::size(kDefaults) * sizeof(int) == sizeof(tagKZU_CameraConfig);
 }
+static_assert(oneRowPerMemberInOrder(), "one row per member of tagKZU_CameraConfig, in order");
 
-tagKZU_CameraConfig tahrDefaults() {
-    tagKZU_CameraConfig c = genericBlock();
-    c.autoMode = 7;
-    c.aecBriTarget = 56;
-    c.aecBriBracket = 8;
-    c.fastAecThreshold[0] = 2;
-    c.fastAecThreshold[1] = 5;
-    return c;
-}
+#undef KZ_MEMBER
 
-// Compares member by member so that a failure names the member.
-void expectSameConfig(const tagKZU_CameraConfig& actual, const tagKZU_CameraConfig& expected, int model) {
-    int a[31];
-    int e[31];
-    std::memcpy(a, &actual, sizeof a);
-    std::memcpy(e, &expected, sizeof e);
-    for (int i = 0; i < 31; ++i) {
-        EXPECT_EQ(a[i], e[i]) << "model " << model << ", member #" << i;
+// The column of every model; any model outside 1 to 16 is generic.
+const struct ModelCase {
+    int model;
+    Column column;
+} kModels[] = {
+    {0, kGeneric},   {1, kLynxKudu},  {2, kLynxKudu},  {3, kLynxKudu},  {4, kLynxKudu},   {5, kIbex},
+    {6, kIbex},      {7, kGeneric},   {8, kGeneric},   {9, kMinkOryx},  {10, kMinkOryx},  {11, kMinkOryx},
+    {12, kMinkOryx}, {13, kZebu},     {14, kZebu},     {15, kTahr},     {16, kTahr},      {17, kGeneric},
+    {-1, kGeneric},  {1000, kGeneric},
+};
+
+// Compares config with one column, member by member, so that a failure names
+// the model and the member.
+void expectColumn(const tagKZU_CameraConfig& config, Column column, int model) {
+    for (const MemberRow& row : kDefaults) {
+        int value;
+        std::memcpy(&value, reinterpret_cast<const unsigned char*>(&config) + row.offset, sizeof value);
+        EXPECT_EQ(value, row.values[column]) << "model " << model << ", " << row.member;
     }
 }
 
-struct DefaultsCase {
-    int model;
-    tagKZU_CameraConfig (*expected)();
-};
-
-const DefaultsCase kDefaultsCases[] = {
-    {0, genericBlock},  {1, lynxBlock},     {2, lynxBlock},    {3, lynxBlock},     {4, lynxBlock},
-    {5, ibexBlock},     {6, ibexBlock},     {7, genericBlock}, {8, genericBlock},  {9, minkBlock},
-    {10, minkBlock},    {11, minkBlock},    {12, minkBlock},   {13, zebuDefaults}, {14, zebuDefaults},
-    {15, tahrDefaults}, {16, tahrDefaults}, {17, genericBlock}, {-1, genericBlock}, {1000, genericBlock},
-};
-
 TEST(DefaultConfig, EveryModelGetsItsBlock) {
-    for (const DefaultsCase& c : kDefaultsCases) {
+    for (const ModelCase& c : kModels) {
         tagKZU_CameraConfig config;
         std::memset(&config, 0x5a, sizeof config);
         EXPECT_EQ(KZUSB_ORVDefaultConfig.get_config(static_cast<KZCameraModel>(c.model), config), KZ_SUCCESS);
-        expectSameConfig(config, c.expected(), c.model);
+        expectColumn(config, c.column, c.model);
     }
 }
 
@@ -102,7 +104,7 @@ TEST(DefaultConfig, VariantsLeaveTheGenericBlockAlone) {
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_TAHR_MONO, config);
     const CKZUSBDefaultConfig copy = KZUSB_ORVDefaultConfig;
     copy.get_config(KZ_MODEL_NONE, config);
-    expectSameConfig(config, genericBlock(), 0);
+    expectColumn(config, kGeneric, 0);
 }
 
 TEST(DefaultConfig, ModelNames) {

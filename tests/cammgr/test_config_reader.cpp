@@ -264,6 +264,19 @@ const ReaderCase kReaderCases[] = {
          p.whiteBalanceGains[0] = 1.0f;
          p.rgbGains[0] = 3.0f;
      }},
+    {"a sign must be followed by a digit", "[CAMERA CONFIG]\nCLOCK INDEX = +-5\nBLACK OFFSET = -+5\nTB RANGE = +0\n", 0,
+     [](tagKZUCConfig& c) { c.cameraConfig.tbRange = 0; }},
+    {"floats too small read as zero, too large are unreadable, whatever the exponent's length",
+     "[IPS]\nSATURATION MATRIX = -1e-50 1e-400 1e-99999999999999999999 0.000000000000000000001e-30 -0 +.5 7e-46 "
+     "8e-46 3.4028235e38\nWHITE BALANCE GAINS = +-1\nRGB GAINS = 1e400\nGLOBAL GAIN = -1e99999999999999999999\n"
+     "SATURATION FACTOR = -inf\n",
+     0,
+     [](tagKZUCConfig& c) {
+         c.totalImagingProfiles = 1;
+         tagKZU_ImagingProfile& p = c.imagingProfiles[0] = unnamedProfile();
+         const float m[9] = {-0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 0.5f, 0.0f, 1.4e-45f, 3.4028235e38f};
+         std::memcpy(p.saturationMatrix, m, sizeof m);
+     }},
     {"enumerations that cannot be read keep their value",
      "[IPS]\nBAYER PHASE = x\nBAYER INTERP ALGO = \nWHITE BALANCE ALGO = 1\n", 0,
      [](tagKZUCConfig& c) {

@@ -224,12 +224,23 @@ TEST_P(StateTest, OperationLeadsToTheExpectedState) {
 INSTANTIATE_TEST_SUITE_P(EveryStateAndOperation, StateTest, testing::ValuesIn(kStateCases),
                          [](const testing::TestParamInfo<StateCase>& param) { return std::string(param.param.name); });
 
+// Returns once the display thread has come to rest after a hand-over: parked,
+// as a paused display is, or (when the pause did not hold) back in its wait
+// for the next frame with the one handed over taken. Either way the checks
+// that follow see all the display thread did with the frame.
+void wait_until_display_rests(const Probe& pipeline, CVFEDualBuffer& db) {
+    if (WaitForThreadSuspended(pipeline.m_hDisplayThread, kDeadlineMs) != WAIT_OBJECT_0) {
+        ASSERT_TRUE(KZ_WaitForWaiters(db.m_NewFrameEvent, 1, kDeadlineMs)) << "the display thread never rested";
+    }
+}
+
 TEST_F(LiveTest, PausedDisplayTakesNoFrameUntilResumed) {
     bind(8, 4, 8, KZ_COLOR_MODE_MONO);
     pipeline->Start_Live();
     pipeline->Pause_Live();
     const std::vector<Frame> frames = numbered_frames(1, 8, 4, 8);
     hand_over(db, frames[0]);
+    wait_until_display_rests(*pipeline, db);
     // Parked: the frame stays flagged and nothing reaches the sink.
     EXPECT_TRUE(db.m_bRefresh.load());
     EXPECT_EQ(sink.count(), 0u);
@@ -313,6 +324,8 @@ TEST_F(LiveTest, SavesAndDetectionLeaveTheOwnersPauseInPlace) {
     EXPECT_EQ(state(), CKZLiveTask::LIVE_PAUSED);
     // Still parked: a frame handed over now waits for the resume.
     hand_over(db, numbered_frames(2, 8, 4, 8)[1]);
+    wait_until_display_rests(*pipeline, db);
+    EXPECT_TRUE(db.m_bRefresh.load());
     EXPECT_EQ(sink.count(), 1u);
     pipeline->Resume_Live();
     EXPECT_TRUE(sink.wait_for(2));

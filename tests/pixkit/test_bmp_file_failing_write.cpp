@@ -14,36 +14,33 @@
 
 namespace {
 
-// Writes still to fail before the file writes work again. The tests run on
-// one thread.
-int g_writesToFail = 0;
-
-}  // namespace
-
-// This program's own File::write, which the writers in the shared library
-// bind to in place of the platform's: it fails where told, the way a disk
-// that is full for a moment does, and otherwise writes everything.
-bool kzplatform::File::write(const void* data, std::size_t bytes)
+// The platform's write hook: fails the next *writesToFail writes, the way a
+// disk that is full for a moment does, and lets the others through.
+ssize_t failingWrite(int fd, const void* data, std::size_t bytes, void* writesToFail)
 {
-    if (g_writesToFail > 0) {
-        --g_writesToFail;
+    int& toFail = *static_cast<int*>(writesToFail);
+    if (toFail > 0) {
+        --toFail;
         errno = ENOSPC;
-        return false;
+        return -1;
     }
-    const auto* in = static_cast<const unsigned char*>(data);
-    while (bytes > 0) {
-        const ssize_t put = ::write(descriptor(), in, bytes);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        in += put;
-        bytes -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return ::write(fd, data, bytes);
 }
 
-namespace {
+// Keeps the hook installed for the life of the object; the count of writes
+// still to fail is set between saves.
+class FailingWrites {
+public:
+    FailingWrites() { kzplatform::setFileWriteHook(failingWrite, &m_toFail); }
+    ~FailingWrites() { kzplatform::setFileWriteHook(nullptr, nullptr); }
+    FailingWrites(const FailingWrites&) = delete;
+    FailingWrites& operator=(const FailingWrites&) = delete;
+
+    int& toFail() { return m_toFail; }
+
+private:
+    int m_toFail = 0;
+};
 
 // Rows longer than any write buffer, so that the pixels follow the headers in
 // writes of their own.
@@ -82,15 +79,16 @@ TEST(BmpWriters, OneFailedWriteFailsTheFileEvenWhenLaterWritesSucceed)
     };
     kztest::ScratchDir dir;
     const std::string path = dir.file("interrupted.bmp");
+    FailingWrites writes;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.save(saves, path.c_str()), KZ_SUCCESS);
         const std::size_t whole = kztest::readWholeFile(path).size();
 
-        g_writesToFail = 1;
+        writes.toFail() = 1;
         EXPECT_EQ(c.save(saves, path.c_str()), c.failure);
-        EXPECT_EQ(g_writesToFail, 0) << "the save wrote nothing";
-        g_writesToFail = 0;
+        EXPECT_EQ(writes.toFail(), 0) << "the save wrote nothing";
+        writes.toFail() = 0;
         EXPECT_LT(kztest::readWholeFile(path).size(), whole) << "the file is short a piece";
     }
 }

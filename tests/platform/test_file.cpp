@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <latch>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -129,6 +133,70 @@ TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
     EXPECT_FALSE(file.write(data.data(), data.size()));
     EXPECT_TRUE(file.close());
     EXPECT_EQ(kztest::readWholeFile(path).size(), 100u) << "the part below the limit got out";
+}
+
+// A write hook that answers from a script, one answer per call: a positive
+// number writes that many bytes at most, the rest fail as named. Past the
+// script's end it writes whatever it is given.
+struct ScriptedWrites {
+    static constexpr long kInterrupted = -2;  // -1 with EINTR
+    static constexpr long kDiskFull = -1;     // -1 with ENOSPC
+    std::vector<long> answers;
+    std::size_t calls = 0;
+
+    static ssize_t write(int fd, const void* data, std::size_t bytes, void* context)
+    {
+        auto& self = *static_cast<ScriptedWrites*>(context);
+        const long answer = self.calls < self.answers.size() ? self.answers[self.calls] : static_cast<long>(bytes);
+        ++self.calls;
+        if (answer == kInterrupted || answer == kDiskFull) {
+            errno = answer == kInterrupted ? EINTR : ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, std::min(bytes, static_cast<std::size_t>(answer)));
+    }
+};
+
+TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
+{
+    constexpr long kInterrupted = ScriptedWrites::kInterrupted;
+    constexpr long kDiskFull = ScriptedWrites::kDiskFull;
+    struct Case {
+        const char* what;
+        std::vector<long> answers;
+        bool written;
+        std::size_t calls;
+        std::size_t bytesInFile;
+    } const kCases[] = {
+        {"short pieces and an interruption are carried on", {1, 2, kInterrupted, 3}, true, 5, 10},
+        {"a full disk fails the write", {4, kInterrupted, kDiskFull}, false, 3, 4},
+        {"a write of nothing fails the write", {0}, false, 1, 0},
+    };
+    const std::string data = "0123456789";
+    kztest::ScratchDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("frame.bin");
+        File file = openExclusive(path, FileAccess::Write);
+        ASSERT_TRUE(file.isOpen());
+        ScriptedWrites script{c.answers};
+        kzplatform::setFileWriteHook(&ScriptedWrites::write, &script);
+        EXPECT_EQ(file.write(data.data(), data.size()), c.written);
+        kzplatform::setFileWriteHook(nullptr, nullptr);
+        EXPECT_EQ(script.calls, c.calls);
+        EXPECT_TRUE(file.close());
+        const std::vector<unsigned char> got = kztest::readWholeFile(path);
+        EXPECT_EQ(std::string(got.begin(), got.end()), data.substr(0, c.bytesInFile));
+    }
+
+    // Without the hook the system writes again.
+    const std::string path = dir.file("frame.bin");
+    File file = openExclusive(path, FileAccess::Write);
+    ScriptedWrites unused{{kDiskFull}};
+    kzplatform::setFileWriteHook(&ScriptedWrites::write, &unused);
+    kzplatform::setFileWriteHook(nullptr, nullptr);
+    EXPECT_TRUE(file.write(data.data(), data.size()));
+    EXPECT_EQ(unused.calls, 0u);
 }
 
 TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)

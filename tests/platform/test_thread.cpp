@@ -78,6 +78,32 @@ TEST(Thread, BadHandlesAndEndedThreadsAreRefused) {
     EXPECT_TRUE(CloseHandle(thread));
 }
 
+// The worker wakes from its park some time after the resume; until then it is
+// still marked parked, yet it is about to run and must not be reported so.
+TEST(Thread, AResumedThreadIsNoLongerReportedParked) {
+    std::atomic<int> stop{0};
+    Work work{[&] {
+        while (stop.load() != 1) {
+            KZ_ThreadSafePoint();
+        }
+        return DWORD{0};
+    }};
+    HANDLE thread = Start(work);
+    // Failures end the loop, so that the worker is always stopped and joined.
+    int failedRound = -1;
+    for (int round = 0; round < 200 && failedRound < 0; ++round) {
+        SuspendThread(thread);
+        const DWORD parked = WaitForThreadSuspended(thread, kDeadlineMs);
+        ResumeThread(thread);
+        if (parked != WAIT_OBJECT_0 || WaitForThreadSuspended(thread, 0) != WAIT_FAILED) {
+            failedRound = round;
+        }
+    }
+    stop = 1;
+    JoinAndClose(thread);
+    EXPECT_EQ(failedRound, -1) << "still reported parked after its resume";
+}
+
 TEST(Thread, PriorityIsBestEffort) {
     CEvent release;
     Work work{[&] { return release.Wait(INFINITE); }};
