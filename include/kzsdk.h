@@ -22,6 +22,7 @@
 #include "kzcamera.h"
 #include "kzbinfile.h"
 #include "kzusbcamera.h"
+#include "kzusbmodels.h"
 #include "kzcapturejob.h"
 
 #include "kzpipeline.h"

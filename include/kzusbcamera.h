@@ -145,6 +145,25 @@ public:
     const char* GetSerial() const { return m_Serial; }
     int GetCurrentClock() const { return m_CameraConfig.clockIndex; }
 
+    // Model detection and the camera factory. The camera ID is the bus index.
+    //
+    // ReadFirmware and ReadSerial request the camera's 16-byte text into the
+    // buffer, as the camera sends it (nothing appended); the camera must be
+    // open. 0, or -1 when the request fails (or a buffer is null).
+    static KZResult ReadFirmware(int index, BYTE* firmware);
+    static KZResult ReadSerial(int index, BYTE* serial);
+    // Opens the camera (and leaves it open), reads both texts into the
+    // buffers and sets model from the serial's family code and variant
+    // letter: 0 when the serial cannot be read or names no model. 0 whenever
+    // the camera opened; -1, with model and the buffers untouched, when it
+    // did not (or a buffer is null).
+    static KZResult DetectModel(int index, KZCameraModel& model, BYTE* serial, BYTE* firmware);
+    // A new camera object of the model's class (the generic camera for a
+    // model outside 1 to 16), with m_Model set and the 32 bytes of each text
+    // copied (a null text leaves it empty); null when it cannot be allocated.
+    // The caller deletes it.
+    static CKZUSB0000* CreateCamera(int id, KZCameraModel model, const BYTE* serial, const BYTE* firmware);
+
     // The device name passed to KZ_OpenCamera.
     static constexpr char m_strDriverName[] = "Ezusb-0";
     static const tagKZCamClock ClockTable[28];

@@ -8,7 +8,41 @@
 // one virtual camera. Until a test or the example changes it, the bus holds
 // the camera of KZSim_DefaultCamera(8) (colour) at index 0 and that of
 // KZSim_DefaultCamera(7) (monochrome) at index 1, each with some noise, four
-// hot and four dead pixels; KZSim_ResetBus restores exactly that.
+// hot and four dead pixels, and both permissive (KZSIM_CHECKS_PERMISSIVE), so
+// that a camera object of any model may drive them; KZSim_ResetBus restores
+// exactly that.
+//
+// Checks. What a camera refuses as a bad argument depends on its checks:
+//   KZSIM_CHECKS_SENSOR      a window (KZ_InitWindowMode) and an origin
+//                            (KZ_SetStartRow, KZ_SetStartColumn) must lie on
+//                            the sensor; any subsample mode, zoom and snap
+//                            size is taken.
+//   KZSIM_CHECKS_PERMISSIVE  a window may start at any row and column from 0
+//                            and be up to 4096 x 4096, past the sensor's edge
+//                            included, and an origin may be any row or column
+//                            from 0; the frames read round the sensor's edge.
+//   KZSIM_CHECKS_FAMILY      as KZSIM_CHECKS_SENSOR, and the camera models the
+//                            formats of the family its serial names: it takes
+//                            only the family's subsample modes (Ibex 1 and 2,
+//                            Zebu 1, 2, 3, 4 and 6, Tahr the codes 10 to 13;
+//                            the other families none) and, on a Tahr, only
+//                            zoom codes 10 to 13 whose frame lies on the
+//                            sensor (KZ_SetZoomMode); a snap or a stream may
+//                            not ask for a frame wider or higher than the
+//                            readout (frameWidth x frameHeight of the device
+//                            state).
+//
+// Readout. The frame a camera's format reads out is its window divided by its
+// subsample mode when that is 2 to 8; on a camera of the Tahr family the last
+// code given to KZ_SetZoomMode or KZ_SetSubsampleMode, when it is 11, 12 or
+// 13, reads out 1280 x 960, 640 x 480 or 320 x 200 instead, until a code 10
+// switches back to the window.
+//
+// Sensor registers. Besides what they are written (request 0xD0 and 0xD1),
+// every camera shows its global gain register in register 0x00 of request
+// 0xD1 and its exposure in effect in registers 0x04 (bits 0 to 2), 0x10 (bits
+// 3 to 10) and 0x45 (bits 11 to 15) of request 0xD0, where the Tahr family's
+// sensor reports them, so that a camera reads back what it programmed.
 //
 // Frames. A camera renders a deterministic scene in sensor coordinates and
 // reads out its window from the origin last programmed (KZ_InitWindowMode,
@@ -47,6 +81,13 @@ enum KZSimScene : int {
     KZSIM_SCENE_FLAT = 2,  // uniform grey at half of white
 };
 
+// What a camera refuses as a bad argument (see "Checks" above).
+enum KZSimChecks : int {
+    KZSIM_CHECKS_SENSOR = 0,
+    KZSIM_CHECKS_PERMISSIVE = 1,
+    KZSIM_CHECKS_FAMILY = 2,
+};
+
 // A virtual camera as it is plugged in.
 struct tagKZSimCamera {
     BYTE serial[16];        // the reply to request 0xE7, sent as it stands
@@ -65,6 +106,7 @@ struct tagKZSimCamera {
     unsigned seed;          // places the hot and dead pixels and draws the noise
     int referenceExposure;  // the exposure at which white lies at half of full scale; 1 or more
     int unityGain;          // the global gain register value of unit gain; 0 or more
+    int checks;             // KZSimChecks
 };
 
 // One call as the transport received it.
@@ -123,6 +165,8 @@ struct tagKZSimDeviceState {
     int streaming;             // a KZ_SnapBulkLiveStart streams now
     unsigned frameCounter;     // the number the next frame will carry
     int framesGranted;         // manual frames granted and not yet taken
+    int frameWidth;            // the readout of the format programmed now
+    int frameHeight;
 };
 
 extern "C" {
@@ -130,15 +174,20 @@ extern "C" {
 // Fills camera with a virtual camera of a model 1 to 16: its family's serial
 // code with the variant letter "M" (odd models) or "C" (even), a sensor of the
 // family's size, Bayer phase 0, a 10 ms frame, the bars scene, no noise and
-// no deviant pixels, and the reference exposure and unity gain that the
-// family's default configuration programs. Any other model gives a generic
-// monochrome camera whose serial no model detection knows. 0, or 1 for a null
-// camera.
+// no deviant pixels, the reference exposure and unity gain that the family's
+// default configuration programs, and the sensor checks. Any other model
+// gives a generic monochrome camera whose serial no model detection knows.
+// 0, or 1 for a null camera.
 KZ_USBLINK_API int KZSim_DefaultCamera(int model, tagKZSimCamera* camera);
 
 // Puts a camera at an index, closed; a camera already there is unplugged
 // first. 0, or 1 for a bad index or description.
 KZ_USBLINK_API int KZSim_Plug(int index, const tagKZSimCamera* camera);
+// Plugs the camera of KZSim_DefaultCamera(model) at an index under its
+// family's serial, modelling the family strictly (KZSIM_CHECKS_FAMILY): for
+// example KZSim_PlugModel(3, 16) plugs a Tahr colour camera at index 3. 0, or
+// 1 for a bad index.
+KZ_USBLINK_API int KZSim_PlugModel(int index, int model);
 // Takes the camera away; every call blocked on it returns KZUSB_FAILURE.
 KZ_USBLINK_API int KZSim_Unplug(int index);
 // Unplugs every camera, clears the call log and every injected result, and
@@ -163,6 +212,10 @@ KZ_USBLINK_API int KZSim_FireTrigger(int index);
 // its frame. Calls with bad arguments fail all the same. Injections apply in
 // the order given. 0, or 1 for an unknown name, a bad index or a count below 1.
 KZ_USBLINK_API int KZSim_InjectResult(int index, const char* function, int code, int count);
+// The same, after the next skip matching calls have run as usual: the serial
+// request of a detection can fail while the firmware request before it
+// answers. 0, or 1 as above or for a negative skip.
+KZ_USBLINK_API int KZSim_InjectResultAfter(int index, const char* function, int skip, int code, int count);
 KZ_USBLINK_API void KZSim_ClearInjections(void);
 
 // Holds the next count calls of the named function on index (or on any

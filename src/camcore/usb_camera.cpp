@@ -1,10 +1,10 @@
 // The generic USB camera: construction, copies, open and close, format and sensor initialisation.
 #include "kzusbcamera.h"
 
+#include "camera_arithmetic_internal.h"
 #include "usb_camera_internal.h"
 #include "usblink.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -196,18 +196,16 @@ KZResult CKZUSB0000::Format() {
     }
     const tagKZU_CameraConfig& config = m_CameraConfig;
     const int firstRow = config.startRow;
-    const int lastRow = config.startRow + config.height - 1;
+    const int lastRow = kz::camcore::WindowEnd(config.startRow, config.height);
     const int firstColumn = config.startColumn;
-    const int lastColumn = config.startColumn + config.width - 1;
+    const int lastColumn = kz::camcore::WindowEnd(config.startColumn, config.width);
     const int frameTime = config.frameTime;
     const int exposure = config.exposureValue;
     const int code = KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure);
 
-    // A factor below 1 would divide by zero or mirror the size; it reads the
-    // whole window instead.
-    const int factor = std::max(config.subsample, 1);
+    const int factor = kz::camcore::SubsampleFactor(config.subsample);
     m_SnapSize = tagKZSize{config.width / factor, config.height / factor};
-    m_nFrameBytes = m_SnapSize.cx * m_SnapSize.cy * (config.bitDepth == 8 ? 1 : 2);
+    m_nFrameBytes = kz::camcore::FrameBytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
 
     SetExposureValue(exposure);
     ReportMessage(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID,

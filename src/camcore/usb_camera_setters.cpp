@@ -1,6 +1,7 @@
 // The generic USB camera's sensor setters, the window origin and the operations it does not support.
 #include "kzusbcamera.h"
 
+#include "camera_arithmetic_internal.h"
 #include "usb_camera_internal.h"
 #include "usblink.h"
 
@@ -127,8 +128,9 @@ KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
     const int rowsAbove = RowsAboveActiveArea(m_Model);
     const int rowCode =
         rowsAbove > 0
-            ? KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1, nRow + rowsAbove, KZUSB_HOST_TO_DEVICE, 0,
-                                     nullptr)
+            ? KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1,
+                                     kz::camcore::SaturatedInt(static_cast<long long>(nRow) + rowsAbove),
+                                     KZUSB_HOST_TO_DEVICE, 0, nullptr)
             : KZ_SetStartRow(m_nCameraID, nRow);
     const int columnCode = KZ_SetStartColumn(m_nCameraID, nColumn);
     if (rowCode == KZUSB_SUCCESS) {

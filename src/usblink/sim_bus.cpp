@@ -1,6 +1,7 @@
 // The simulated bus: cameras plugged at each index, their power-on state, releases and the call log.
 #include "sim_bus_internal.h"
 
+#include "sim_family_internal.h"
 #include "usblink_families.h"
 
 #include <algorithm>
@@ -17,26 +18,6 @@ constexpr const char* kFunctionNames[] = {
 };
 static_assert(sizeof(kFunctionNames) / sizeof(kFunctionNames[0]) == kFunctionCount);
 
-// Per family, in the order of KZUSB_FamilyCodes: the sensor, and the exposure
-// and gain register that the family's default configuration programs, so
-// that a camera run with its defaults shows white at half of full scale.
-struct FamilySensor {
-    int width;
-    int height;
-    int referenceExposure;
-    int unityGain;
-};
-constexpr FamilySensor kFamilySensors[KZUSB_FAMILY_COUNT] = {
-    {1280, 1024, 2000, 0x40},  // Lynx: gain index 1 sends 0x40
-    {1280, 1024, 2000, 0},     // Kudu: no gain programming
-    {1600, 1200, 1000, 0x02},  // Ibex
-    {1280, 1024, 1000, 0},     // Vole: no gain programming
-    {1280, 1024, 768, 0x09},   // Mink
-    {2048, 1536, 768, 0x09},   // Oryx
-    {2210, 3002, 768, 0x00},   // Zebu
-    {1280, 1024, 1000, 0x01},  // Tahr: index 1 coded as 0x01
-};
-
 void copy_text(BYTE (&field)[16], const char* text) {
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
@@ -48,12 +29,30 @@ tagKZSimDeviceState power_on_state(const tagKZSimCamera& camera) {
     state.pixelDepth = 8;
     state.lastRow = camera.sensorHeight - 1;
     state.lastColumn = camera.sensorWidth - 1;
-    state.exposure = camera.referenceExposure;
-    state.globalGain = camera.unityGain;
+    set_exposure(state, camera.referenceExposure);
+    set_global_gain(state, camera.unityGain);
     return state;
 }
 
+// Where the sensor reports its gain and exposure (request 0xD1 and 0xD0).
+constexpr int kGainRegister = 0x00;
+constexpr int kExposureLow = 0x04;   // bits 0 to 2
+constexpr int kExposureMid = 0x10;   // bits 3 to 10
+constexpr int kExposureHigh = 0x45;  // bits 11 to 15
+
 }  // namespace
+
+void set_exposure(tagKZSimDeviceState& state, int exposure) {
+    state.exposure = exposure;
+    state.sensorD0[kExposureLow] = static_cast<BYTE>(exposure & 0x07);
+    state.sensorD0[kExposureMid] = static_cast<BYTE>((exposure >> 3) & 0xFF);
+    state.sensorD0[kExposureHigh] = static_cast<BYTE>((exposure >> 11) & 0x1F);
+}
+
+void set_global_gain(tagKZSimDeviceState& state, int gain) {
+    state.globalGain = gain;
+    state.sensorD1[kGainRegister] = static_cast<BYTE>(gain & 0xFF);
+}
 
 const char* function_name(Fn fn) { return kFunctionNames[static_cast<int>(fn)]; }
 
@@ -72,7 +71,8 @@ std::optional<Fn> find_function(const char* name) {
 void default_camera(int model, tagKZSimCamera& camera) {
     camera = tagKZSimCamera{};
     const tagKZUSBFamilyCode* family = KZUSB_FamilyOfModel(model);
-    const FamilySensor sensor = family ? kFamilySensors[(model - 1) / 2] : FamilySensor{1280, 1024, 1000, 0};
+    constexpr Family kGeneric{1280, 1024, 1000, 0, 0, false};
+    const Family& sensor = family ? *family_of_model(model) : kGeneric;
     char text[32];
     if (family) {
         std::snprintf(text, sizeof text, "%s%c-%04d", family->code, model % 2 == 0 ? 'C' : 'M', model);
@@ -84,8 +84,8 @@ void default_camera(int model, tagKZSimCamera& camera) {
         copy_text(camera.firmware, "FW 1.00 Generic");
     }
     std::memcpy(camera.commitReply, "DONE", 4);
-    camera.sensorWidth = sensor.width;
-    camera.sensorHeight = sensor.height;
+    camera.sensorWidth = sensor.sensorWidth;
+    camera.sensorHeight = sensor.sensorHeight;
     camera.color = family && model % 2 == 0 ? 1 : 0;
     camera.bayerPhase = 0;
     camera.framePeriodUs = 10000;
@@ -94,6 +94,7 @@ void default_camera(int model, tagKZSimCamera& camera) {
     camera.seed = static_cast<unsigned>(model);
     camera.referenceExposure = sensor.referenceExposure;
     camera.unityGain = sensor.unityGain;
+    camera.checks = KZSIM_CHECKS_SENSOR;
 }
 
 bool valid_camera(const tagKZSimCamera& c) {
@@ -101,7 +102,7 @@ bool valid_camera(const tagKZSimCamera& c) {
     return in(c.sensorWidth, 1, kMaxFrameSide) && in(c.sensorHeight, 1, kMaxFrameSide) && in(c.color, 0, 1) &&
            in(c.bayerPhase, 0, 3) && c.framePeriodUs >= 0 && in(c.scene, 0, 2) && in(c.noise, 0, 64) &&
            in(c.hotPixels, 0, 256) && in(c.deadPixels, 0, 256) && in(c.referenceExposure, 1, 1 << 30) &&
-           in(c.unityGain, 0, 1 << 20);
+           in(c.unityGain, 0, 1 << 20) && in(c.checks, KZSIM_CHECKS_SENSOR, KZSIM_CHECKS_FAMILY);
 }
 
 Bus& Bus::instance() {
@@ -122,6 +123,9 @@ void Bus::plug(int index, const tagKZSimCamera& camera) {
     slot.defects = place_defects(camera);
     slot.originX = 0;
     slot.originY = 0;
+    slot.family = family_of_serial(camera.serial);
+    slot.formatCode = 0;
+    update_readout(slot);
 }
 
 void Bus::unplug(int index) {
@@ -141,13 +145,15 @@ void Bus::reset_bus() {
     m_injections.clear();
     release_held_calls();
     // The default bus: a colour camera at 0 and a monochrome one at 1, with a
-    // little noise and a few deviant pixels, as a real pair would have.
+    // little noise and a few deviant pixels, as a real pair would have. They
+    // stand in for a camera of any model, so they take any model's windows.
     for (int i = 0; i < 2; ++i) {
         tagKZSimCamera camera;
         default_camera(i == 0 ? 8 : 7, camera);
         camera.noise = 2;
         camera.hotPixels = 4;
         camera.deadPixels = 4;
+        camera.checks = KZSIM_CHECKS_PERMISSIVE;
         plug(i, camera);
     }
 }

@@ -62,6 +62,10 @@ struct Slot {
     std::vector<Defect> defects;
     int originX = 0;
     int originY = 0;
+    // The family the serial names (an index into KZUSB_FamilyCodes), or -1.
+    int family = -1;
+    // The last zoom or subsample code of a Tahr-family camera; 0 before any.
+    int formatCode = 0;
     std::vector<Waiter*> waiters;
 };
 
@@ -96,6 +100,7 @@ public:
         int index;  // or KZSIM_ANY_INDEX
         int code;
         int remaining;
+        int skip;  // matching calls still to run as usual first
     };
     std::vector<Injection> m_injections;
 
@@ -129,6 +134,10 @@ private:
 
 // The virtual camera of a model (see KZSim_DefaultCamera).
 void default_camera(int model, tagKZSimCamera& camera);
+// The two values every camera mirrors into its sensor registers: set through
+// these so that the registers follow (see "Sensor registers" in usblink_sim.h).
+void set_exposure(tagKZSimDeviceState& state, int exposure);
+void set_global_gain(tagKZSimDeviceState& state, int gain);
 // Whether a description can be plugged.
 bool valid_camera(const tagKZSimCamera& camera);
 // Whether an index names one of the bus's camera slots.

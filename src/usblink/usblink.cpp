@@ -2,6 +2,7 @@
 #include "usblink.h"
 
 #include "sim_bus_internal.h"
+#include "sim_family_internal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +58,13 @@ public:
             return i.fn == fn && (i.index == KZSIM_ANY_INDEX || i.index == index);
         });
         if (match != injections.end()) {
-            m_injected = match->code;
-            if (--match->remaining == 0) {
-                injections.erase(match);
+            if (match->skip > 0) {
+                --match->skip;
+            } else {
+                m_injected = match->code;
+                if (--match->remaining == 0) {
+                    injections.erase(match);
+                }
             }
         }
         wait_out_hold(fn);
@@ -271,7 +276,7 @@ int vendor_request(Slot& slot, int request, int value, int requestIndex, int dir
         }
         (request == 0x94 ? s.register94 : s.register9C)[value] = requestIndex;
         if (request == 0x9C && value == 8) {
-            s.globalGain = requestIndex;
+            kzsim::set_global_gain(s, requestIndex);
         }
         return KZUSB_SUCCESS;
     case 0xD0:
@@ -398,9 +403,7 @@ KZ_USBLINK_API int KZ_InitWindowMode(int index, int firstRow, int lastRow, int f
                                      int frameTime, int exposure) {
     return set(Fn::KZ_InitWindowMode, index,
                {firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure}, [=](Slot& slot) {
-                   const tagKZSimCamera& c = slot.camera;
-                   if (firstRow < 0 || firstRow > lastRow || lastRow >= c.sensorHeight || firstColumn < 0 ||
-                       firstColumn > lastColumn || lastColumn >= c.sensorWidth) {
+                   if (!kzsim::window_accepted(slot, firstRow, lastRow, firstColumn, lastColumn)) {
                        return false;
                    }
                    tagKZSimDeviceState& s = slot.state;
@@ -409,16 +412,17 @@ KZ_USBLINK_API int KZ_InitWindowMode(int index, int firstRow, int lastRow, int f
                    s.firstColumn = firstColumn;
                    s.lastColumn = lastColumn;
                    s.frameTime = frameTime;
-                   s.exposure = exposure;
+                   kzsim::set_exposure(s, exposure);
                    slot.originX = firstColumn;
                    slot.originY = firstRow;
+                   kzsim::update_readout(slot);
                    return true;
                });
 }
 
 KZ_USBLINK_API int KZ_SetStartRow(int index, int row) {
     return set(Fn::KZ_SetStartRow, index, {row}, [row](Slot& slot) {
-        if (row < 0 || row >= slot.camera.sensorHeight) {
+        if (!kzsim::origin_accepted(slot, row, slot.camera.sensorHeight)) {
             return false;
         }
         slot.state.startRow = row;
@@ -429,7 +433,7 @@ KZ_USBLINK_API int KZ_SetStartRow(int index, int row) {
 
 KZ_USBLINK_API int KZ_SetStartColumn(int index, int column) {
     return set(Fn::KZ_SetStartColumn, index, {column}, [column](Slot& slot) {
-        if (column < 0 || column >= slot.camera.sensorWidth) {
+        if (!kzsim::origin_accepted(slot, column, slot.camera.sensorWidth)) {
             return false;
         }
         slot.state.startColumn = column;
@@ -459,7 +463,7 @@ KZ_USBLINK_API int KZ_SetColumnOffset(int index, int offset) {
 KZ_USBLINK_API int KZ_SetExposureValue(int index, int exposure) {
     return set(Fn::KZ_SetExposureValue, index, {exposure}, [exposure](Slot& slot) {
         slot.state.exposureValue = exposure;
-        slot.state.exposure = exposure;
+        kzsim::set_exposure(slot.state, exposure);
         return true;
     });
 }
@@ -469,7 +473,15 @@ KZ_USBLINK_API int KZ_SetFrameTime(int index, int frameTime) {
 }
 
 KZ_USBLINK_API int KZ_SetSubsampleMode(int index, int mode) {
-    return set(Fn::KZ_SetSubsampleMode, index, {mode}, assign(&tagKZSimDeviceState::subsampleMode, mode));
+    return set(Fn::KZ_SetSubsampleMode, index, {mode}, [mode](Slot& slot) {
+        if (!kzsim::subsample_accepted(slot, mode)) {
+            return false;
+        }
+        slot.state.subsampleMode = mode;
+        kzsim::take_format_code(slot, mode);
+        kzsim::update_readout(slot);
+        return true;
+    });
 }
 
 KZ_USBLINK_API int KZ_SetGlobalShutterMode(int index, int mode) {
@@ -478,7 +490,10 @@ KZ_USBLINK_API int KZ_SetGlobalShutterMode(int index, int mode) {
 }
 
 KZ_USBLINK_API int KZ_SetGlobalGain(int index, int gain) {
-    return set(Fn::KZ_SetGlobalGain, index, {gain}, assign(&tagKZSimDeviceState::globalGain, gain));
+    return set(Fn::KZ_SetGlobalGain, index, {gain}, [gain](Slot& slot) {
+        kzsim::set_global_gain(slot.state, gain);
+        return true;
+    });
 }
 
 KZ_USBLINK_API int KZ_SetAutoModes(int index, int modes) {
@@ -516,7 +531,7 @@ KZ_USBLINK_API int KZ_SetExposure(int index, int exposure, int tbRange, int expo
         slot.state.exposureTriple[0] = exposure;
         slot.state.exposureTriple[1] = tbRange;
         slot.state.exposureTriple[2] = exposureValue;
-        slot.state.exposure = exposure;
+        kzsim::set_exposure(slot.state, exposure);
         return true;
     });
 }
@@ -540,9 +555,14 @@ KZ_USBLINK_API int KZ_SetAECBrightnessTargets(int index, int low, int high) {
 
 KZ_USBLINK_API int KZ_SetZoomMode(int index, int x, int y, int code) {
     return set(Fn::KZ_SetZoomMode, index, {x, y, code}, [=](Slot& slot) {
+        if (!kzsim::zoom_accepted(slot, x, y, code)) {
+            return false;
+        }
         slot.state.zoom[0] = x;
         slot.state.zoom[1] = y;
         slot.state.zoom[2] = code;
+        kzsim::take_format_code(slot, code);
+        kzsim::update_readout(slot);
         return true;
     });
 }
@@ -563,7 +583,8 @@ KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth,
         return call.finish(*injected);
     }
     Slot* slot = call.open_slot();
-    if (slot == nullptr || call.bus().pending_waiters(*slot, Waiter::Stream) > 0) {
+    if (slot == nullptr || call.bus().pending_waiters(*slot, Waiter::Stream) > 0 ||
+        !kzsim::snap_accepted(*slot, width, height)) {
         return call.finish(KZUSB_FAILURE);
     }
 
@@ -624,7 +645,8 @@ KZ_USBLINK_API int KZ_SnapBulkLiveStart(int index, int width, int height, int de
         return call.finish(*call.injected());
     }
     Slot* slot = call.open_slot();
-    if (slot == nullptr || call.bus().pending_waiters(*slot, Waiter::Stream) > 0) {
+    if (slot == nullptr || call.bus().pending_waiters(*slot, Waiter::Stream) > 0 ||
+        !kzsim::snap_accepted(*slot, width, height)) {
         return call.finish(KZUSB_FAILURE);
     }
 

@@ -50,6 +50,13 @@ KZ_USBLINK_API int KZSim_Plug(int index, const tagKZSimCamera* camera) {
     return KZUSB_SUCCESS;
 }
 
+KZ_USBLINK_API int KZSim_PlugModel(int index, int model) {
+    tagKZSimCamera camera;
+    kzsim::default_camera(model, camera);
+    camera.checks = KZSIM_CHECKS_FAMILY;
+    return KZSim_Plug(index, &camera);
+}
+
 KZ_USBLINK_API int KZSim_Unplug(int index) {
     if (!on_bus(index)) {
         return KZUSB_FAILURE;
@@ -93,13 +100,17 @@ KZ_USBLINK_API int KZSim_FireTrigger(int index) {
 }
 
 KZ_USBLINK_API int KZSim_InjectResult(int index, const char* function, int code, int count) {
+    return KZSim_InjectResultAfter(index, function, 0, code, count);
+}
+
+KZ_USBLINK_API int KZSim_InjectResultAfter(int index, const char* function, int skip, int code, int count) {
     const std::optional<kzsim::Fn> fn = kzsim::find_function(function);
-    if (!fn || (index != KZSIM_ANY_INDEX && !on_bus(index)) || count < 1) {
+    if (!fn || (index != KZSIM_ANY_INDEX && !on_bus(index)) || count < 1 || skip < 0) {
         return KZUSB_FAILURE;
     }
     Bus& bus = Bus::instance();
     std::lock_guard<std::mutex> lock(bus.m_mutex);
-    bus.m_injections.push_back({*fn, index, code, count});
+    bus.m_injections.push_back({*fn, index, code, count, skip});
     return KZUSB_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -511,6 +512,18 @@ TEST_F(FormatTest, ASubsampleFactorBelowOneReadsTheWholeWindow) {
         EXPECT_EQ(m_camera.GetSnapSize().cy, 1024);
         EXPECT_EQ(m_camera.m_nFrameBytes, 1280 * 1024);
     }
+}
+
+TEST_F(FormatTest, WindowEndsAndFrameBytesSaturateAtTheEndsOfTheRange) {
+    m_camera.m_CameraConfig.startRow = INT_MAX - 10;
+    m_camera.m_CameraConfig.startColumn = INT_MIN;
+    m_camera.SetSize(INT_MIN, INT_MAX);
+    m_camera.m_CameraConfig.subsample = 1;
+    m_camera.m_CameraConfig.bitDepth = 12;
+    EXPECT_EQ(m_camera.Format(), KZ_FAILURE) << "the camera refuses what lies off its sensor";
+    EXPECT_THAT(UsbCallArgs(UsbCalls("KZ_InitWindowMode").at(0)),
+                ElementsAre(INT_MAX - 10, INT_MAX, INT_MIN, INT_MIN, 55, 300));
+    EXPECT_EQ(m_camera.m_nFrameBytes, INT_MIN) << "INT_MIN x INT_MAX samples";
 }
 
 TEST_F(FormatTest, ARefusedDepthEndsBeforeTheWindow) {

@@ -115,6 +115,7 @@ TEST_F(ControlTest, PlugRejectsBadDescriptions) {
         {"dead pixels", [](tagKZSimCamera& c) { c.deadPixels = 257; }},
         {"reference exposure", [](tagKZSimCamera& c) { c.referenceExposure = 0; }},
         {"unity gain", [](tagKZSimCamera& c) { c.unityGain = -1; }},
+        {"checks", [](tagKZSimCamera& c) { c.checks = 3; }},
     };
     for (const Case& c : cases) {
         tagKZSimCamera camera = small_camera(8);
@@ -177,6 +178,21 @@ TEST_F(ControlTest, InjectionsMatchTheirIndexAndApplyInOrder) {
     EXPECT_EQ(KZ_SetFrameTime(3, 1), KZUSB_NOT_SUPPORTED);
     EXPECT_EQ(KZ_SetFrameTime(3, 1), KZUSB_SUCCESS);
     EXPECT_EQ(KZ_SetGlobalGain(3, 1), KZUSB_SUCCESS) << "other functions are untouched";
+}
+
+TEST_F(ControlTest, InjectionAfterLetsTheFirstCallsRunAsUsual) {
+    plug_open(2, small_camera(8));
+    ASSERT_EQ(KZSim_InjectResultAfter(2, "KZ_SetBlackOffset", 2, KZUSB_TIME_OUT, 1), 0);
+    ASSERT_EQ(KZSim_InjectResult(2, "KZ_SetBlackOffset", KZUSB_NOT_SUPPORTED, 1), 0);
+    EXPECT_EQ(KZ_SetBlackOffset(2, 10), KZUSB_SUCCESS);
+    EXPECT_EQ(KZ_SetBlackOffset(2, 20), KZUSB_SUCCESS);
+    EXPECT_EQ(device_state(2).blackOffset, 20) << "the skipped calls took effect";
+    EXPECT_EQ(KZ_SetBlackOffset(2, 30), KZUSB_TIME_OUT);
+    EXPECT_EQ(KZ_SetBlackOffset(2, 40), KZUSB_NOT_SUPPORTED) << "the next injection follows in order";
+    EXPECT_EQ(KZ_SetBlackOffset(2, 50), KZUSB_SUCCESS);
+    EXPECT_EQ(device_state(2).blackOffset, 50);
+    EXPECT_EQ(KZSim_InjectResultAfter(2, "KZ_SetBlackOffset", -1, KZUSB_FAILURE, 1), KZUSB_FAILURE);
+    EXPECT_EQ(KZSim_InjectResultAfter(2, "KZ_SetBlackOffset", 0, KZUSB_FAILURE, 0), KZUSB_FAILURE);
 }
 
 TEST_F(ControlTest, InjectionRejectsUnknownNamesAndBadCounts) {
