@@ -1,30 +1,127 @@
-// Function multi-versioning for the hot kernels of primkit and pixkit.
+// Run-time choice of the hot kernels' vector level from what the processor reports.
 #pragma once
 
-// KZ_CPU_CLONES builds a kernel for x86-64-v3 (AVX2), x86-64-v2 and the
-// baseline and lets the loader pick one. The pick runs through an ifunc
-// resolver during relocation, before ThreadSanitizer's runtime exists, so the
-// ThreadSanitizer build keeps the baseline version only.
-#if defined(__SANITIZE_THREAD__)
-#define KZ_SANITIZE_THREAD 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KZ_SANITIZE_THREAD 1
-#endif
+#include <atomic>
+
+// GCC 12 takes the deliberately undefined start values of the AVX-512
+// intrinsics (_mm512_undefined_*) for uninitialised variables and warns
+// (GCC bug 105593, fixed in GCC 13). Files with vector kernels include this
+// header before <immintrin.h>, so the pragma covers the intrinsics' bodies.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#if defined(KZ_SANITIZE_THREAD)
-#define KZ_CPU_CLONES
-#else
-#define KZ_CPU_CLONES __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
+// The widest level the build may dispatch to (KZSDK_CPU_LEVEL_CAP in CMake):
+// 3 AVX-512, 2 AVX2, 1 SSE4.2, 0 the x86-64 baseline. A build capped at AVX2
+// runs on this machine as it would on a processor without AVX-512.
+#ifndef KZ_CPU_LEVEL_CAP
+#define KZ_CPU_LEVEL_CAP 3
 #endif
+
+// Each level's kernels are compiled for it through these attributes; the
+// rest of the library stays at the baseline, so it runs on any x86-64.
+// AVX-512 here means x86-64-v4 (F, BW, CD, DQ, VL) with VBMI's byte permutes;
+// a processor with AVX-512 but without VBMI takes the AVX2 kernels.
+#define KZ_TARGET_SSE42 __attribute__((target("arch=x86-64-v2")))
+#define KZ_TARGET_AVX2 __attribute__((target("arch=x86-64-v3")))
+#define KZ_TARGET_AVX512 __attribute__((target("arch=x86-64-v4,avx512vbmi,prefer-vector-width=512")))
 
 namespace kz {
 
-// For kernels written with AVX2 and FMA intrinsics and chosen at run time.
-inline bool cpu_has_avx2_fma() {
-    static const bool kHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return kHas;
+enum class CpuLevel : int { kBaseline = 0, kSse42 = 1, kAvx2 = 2, kAvx512 = 3 };
+
+// The widest level this processor runs.
+inline CpuLevel detected_cpu_level()
+{
+    static const CpuLevel kLevel = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi")) {
+            return CpuLevel::kAvx512;
+        }
+        if (__builtin_cpu_supports("x86-64-v3")) {
+            return CpuLevel::kAvx2;
+        }
+        if (__builtin_cpu_supports("x86-64-v2")) {
+            return CpuLevel::kSse42;
+        }
+        return CpuLevel::kBaseline;
+    }();
+    return kLevel;
+}
+
+namespace detail {
+// Inline and hidden, so every library holds a cap of its own.
+inline std::atomic<int>& cpu_level_cap()
+{
+    static std::atomic<int> cap{KZ_CPU_LEVEL_CAP};
+    return cap;
+}
+}  // namespace detail
+
+// The level the kernels of this library run at: the processor's, at most the cap.
+inline CpuLevel cpu_level()
+{
+    const int cap = detail::cpu_level_cap().load(std::memory_order_relaxed);
+    const int detected = static_cast<int>(detected_cpu_level());
+    return static_cast<CpuLevel>(detected < cap ? detected : cap);
+}
+
+// For tests: caps the dispatch of the library whose objects the caller is
+// linked with and returns the cap before. Kernels started meanwhile on other
+// threads may run at either level; both give the same results.
+inline CpuLevel cap_cpu_level(CpuLevel cap)
+{
+    return static_cast<CpuLevel>(detail::cpu_level_cap().exchange(static_cast<int>(cap)));
+}
+
+// dispatch<Kernel>(args...) runs Kernel{}(args...) compiled for the current
+// level. Kernel's call operator is an always-inline template over the
+// arguments; each entry below inlines it into a function built for its
+// level, so the vectoriser uses that level's registers.
+template <typename Kernel, typename... Args>
+KZ_TARGET_AVX512 auto run_avx512(Args... args)
+{
+    return Kernel{}(args...);
+}
+
+template <typename Kernel, typename... Args>
+KZ_TARGET_AVX2 auto run_avx2(Args... args)
+{
+    return Kernel{}(args...);
+}
+
+template <typename Kernel, typename... Args>
+KZ_TARGET_SSE42 auto run_sse42(Args... args)
+{
+    return Kernel{}(args...);
+}
+
+template <typename Kernel, typename... Args>
+auto run_baseline(Args... args)
+{
+    return Kernel{}(args...);
+}
+
+template <typename Kernel, typename... Args>
+auto run_at(CpuLevel level, Args... args)
+{
+    switch (level) {
+    case CpuLevel::kAvx512:
+        return run_avx512<Kernel>(args...);
+    case CpuLevel::kAvx2:
+        return run_avx2<Kernel>(args...);
+    case CpuLevel::kSse42:
+        return run_sse42<Kernel>(args...);
+    case CpuLevel::kBaseline:
+        break;
+    }
+    return run_baseline<Kernel>(args...);
+}
+
+template <typename Kernel, typename... Args>
+auto dispatch(Args... args)
+{
+    return run_at<Kernel>(cpu_level(), args...);
 }
 
 }  // namespace kz

@@ -5,32 +5,17 @@
 // writers never touch it.
 #include "kzpipeline.h"
 
+#include "descramble.h"
 #include "dual_buffer_handover.h"
 #include "pipeline_internal.h"
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 
 using kz::pipecore::RunningPass;
+using kz::pipecore::descramble_12b;
 
 namespace {
-
-// 12-bit words as the streaming transport delivers them carry the sample's
-// upper 8 bits in their low byte and its lower 4 bits in bits 8 to 11; a
-// 12-bit rotation left by 4 puts them back in order. Built by the compiler,
-// so one table serves every pipeline and is complete before any use.
-constexpr std::array<std::uint16_t, 4096> make_descramble_table() {
-    std::array<std::uint16_t, 4096> table{};
-    for (unsigned i = 0; i < table.size(); ++i) {
-        table[i] = static_cast<std::uint16_t>(((i << 4) & 0xFFFu) | ((i >> 8) & 0xFu));
-    }
-    return table;
-}
-constexpr std::array<std::uint16_t, 4096> kDescramble = make_descramble_table();
-static_assert(kDescramble[0x0AB5] == 0x0B5A);
-static_assert(kDescramble[0x0FFF] == 0x0FFF);
 
 // Points the raw image at the fetched frame when the buffer holds a whole
 // frame of the raw image's size; otherwise the pass ends with no frame.
@@ -43,18 +28,6 @@ KZResult attach_frame(tagKZImagingPipelineContext* ctx, const CVFEDualBuffer& bu
     }
     raw.data = frame;
     return KZ_SUCCESS;
-}
-
-// Clamps every sample to 12 bits and rotates it into place.
-void descramble_12b(tagKZMonoImage& raw) {
-    const int rowWords = raw.pitch / 2;
-    for (int r = 0; r < raw.height; ++r) {
-        std::uint16_t* word = reinterpret_cast<std::uint16_t*>(raw.data) + static_cast<long long>(r) * rowWords;
-        for (int c = 0; c < raw.width; ++c) {
-            const std::uint16_t w = word[c] > 0x0FFFu ? 0x0FFFu : word[c];
-            word[c] = kDescramble[w];
-        }
-    }
 }
 
 }  // namespace

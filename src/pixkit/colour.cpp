@@ -69,8 +69,7 @@ void process_interleaved(const tagKZColorImage* src, tagKZColorImage* dst, const
     if (src->bitDepth == 8) {
         colour_sweep_8u(src->planes[0], src->pitch, dst->planes[0], dst->pitch, size, p);
     } else {
-        colour_sweep_16u(plane_as<std::uint16_t>(src->planes[0]), src->pitch,
-                         plane_as<std::uint16_t>(dst->planes[0]), dst->pitch, size, p);
+        colour_sweep_16u(src->planes[0], src->pitch, dst->planes[0], dst->pitch, size, p);
     }
 }
 
@@ -94,10 +93,10 @@ void gain_offset_rows(const tagKZColorImage* src, tagKZColorImage* dst, float ga
                       int samplesPerRow, int rows)
 {
     for (int y = 0; y < rows; ++y) {
-        const T* s = plane_as<const T>(src->planes[0] + static_cast<std::ptrdiff_t>(y) * src->pitch);
-        T* d = plane_as<T>(dst->planes[0] + static_cast<std::ptrdiff_t>(y) * dst->pitch);
+        const unsigned char* s = src->planes[0] + static_cast<std::ptrdiff_t>(y) * src->pitch;
+        unsigned char* d = dst->planes[0] + static_cast<std::ptrdiff_t>(y) * dst->pitch;
         for (int i = 0; i < samplesPerRow; ++i) {
-            store_sample(d + i, wrapped(load_sample(s + i), gain, offset));
+            kz::store_at<T>(d, i, wrapped(kz::load_at<T>(s, i), gain, offset));
         }
     }
 }

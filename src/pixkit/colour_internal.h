@@ -25,9 +25,6 @@ KZResult color_twist_gain_offset(tagKZColorImage* src, tagKZColorImage* dst, flo
 // The three passes of KZ_ColorProcessing as one sweep over interleaved rows
 // reads them: per-channel gains and the gains pass's offset (0.5), the 3 x 3
 // matrix, the global gain and offset.
-using kz::load_sample;
-using kz::store_sample;
-
 struct ColourPasses {
     float gains[3];
     float gainsOffset;
@@ -36,19 +33,16 @@ struct ColourPasses {
     float globalOffset;
 };
 
-// An interleaved image (size in pixels, pitches in bytes) through the three
-// passes, every sample exactly as three colour-twist passes of the primitives
-// would leave it. src may be dst; the images must not overlap otherwise. The
-// plain forms run on any processor; the others take the fastest form the
-// processor and the coefficients allow.
+// An interleaved image (size in pixels, pitches in bytes; two-byte samples
+// addressed as bytes, so any pitch is sound) through the three passes, every
+// sample exactly as three colour-twist passes of the primitives would leave
+// it. src may be dst; the images must not overlap otherwise. Each level's
+// kernel takes the fastest form that the coefficients allow; the plain
+// forms (the baseline level) run on any processor.
 void colour_sweep_8u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
                      const ColourPasses& p);
-void colour_sweep_16u(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch, IppiSize size,
+void colour_sweep_16u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
                       const ColourPasses& p);
-void colour_sweep_8u_plain(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
-                           IppiSize size, const ColourPasses& p);
-void colour_sweep_16u_plain(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch,
-                            IppiSize size, const ColourPasses& p);
 
 // Gain-and-offset kernels that keep only the low 8 or 16 bits of
 // sample * gain + offset (truncated toward zero) instead of saturating. The

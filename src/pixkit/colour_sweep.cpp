@@ -2,14 +2,12 @@
 //
 // Every sample must come out exactly as three colour-twist passes of the
 // primitives leave it, so no multiply and add may be fused (the library
-// builds with -ffp-contract=off); the vectoriser may assume that
-// floating-point operations do not trap (which changes no value) so that it
-// can turn the saturation into selects.
-#pragma GCC optimize("no-trapping-math")
+// builds with -ffp-contract=off).
 #include "colour_internal.h"
 
 #include "cpu_dispatch.h"
 #include "primkit.h"
+#include "unaligned.h"
 
 #include <immintrin.h>
 
@@ -64,20 +62,35 @@ namespace {
 template <typename T>
 constexpr float kMaxSample = static_cast<float>(static_cast<T>(~T{0}));
 
+using kz::load_at;
+using kz::store_at;
+
+// Pixels from .. to of a row; rows are byte addresses.
 template <typename T>
-[[gnu::always_inline]] inline void sweep_pixels(const T* src, T* dst, int from, int to, const ColourPasses& p)
+[[gnu::always_inline]] inline void sweep_pixels(const unsigned char* src, unsigned char* dst, int from, int to,
+                                                const ColourPasses& p)
 {
     for (int x = from; x < to; ++x) {
         const std::ptrdiff_t i = 3 * static_cast<std::ptrdiff_t>(x);
-        float c0 = load_sample(src + i);
-        float c1 = load_sample(src + i + 1);
-        float c2 = load_sample(src + i + 2);
+        float c0 = load_at<T>(src, i);
+        float c1 = load_at<T>(src, i + 1);
+        float c2 = load_at<T>(src, i + 2);
         three_passes(p, kMaxSample<T>, c0, c1, c2);
-        store_sample(dst + i, static_cast<T>(static_cast<int>(c0)));
-        store_sample(dst + i + 1, static_cast<T>(static_cast<int>(c1)));
-        store_sample(dst + i + 2, static_cast<T>(static_cast<int>(c2)));
+        store_at<T>(dst, i, static_cast<T>(static_cast<int>(c0)));
+        store_at<T>(dst, i + 1, static_cast<T>(static_cast<int>(c1)));
+        store_at<T>(dst, i + 2, static_cast<T>(static_cast<int>(c2)));
     }
 }
+
+// The plain kernel, which the vectoriser shapes for the baseline and SSE4.2 levels.
+template <typename T>
+struct PlainRow {
+    [[gnu::always_inline]] void operator()(const unsigned char* src, unsigned char* dst, int width,
+                                           const ColourPasses* p) const
+    {
+        sweep_pixels<T>(src, dst, 0, width, *p);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // AVX2: eight float lanes per channel
@@ -388,7 +401,7 @@ KZ_AVX2 [[gnu::always_inline]] inline void matrix_pass(const Avx2Passes& c, cons
 
 // Runs of 16 pixels: each channel's 16 bytes are two vectors of eight floats.
 template <Diagonal kMode>
-KZ_AVX2 void sweep_row_avx2(const std::uint8_t* src, std::uint8_t* dst, int width, const ColourPasses& p)
+KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p)
 {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
     const Patterns& t = kBytePatterns;
@@ -421,12 +434,12 @@ KZ_AVX2 void sweep_row_avx2(const std::uint8_t* src, std::uint8_t* dst, int widt
             store_run(dst + 3 * static_cast<std::ptrdiff_t>(x0 + i), out);
         }
     }
-    sweep_pixels(src, dst, runs, width, p);
+    sweep_pixels<std::uint8_t>(src, dst, runs, width, p);
 }
 
 // Runs of 8 pixels: each channel's eight words are one vector of eight floats.
 template <Diagonal kMode>
-KZ_AVX2 void sweep_row_avx2(const std::uint16_t* src, std::uint16_t* dst, int width, const ColourPasses& p)
+KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p)
 {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
     const Patterns& t = kWordPatterns;
@@ -436,7 +449,7 @@ KZ_AVX2 void sweep_row_avx2(const std::uint16_t* src, std::uint16_t* dst, int wi
         const int n = runs - x0 < kBlock ? runs - x0 : kBlock;
         for (int i = 0; i < n; i += 8) {
             __m256i in[3];
-            load_run(src + 3 * static_cast<std::ptrdiff_t>(x0 + i), in);
+            load_run(src + 6 * static_cast<std::ptrdiff_t>(x0 + i), in);
             for (int k = 0; k < 3; ++k) {
                 _mm256_store_ps(a.c[k] + i, gains_pass<kMode>(c, k, widen(t, k, 0, split(t, k, in))));
             }
@@ -449,14 +462,398 @@ KZ_AVX2 void sweep_row_avx2(const std::uint16_t* src, std::uint16_t* dst, int wi
                 channels[k] = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
             }
             const __m128i out[3] = {weave(t, 0, channels), weave(t, 1, channels), weave(t, 2, channels)};
-            store_run(dst + 3 * static_cast<std::ptrdiff_t>(x0 + i), out);
+            store_run(dst + 6 * static_cast<std::ptrdiff_t>(x0 + i), out);
         }
     }
-    sweep_pixels(src, dst, runs, width, p);
+    sweep_pixels<std::uint16_t>(src, dst, runs, width, p);
 }
 
-#undef KZ_AVX2
+// ---------------------------------------------------------------------------
+// AVX-512: groups of 64 one-byte or 32 two-byte pixels
+//
+// A group is three 64-byte vectors. Each channel is gathered into one vector
+// by a two-source byte or word permute of the first two vectors merged with a
+// permute of the third, and woven back the same way (Weave below). For
+// one-byte samples the gains pass and the gain-and-offset pass each map a
+// sample to a sample, so they are 256-entry tables built with the exact
+// scalar rule and looked up with byte permutes: only the matrix pass is
+// float arithmetic. Two-byte samples take the passes as the AVX2 kernels do,
+// sixteen lanes at a time. The last group of a row is loaded and stored
+// through masks, so no byte beyond the row is touched.
 
+#define KZ_AVX512 KZ_TARGET_AVX512
+
+// Permute indices for gathering channel k (split) and for weaving output
+// vector m (weave), V samples per vector.
+template <int V>
+struct GroupIndices {
+    std::uint16_t splitFromFirstTwo[3][V];  // sample 3p + k of the first two vectors
+    std::uint16_t splitFromThird[3][V];     // ... or of the third
+    std::uint64_t splitThirdMask[3];
+    std::uint16_t weaveFromFirstTwo[3][V];  // channel 0 (p) or 1 (V + p)
+    std::uint16_t weaveFromThird[3][V];     // channel 2
+    std::uint64_t weaveThirdMask[3];
+};
+
+template <int V>
+constexpr GroupIndices<V> make_group_indices()
+{
+    GroupIndices<V> t = {};
+    for (int k = 0; k < 3; ++k) {
+        t.splitThirdMask[k] = 0;
+        t.weaveThirdMask[k] = 0;
+        for (int p = 0; p < V; ++p) {
+            const int q = 3 * p + k;
+            t.splitFromFirstTwo[k][p] = static_cast<std::uint16_t>(q < 2 * V ? q : 0);
+            t.splitFromThird[k][p] = static_cast<std::uint16_t>(q < 2 * V ? 0 : q - 2 * V);
+            if (q >= 2 * V) {
+                t.splitThirdMask[k] |= std::uint64_t{1} << p;
+            }
+        }
+        for (int j = 0; j < V; ++j) {
+            const int q = k * V + j;
+            const int pixel = q / 3;
+            const int channel = q % 3;
+            t.weaveFromFirstTwo[k][j] = static_cast<std::uint16_t>(channel == 1 ? V + pixel : pixel);
+            t.weaveFromThird[k][j] = static_cast<std::uint16_t>(pixel);
+            if (channel == 2) {
+                t.weaveThirdMask[k] |= std::uint64_t{1} << j;
+            }
+        }
+    }
+    return t;
+}
+
+constexpr GroupIndices<64> kByteGroup = make_group_indices<64>();
+constexpr GroupIndices<32> kWordGroup = make_group_indices<32>();
+
+template <int V>
+KZ_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V])
+{
+    alignas(64) std::uint8_t bytes[64];
+    for (int j = 0; j < V; ++j) {
+        if constexpr (V == 64) {
+            bytes[j] = static_cast<std::uint8_t>(idx[j]);
+        } else {
+            std::memcpy(bytes + 2 * j, &idx[j], 2);
+        }
+    }
+    return _mm512_load_si512(bytes);
+}
+
+// The permutes of one sample size, in registers.
+struct GroupPermutes {
+    __m512i splitAB[3], splitC[3], weaveAB[3], weaveC[3];
+    std::uint64_t splitMask[3], weaveMask[3];
+};
+
+template <int V>
+KZ_AVX512 GroupPermutes load_permutes(const GroupIndices<V>& t)
+{
+    GroupPermutes g;
+    for (int k = 0; k < 3; ++k) {
+        g.splitAB[k] = index_vector<V>(t.splitFromFirstTwo[k]);
+        g.splitC[k] = index_vector<V>(t.splitFromThird[k]);
+        g.weaveAB[k] = index_vector<V>(t.weaveFromFirstTwo[k]);
+        g.weaveC[k] = index_vector<V>(t.weaveFromThird[k]);
+        g.splitMask[k] = t.splitThirdMask[k];
+        g.weaveMask[k] = t.weaveThirdMask[k];
+    }
+    return g;
+}
+
+// Byte masks of the three vectors of a group of n bytes (n at most 192).
+struct GroupMasks {
+    __mmask64 vector[3];
+};
+
+inline GroupMasks group_masks(std::ptrdiff_t n)
+{
+    GroupMasks m;
+    for (int v = 0; v < 3; ++v) {
+        const std::ptrdiff_t bytes = n - 64 * v;
+        m.vector[v] = bytes >= 64 ? ~__mmask64{0} : bytes <= 0 ? __mmask64{0} : (__mmask64{1} << bytes) - 1;
+    }
+    return m;
+}
+
+// Whole groups take plain loads and stores, which are faster than masked
+// ones on some processors; the masks serve the last group of a row.
+KZ_AVX512 [[gnu::always_inline]] inline void load_group(const unsigned char* src, bool whole, const GroupMasks& m,
+                                                        __m512i (&in)[3])
+{
+    for (int v = 0; v < 3; ++v) {
+        in[v] = whole ? _mm512_loadu_si512(src + 64 * v) : _mm512_maskz_loadu_epi8(m.vector[v], src + 64 * v);
+    }
+}
+
+KZ_AVX512 [[gnu::always_inline]] inline void store_group(unsigned char* dst, bool whole, const GroupMasks& m,
+                                                         const __m512i (&out)[3])
+{
+    for (int v = 0; v < 3; ++v) {
+        if (whole) {
+            _mm512_storeu_si512(dst + 64 * v, out[v]);
+        } else {
+            _mm512_mask_storeu_epi8(dst + 64 * v, m.vector[v], out[v]);
+        }
+    }
+}
+
+// A 256-entry byte table in four registers.
+struct ByteTable {
+    __m512i part[4];
+};
+
+KZ_AVX512 [[gnu::always_inline]] inline __m512i look_up(const ByteTable& t, __m512i index)
+{
+    const __m512i low = _mm512_permutex2var_epi8(t.part[0], index, t.part[1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.part[2], index, t.part[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// One-byte samples: what the gains pass makes of each channel's levels, and
+// the gain-and-offset pass of every level, by the scalar rule.
+struct ByteTables {
+    alignas(64) std::uint8_t gains[3][256];
+    alignas(64) std::uint8_t gainOffset[256];
+};
+
+ByteTables byte_tables(const ColourPasses& p)
+{
+    ByteTables t;
+    for (int v = 0; v < 256; ++v) {
+        const float c = static_cast<float>(v);
+        for (int k = 0; k < 3; ++k) {
+            t.gains[k][v] = static_cast<std::uint8_t>(
+                static_cast<int>(saturated_level(p.gains[k] * c + p.gainsOffset, 255.0f)));
+        }
+        t.gainOffset[v] =
+            static_cast<std::uint8_t>(static_cast<int>(saturated_level(p.globalGain * c + p.globalOffset, 255.0f)));
+    }
+    return t;
+}
+
+KZ_AVX512 ByteTable load_table(const std::uint8_t (&bytes)[256])
+{
+    ByteTable t;
+    for (int i = 0; i < 4; ++i) {
+        t.part[i] = _mm512_load_si512(bytes + 64 * i);
+    }
+    return t;
+}
+
+struct Avx512Matrix {
+    __m512 m[3][3];
+    __m512 tolerance, zero, maxValue;
+};
+
+KZ_AVX512 Avx512Matrix broadcast_matrix(const ColourPasses& p, float maxValue)
+{
+    Avx512Matrix v;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            v.m[r][c] = _mm512_set1_ps(p.matrix[r][c]);
+        }
+    }
+    v.tolerance = _mm512_set1_ps(primkit::kTwistTolerance);
+    v.zero = _mm512_setzero_ps();
+    v.maxValue = _mm512_set1_ps(maxValue);
+    return v;
+}
+
+// max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
+template <bool kLowerBound = true>
+KZ_AVX512 [[gnu::always_inline]] inline __m512 saturated_level(__m512 v, __m512 tolerance, __m512 zero,
+                                                                __m512 maxValue)
+{
+    v = _mm512_add_ps(v, tolerance);
+    if constexpr (kLowerBound) {
+        v = _mm512_max_ps(v, zero);
+    }
+    return _mm512_min_ps(v, maxValue);
+}
+
+// The matrix pass's level of output channel r, before truncation.
+KZ_AVX512 [[gnu::always_inline]] inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
+                                                             __m512 a2)
+{
+    const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(c.m[r][0], a0), _mm512_mul_ps(c.m[r][1], a1)),
+                                   _mm512_mul_ps(c.m[r][2], a2));
+    return saturated_level(v, c.tolerance, c.zero, c.maxValue);
+}
+
+KZ_AVX512 [[gnu::always_inline]] inline __m512i split(const GroupPermutes& g, int k, const __m512i (&in)[3],
+                                                      bool words)
+{
+    if (words) {
+        const __m512i ab = _mm512_permutex2var_epi16(in[0], g.splitAB[k], in[1]);
+        return _mm512_mask_permutexvar_epi16(ab, static_cast<__mmask32>(g.splitMask[k]), g.splitC[k], in[2]);
+    }
+    const __m512i ab = _mm512_permutex2var_epi8(in[0], g.splitAB[k], in[1]);
+    return _mm512_mask_permutexvar_epi8(ab, g.splitMask[k], g.splitC[k], in[2]);
+}
+
+KZ_AVX512 [[gnu::always_inline]] inline void weave(const GroupPermutes& g, const __m512i (&channel)[3],
+                                                   bool words, __m512i (&out)[3])
+{
+    for (int m = 0; m < 3; ++m) {
+        if (words) {
+            const __m512i ab = _mm512_permutex2var_epi16(channel[0], g.weaveAB[m], channel[1]);
+            out[m] = _mm512_mask_permutexvar_epi16(ab, static_cast<__mmask32>(g.weaveMask[m]), g.weaveC[m],
+                                                   channel[2]);
+        } else {
+            const __m512i ab = _mm512_permutex2var_epi8(channel[0], g.weaveAB[m], channel[1]);
+            out[m] = _mm512_mask_permutexvar_epi8(ab, g.weaveMask[m], g.weaveC[m], channel[2]);
+        }
+    }
+}
+
+KZ_AVX512 void sweep_rows_avx512_8u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
+                                    IppiSize size, const ColourPasses& p)
+{
+    const GroupPermutes g = load_permutes(kByteGroup);
+    const ByteTables bytes = byte_tables(p);
+    const ByteTable gains[3] = {load_table(bytes.gains[0]), load_table(bytes.gains[1]),
+                                load_table(bytes.gains[2])};
+    const ByteTable gainOffset = load_table(bytes.gainOffset);
+    const Avx512Matrix c = broadcast_matrix(p, 255.0f);
+    const std::ptrdiff_t rowBytes = 3 * static_cast<std::ptrdiff_t>(size.width);
+    for (int y = 0; y < size.height; ++y) {
+        const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
+        unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
+        for (std::ptrdiff_t i = 0; i < rowBytes; i += 192) {
+            const bool whole = rowBytes - i >= 192;
+            const GroupMasks masks = group_masks(rowBytes - i);
+            __m512i in[3];
+            load_group(s + i, whole, masks, in);
+            // Channel k's 64 levels after the gains pass, as 4 x 16 floats.
+            __m512 a[3][4];
+            for (int k = 0; k < 3; ++k) {
+                const __m512i levels = look_up(gains[k], split(g, k, in, false));
+                // The lane numbers must be constants where the loop is not unrolled.
+                const __m128i quarter[4] = {_mm512_extracti32x4_epi32(levels, 0), _mm512_extracti32x4_epi32(levels, 1),
+                                            _mm512_extracti32x4_epi32(levels, 2), _mm512_extracti32x4_epi32(levels, 3)};
+                for (int q = 0; q < 4; ++q) {
+                    a[k][q] = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(quarter[q]));
+                }
+            }
+            __m512i channel[3];
+            for (int r = 0; r < 3; ++r) {
+                __m128i part[4];
+                for (int q = 0; q < 4; ++q) {
+                    // Levels lie in 0 .. 255: conversion truncates them, narrowing keeps them.
+                    part[q] = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(matrix_level(c, r, a[0][q], a[1][q], a[2][q])));
+                }
+                __m512i levels = _mm512_castsi128_si512(part[0]);
+                levels = _mm512_inserti32x4(levels, part[1], 1);
+                levels = _mm512_inserti32x4(levels, part[2], 2);
+                levels = _mm512_inserti32x4(levels, part[3], 3);
+                channel[r] = look_up(gainOffset, levels);
+            }
+            __m512i out[3];
+            weave(g, channel, false, out);
+            store_group(d + i, whole, masks, out);
+        }
+    }
+}
+
+struct Avx512Diagonal {
+    __m512 gains[3], gainsOffset, gainsOffsetFused, globalGain, globalOffset, globalOffsetFused;
+};
+
+KZ_AVX512 Avx512Diagonal broadcast_diagonal(const ColourPasses& p)
+{
+    Avx512Diagonal v;
+    for (int k = 0; k < 3; ++k) {
+        v.gains[k] = _mm512_set1_ps(p.gains[k]);
+    }
+    v.gainsOffset = _mm512_set1_ps(p.gainsOffset);
+    v.gainsOffsetFused = _mm512_set1_ps(fused_offset(p.gainsOffset));
+    v.globalGain = _mm512_set1_ps(p.globalGain);
+    v.globalOffset = _mm512_set1_ps(p.globalOffset);
+    v.globalOffsetFused = _mm512_set1_ps(fused_offset(p.globalOffset));
+    return v;
+}
+
+KZ_AVX512 [[gnu::always_inline]] inline __m512 truncated(__m512 level)
+{
+    return _mm512_roundscale_ps(level, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// As gains_pass and gain_offset_pass of the AVX2 kernels, sixteen lanes wide.
+template <Diagonal kMode>
+KZ_AVX512 [[gnu::always_inline]] inline __m512 gains_pass(const Avx512Diagonal& d, const Avx512Matrix& c, int k,
+                                                           __m512 v)
+{
+    if constexpr (kMode == Diagonal::kFused) {
+        return truncated(_mm512_min_ps(_mm512_fmadd_ps(d.gains[k], v, d.gainsOffsetFused), c.maxValue));
+    } else {
+        const __m512 sum = _mm512_add_ps(_mm512_mul_ps(d.gains[k], v), d.gainsOffset);
+        return truncated(saturated_level<kMode == Diagonal::kExact>(sum, c.tolerance, c.zero, c.maxValue));
+    }
+}
+
+template <Diagonal kMode>
+KZ_AVX512 [[gnu::always_inline]] inline __m512i gain_offset_pass(const Avx512Diagonal& d, const Avx512Matrix& c,
+                                                                  __m512 v)
+{
+    if constexpr (kMode == Diagonal::kFused) {
+        return _mm512_cvttps_epi32(_mm512_fmadd_ps(d.globalGain, v, d.globalOffsetFused));
+    } else {
+        v = _mm512_add_ps(_mm512_mul_ps(d.globalGain, v), d.globalOffset);
+        if constexpr (kMode == Diagonal::kUnbounded) {
+            return _mm512_cvttps_epi32(_mm512_add_ps(v, c.tolerance));
+        } else {
+            return _mm512_cvttps_epi32(saturated_level(v, c.tolerance, c.zero, c.maxValue));
+        }
+    }
+}
+
+template <Diagonal kMode>
+KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
+                                     IppiSize size, const ColourPasses& p)
+{
+    const GroupPermutes g = load_permutes(kWordGroup);
+    const Avx512Matrix c = broadcast_matrix(p, 65535.0f);
+    const Avx512Diagonal dg = broadcast_diagonal(p);
+    const __m512i zero = _mm512_setzero_si512();
+    const std::ptrdiff_t rowBytes = 6 * static_cast<std::ptrdiff_t>(size.width);
+    for (int y = 0; y < size.height; ++y) {
+        const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
+        unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
+        for (std::ptrdiff_t i = 0; i < rowBytes; i += 192) {
+            const bool whole = rowBytes - i >= 192;
+            const GroupMasks masks = group_masks(rowBytes - i);
+            __m512i in[3];
+            load_group(s + i, whole, masks, in);
+            __m512 a[3][2];
+            for (int k = 0; k < 3; ++k) {
+                const __m512i samples = split(g, k, in, true);
+                const __m256i half[2] = {_mm512_extracti64x4_epi64(samples, 0), _mm512_extracti64x4_epi64(samples, 1)};
+                for (int h = 0; h < 2; ++h) {
+                    a[k][h] = gains_pass<kMode>(dg, c, k, _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(half[h])));
+                }
+            }
+            __m512i channel[3];
+            for (int r = 0; r < 3; ++r) {
+                __m256i half[2];
+                for (int h = 0; h < 2; ++h) {
+                    const __m512 b = truncated(matrix_level(c, r, a[0][h], a[1][h], a[2][h]));
+                    // Saturation to 0 .. 65535 as an integer clamp: the value
+                    // is below 2^31 in size wherever the packs may saturate.
+                    half[h] = _mm512_cvtusepi32_epi16(_mm512_max_epi32(gain_offset_pass<kMode>(dg, c, b), zero));
+                }
+                channel[r] = _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
+            }
+            __m512i out[3];
+            weave(g, channel, true, out);
+            store_group(d + i, whole, masks, out);
+        }
+    }
+}
+
+#undef KZ_AVX512
+#undef KZ_AVX2
 Diagonal diagonal_for(const ColourPasses& p, float maxValue)
 {
     if (fused_forms_exact(p, maxValue)) {
@@ -488,76 +885,74 @@ Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue)
     return l.mode;
 }
 
-// Every row of an interleaved image through one row kernel.
-template <typename T, typename Row>
-void sweep_rows(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size, Row row)
+// Every row of an interleaved image through one row kernel; rows are byte addresses.
+template <typename Row>
+void sweep_rows(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch, IppiSize size, Row row)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(src);
-    auto* d = reinterpret_cast<unsigned char*>(dst);
     for (int y = 0; y < size.height; ++y) {
-        row(reinterpret_cast<const T*>(s + static_cast<std::ptrdiff_t>(y) * srcPitch),
-            reinterpret_cast<T*>(d + static_cast<std::ptrdiff_t>(y) * dstPitch), size.width);
+        row(src + static_cast<std::ptrdiff_t>(y) * srcPitch, dst + static_cast<std::ptrdiff_t>(y) * dstPitch,
+            size.width);
     }
 }
 
-// Every row through the plain pixel loop.
+// Every row through the kernel of the current level and the form the coefficients allow.
 template <typename T>
-void sweep_plain(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size, const ColourPasses& p)
+void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch, IppiSize size,
+           const ColourPasses& p)
 {
-    sweep_rows(src, srcPitch, dst, dstPitch, size,
-               [&p](const T* s, T* d, int width) { sweep_pixels(s, d, 0, width, p); });
-}
-
-// Every row through the vector kernel the coefficients allow, where the processor has one.
-template <typename T>
-void sweep(const T* src, int srcPitch, T* dst, int dstPitch, IppiSize size, const ColourPasses& p)
-{
-    if (!kz::cpu_has_avx2_fma()) {
-        sweep_plain(src, srcPitch, dst, dstPitch, size, p);
+    const kz::CpuLevel level = kz::cpu_level();
+    if (level == kz::CpuLevel::kAvx512 && sizeof(T) == 1) {
+        sweep_rows_avx512_8u(src, srcPitch, dst, dstPitch, size, p);
         return;
     }
-    using RowKernel = void (*)(const T*, T*, int, const ColourPasses&);
+    if (level < kz::CpuLevel::kAvx2) {
+        sweep_rows(src, srcPitch, dst, dstPitch, size, [&](const unsigned char* s, unsigned char* d, int width) {
+            kz::run_at<PlainRow<T>>(level, s, d, width, &p);
+        });
+        return;
+    }
+    const Diagonal mode = cached_diagonal_for(p, kMaxSample<T>);
+    if (level == kz::CpuLevel::kAvx512) {
+        switch (mode) {
+        case Diagonal::kFused:
+            return sweep_rows_avx512_16u<Diagonal::kFused>(src, srcPitch, dst, dstPitch, size, p);
+        case Diagonal::kUnbounded:
+            return sweep_rows_avx512_16u<Diagonal::kUnbounded>(src, srcPitch, dst, dstPitch, size, p);
+        case Diagonal::kExact:
+            return sweep_rows_avx512_16u<Diagonal::kExact>(src, srcPitch, dst, dstPitch, size, p);
+        }
+    }
+    using RowKernel = void (*)(const unsigned char*, unsigned char*, int, const ColourPasses&);
     auto rows = [&](RowKernel kernel) {
         sweep_rows(src, srcPitch, dst, dstPitch, size,
-                   [&](const T* s, T* d, int width) { kernel(s, d, width, p); });
+                   [&](const unsigned char* s, unsigned char* d, int width) { kernel(s, d, width, p); });
     };
-    switch (cached_diagonal_for(p, kMaxSample<T>)) {
+    constexpr bool kBytes = sizeof(T) == 1;
+    switch (mode) {
     case Diagonal::kFused:
-        rows(sweep_row_avx2<Diagonal::kFused>);
+        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kFused> : sweep_row_avx2_16u<Diagonal::kFused>);
         break;
     case Diagonal::kUnbounded:
-        rows(sweep_row_avx2<Diagonal::kUnbounded>);
+        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kUnbounded> : sweep_row_avx2_16u<Diagonal::kUnbounded>);
         break;
     case Diagonal::kExact:
-        rows(sweep_row_avx2<Diagonal::kExact>);
+        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kExact> : sweep_row_avx2_16u<Diagonal::kExact>);
         break;
     }
 }
 
 }  // namespace
 
-void colour_sweep_8u_plain(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
-                           IppiSize size, const ColourPasses& p)
-{
-    sweep_plain(src, srcPitch, dst, dstPitch, size, p);
-}
-
-void colour_sweep_16u_plain(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch,
-                            IppiSize size, const ColourPasses& p)
-{
-    sweep_plain(src, srcPitch, dst, dstPitch, size, p);
-}
-
 void colour_sweep_8u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
                      const ColourPasses& p)
 {
-    sweep(src, srcPitch, dst, dstPitch, size, p);
+    sweep<std::uint8_t>(src, srcPitch, dst, dstPitch, size, p);
 }
 
-void colour_sweep_16u(const std::uint16_t* src, int srcPitch, std::uint16_t* dst, int dstPitch, IppiSize size,
+void colour_sweep_16u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
                       const ColourPasses& p)
 {
-    sweep(src, srcPitch, dst, dstPitch, size, p);
+    sweep<std::uint16_t>(src, srcPitch, dst, dstPitch, size, p);
 }
 
 }  // namespace pixkit

@@ -46,8 +46,8 @@ namespace {
 // Clipping to the mask keeps larger frames from reading past it; their cells
 // beyond 4096 columns or 3072 rows keep what they held.
 
-using kz::load_sample;
-using kz::store_sample;
+using kz::load_at;
+using kz::store_at;
 
 // Sites of the frame's first cell, (row, column) per phase.
 struct CellSites {
@@ -69,86 +69,69 @@ constexpr CellSites kCellSites[4] = {
 // repeats that sample, which is what the copies to a cell's left and right
 // column give. The choice is written as a bit blend, which vectorises.
 template <typename T>
-[[gnu::always_inline]] inline T replicated(const T* __restrict site, const std::uint8_t* __restrict mask,
-                                           int x)
+[[gnu::always_inline]] inline T replicated(const unsigned char* __restrict site,
+                                           const std::uint8_t* __restrict mask, int x)
 {
     const T marked = static_cast<T>(0 - static_cast<T>(mask[x] != 0));
-    return static_cast<T>((load_sample(site + x) & marked) | (load_sample(site + x - 1) & static_cast<T>(~marked)));
+    return static_cast<T>((load_at<T>(site, x) & marked) | (load_at<T>(site, x - 1) & static_cast<T>(~marked)));
 }
 
-// Precondition: width is even and at least 2; site[0 .. width - 2] lie in the
-// frame; mask holds width bytes; no destination row overlaps another row.
+// Rows are byte addresses of samples of type T. Precondition: width is even
+// and at least 2; site[0 .. width - 2] lie in the frame; mask holds width
+// bytes; no destination row overlaps another row or a source row. The
+// kernel takes every row as its own restrict parameter: the vectoriser needs
+// to know that no two of the ten rows overlap.
 template <typename T>
-[[gnu::always_inline]] inline void
-replicate_cell_row(const T* __restrict red, const T* __restrict blue, const T* __restrict greenTop,
-                   const T* __restrict greenBottom, const std::uint8_t* __restrict mask, T* __restrict red0,
-                   T* __restrict red1, T* __restrict blue0, T* __restrict blue1, T* __restrict green0,
-                   T* __restrict green1, int width)
-{
-    // The first and the last cell are written apart: their other position
-    // would have the vector loop read one sample outside the row.
-    auto whole_cell = [&](int x) {
-        for (T* row : {red0, red1}) {
-            store_sample(row + x, load_sample(red + x));
-            store_sample(row + x + 1, load_sample(red + x));
+struct ReplicateCellRow {
+    [[gnu::always_inline]] void operator()(const unsigned char* __restrict red,
+                                           const unsigned char* __restrict blue,
+                                           const unsigned char* __restrict greenTop,
+                                           const unsigned char* __restrict greenBottom,
+                                           const std::uint8_t* __restrict mask, unsigned char* __restrict red0,
+                                           unsigned char* __restrict red1, unsigned char* __restrict blue0,
+                                           unsigned char* __restrict blue1, unsigned char* __restrict green0,
+                                           unsigned char* __restrict green1, int width) const
+    {
+        // The first and the last cell are written apart: their other
+        // position would have the vector loop read one sample outside the row.
+        auto whole_cell = [&](int x) {
+            for (unsigned char* row : {red0, red1}) {
+                store_at<T>(row, x, load_at<T>(red, x));
+                store_at<T>(row, x + 1, load_at<T>(red, x));
+            }
+            for (unsigned char* row : {blue0, blue1}) {
+                store_at<T>(row, x, load_at<T>(blue, x));
+                store_at<T>(row, x + 1, load_at<T>(blue, x));
+            }
+            store_at<T>(green0, x, load_at<T>(greenTop, x));
+            store_at<T>(green0, x + 1, load_at<T>(greenTop, x));
+            store_at<T>(green1, x, load_at<T>(greenBottom, x));
+            store_at<T>(green1, x + 1, load_at<T>(greenBottom, x));
+        };
+        whole_cell(0);
+        const int last = width - 2;
+        // The rows' restrict qualifiers do not survive the inlining into
+        // each level's entry, so the loop states their independence itself.
+#pragma GCC ivdep
+        for (int x = 2; x < last; ++x) {
+            const T r = replicated<T>(red, mask, x);
+            const T b = replicated<T>(blue, mask, x);
+            store_at<T>(red0, x, r);
+            store_at<T>(red1, x, r);
+            store_at<T>(blue0, x, b);
+            store_at<T>(blue1, x, b);
+            store_at<T>(green0, x, replicated<T>(greenTop, mask, x));
+            store_at<T>(green1, x, replicated<T>(greenBottom, mask, x));
         }
-        for (T* row : {blue0, blue1}) {
-            store_sample(row + x, load_sample(blue + x));
-            store_sample(row + x + 1, load_sample(blue + x));
+        if (last > 0) {
+            whole_cell(last);
         }
-        store_sample(green0 + x, load_sample(greenTop + x));
-        store_sample(green0 + x + 1, load_sample(greenTop + x));
-        store_sample(green1 + x, load_sample(greenBottom + x));
-        store_sample(green1 + x + 1, load_sample(greenBottom + x));
-    };
-    whole_cell(0);
-    const int last = width - 2;
-    for (int x = 2; x < last; ++x) {
-        const T r = replicated(red, mask, x);
-        const T b = replicated(blue, mask, x);
-        store_sample(red0 + x, r);
-        store_sample(red1 + x, r);
-        store_sample(blue0 + x, b);
-        store_sample(blue1 + x, b);
-        store_sample(green0 + x, replicated(greenTop, mask, x));
-        store_sample(green1 + x, replicated(greenBottom, mask, x));
     }
-    if (last > 0) {
-        whole_cell(last);
-    }
-}
+};
 
-// The clones take every row as its own restrict parameter: the vectoriser
-// needs to know that no two of the ten rows overlap.
-KZ_CPU_CLONES void replicate_cell_row_8u(const std::uint8_t* __restrict red,
-                                         const std::uint8_t* __restrict blue,
-                                         const std::uint8_t* __restrict greenTop,
-                                         const std::uint8_t* __restrict greenBottom,
-                                         const std::uint8_t* __restrict mask, std::uint8_t* __restrict red0,
-                                         std::uint8_t* __restrict red1, std::uint8_t* __restrict blue0,
-                                         std::uint8_t* __restrict blue1, std::uint8_t* __restrict green0,
-                                         std::uint8_t* __restrict green1, int width)
-{
-    replicate_cell_row(red, blue, greenTop, greenBottom, mask, red0, red1, blue0, blue1, green0, green1,
-                       width);
-}
-
-KZ_CPU_CLONES void replicate_cell_row_16u(const std::uint16_t* __restrict red,
-                                          const std::uint16_t* __restrict blue,
-                                          const std::uint16_t* __restrict greenTop,
-                                          const std::uint16_t* __restrict greenBottom,
-                                          const std::uint8_t* __restrict mask, std::uint16_t* __restrict red0,
-                                          std::uint16_t* __restrict red1, std::uint16_t* __restrict blue0,
-                                          std::uint16_t* __restrict blue1, std::uint16_t* __restrict green0,
-                                          std::uint16_t* __restrict green1, int width)
-{
-    replicate_cell_row(red, blue, greenTop, greenBottom, mask, red0, red1, blue0, blue1, green0, green1,
-                       width);
-}
-
-template <typename T, typename CellRowKernel>
+template <typename T>
 void replicate(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize size,
-               int phase, CellRowKernel kernel)
+               int phase)
 {
     const int copyWidth = std::min(size.width - 1, kBayerCellMaskColumns);
     const int copyHeight = std::min(size.height - 1, kBayerCellMaskRows);
@@ -159,17 +142,18 @@ void replicate(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3],
     const int width = 2 * ((copyWidth + 1) / 2);
     const int cellRows = (copyHeight + 1) / 2;
     const CellSites& sites = kCellSites[phase];
+    const kz::CpuLevel level = kz::cpu_level();
     for (int m = 0; m < cellRows; ++m) {
         const int y = 2 * m;
         auto site = [&](const int(&at)[2]) {
-            return reinterpret_cast<const T*>(src + static_cast<std::ptrdiff_t>(y + at[0]) * srcStep) + at[1];
+            return src + static_cast<std::ptrdiff_t>(y + at[0]) * srcStep + at[1] * static_cast<int>(sizeof(T));
         };
-        auto row = [&](std::uint8_t* plane, int dy) {
-            return reinterpret_cast<T*>(plane + static_cast<std::ptrdiff_t>(y + dy) * dstStep);
-        };
-        kernel(site(sites.red), site(sites.blue), site(sites.greenTop), site(sites.greenBottom),
-               BayerCellMask + static_cast<std::ptrdiff_t>(y) * kBayerCellMaskStep, row(dst[0], 0),
-               row(dst[0], 1), row(dst[2], 0), row(dst[2], 1), row(dst[1], 0), row(dst[1], 1), width);
+        auto row = [&](std::uint8_t* plane, int dy) { return plane + static_cast<std::ptrdiff_t>(y + dy) * dstStep; };
+        kz::run_at<ReplicateCellRow<T>>(level, site(sites.red), site(sites.blue), site(sites.greenTop),
+                                        site(sites.greenBottom),
+                                        BayerCellMask + static_cast<std::ptrdiff_t>(y) * kBayerCellMaskStep,
+                                        row(dst[0], 0), row(dst[0], 1), row(dst[2], 0), row(dst[2], 1),
+                                        row(dst[1], 0), row(dst[1], 1), width);
     }
 }
 
@@ -248,7 +232,7 @@ template <bool kRedRow, typename V, typename Pick>
     }
 }
 
-[[gnu::always_inline]] inline u16x16 load16(const std::uint16_t* p)
+[[gnu::always_inline]] inline u16x16 load16(const std::uint8_t* p)
 {
     u16x16 v;
     std::memcpy(&v, p, sizeof v);
@@ -290,103 +274,83 @@ using u8x32 = std::uint8_t __attribute__((vector_size(32)));
     std::memcpy(p, &v, sizeof v);
 }
 
-[[gnu::always_inline]] inline void store16(std::uint16_t* p, u16x16 v)
+[[gnu::always_inline]] inline void store16(std::uint8_t* p, u16x16 v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-template <typename T, bool kRedRow, typename Fetch>
-[[gnu::always_inline]] inline void bilinear_row(const T* __restrict s, int step, T* __restrict r,
-                                                T* __restrict g, T* __restrict b, int width, Fetch fetch)
-{
-    constexpr int kLanes = 16;
-    const u16x16 evenLanes = {0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0,
-                              0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0};
-    auto blend = [](const u16x16& even, const u16x16& a, const u16x16& odd)
-                     KZ_INLINE_LAMBDA { return (a & even) | (odd & ~even); };
-    int j = 0;
-    if constexpr (sizeof(T) == 1) {
-        for (; j + 2 * kLanes <= width; j += 2 * kLanes) {
-            const T* p = s + j;
-            const auto low = bilinear_terms<u16x16>(
-                [&](int dx, int dy) KZ_INLINE_LAMBDA { return load_low16(p + dy * step + dx); });
-            const auto high = bilinear_terms<u16x16>(
-                [&](int dx, int dy) KZ_INLINE_LAMBDA { return load_high16(p + dy * step + dx); });
-            u16x16 lr, lg, lb, hr, hg, hb;
-            bilinear_outputs<kRedRow>(low, evenLanes, blend, lr, lg, lb);
-            bilinear_outputs<kRedRow>(high, evenLanes, blend, hr, hg, hb);
-            store32(r + j, lr, hr);
-            store32(g + j, lg, hg);
-            store32(b + j, lb, hb);
+// Rows are byte addresses, step the row distance in bytes; T is the sample.
+template <typename T, bool kRedRow>
+struct BilinearRow {
+    [[gnu::always_inline]] void operator()(const std::uint8_t* __restrict s, int step, std::uint8_t* __restrict r,
+                                           std::uint8_t* __restrict g, std::uint8_t* __restrict b,
+                                           int width) const
+    {
+        constexpr int kLanes = 16;
+        constexpr int kSize = static_cast<int>(sizeof(T));
+        const u16x16 evenLanes = {0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0,
+                                  0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0};
+        auto blend = [](const u16x16& even, const u16x16& a, const u16x16& odd)
+                         KZ_INLINE_LAMBDA { return (a & even) | (odd & ~even); };
+        int j = 0;
+        if constexpr (kSize == 1) {
+            for (; j + 2 * kLanes <= width; j += 2 * kLanes) {
+                const std::uint8_t* p = s + j;
+                const auto low = bilinear_terms<u16x16>(
+                    [&](int dx, int dy) KZ_INLINE_LAMBDA { return load_low16(p + dy * step + dx); });
+                const auto high = bilinear_terms<u16x16>(
+                    [&](int dx, int dy) KZ_INLINE_LAMBDA { return load_high16(p + dy * step + dx); });
+                u16x16 lr, lg, lb, hr, hg, hb;
+                bilinear_outputs<kRedRow>(low, evenLanes, blend, lr, lg, lb);
+                bilinear_outputs<kRedRow>(high, evenLanes, blend, hr, hg, hb);
+                store32(r + j, lr, hr);
+                store32(g + j, lg, hg);
+                store32(b + j, lb, hb);
+            }
+        } else {
+            for (; j + kLanes <= width; j += kLanes) {
+                const std::uint8_t* p = s + kSize * j;
+                const auto t = bilinear_terms<u16x16>(
+                    [&](int dx, int dy) KZ_INLINE_LAMBDA { return load16(p + dy * step + kSize * dx); });
+                u16x16 vr, vg, vb;
+                bilinear_outputs<kRedRow>(t, evenLanes, blend, vr, vg, vb);
+                store16(r + kSize * j, vr);
+                store16(g + kSize * j, vg);
+                store16(b + kSize * j, vb);
+            }
         }
-    } else {
-        for (; j + kLanes <= width; j += kLanes) {
-            const T* p = s + j;
-            const auto t = bilinear_terms<u16x16>(
-                [&](int dx, int dy) KZ_INLINE_LAMBDA { return load16(p + dy * step + dx); });
-            u16x16 vr, vg, vb;
-            bilinear_outputs<kRedRow>(t, evenLanes, blend, vr, vg, vb);
-            store16(r + j, vr);
-            store16(g + j, vg);
-            store16(b + j, vb);
+        auto choose = [](bool even, std::uint16_t a, std::uint16_t odd) { return even ? a : odd; };
+        for (; j < width; ++j) {
+            const std::uint8_t* p = s + kSize * j;
+            const auto t = bilinear_terms<std::uint16_t>([&](int dx, int dy) -> std::uint16_t {
+                if constexpr (kSize == 1) {
+                    return pixel_at_8u(p, step, dx, dy);
+                } else {
+                    return pixel_at_16u(p, step / kSize, dx, dy);
+                }
+            });
+            std::uint16_t sr, sg, sb;
+            bilinear_outputs<kRedRow, std::uint16_t>(t, j % 2 == 0, choose, sr, sg, sb);
+            store_at<T>(r, j, static_cast<T>(sr));
+            store_at<T>(g, j, static_cast<T>(sg));
+            store_at<T>(b, j, static_cast<T>(sb));
         }
     }
-    auto choose = [](bool even, std::uint16_t a, std::uint16_t odd) { return even ? a : odd; };
-    for (; j < width; ++j) {
-        const T* p = s + j;
-        const auto t = bilinear_terms<std::uint16_t>(
-            [&](int dx, int dy) -> std::uint16_t { return fetch(p, step, dx, dy); });
-        std::uint16_t sr, sg, sb;
-        bilinear_outputs<kRedRow, std::uint16_t>(t, j % 2 == 0, choose, sr, sg, sb);
-        store_sample(r + j, static_cast<T>(sr));
-        store_sample(g + j, static_cast<T>(sg));
-        store_sample(b + j, static_cast<T>(sb));
-    }
-}
-
-constexpr auto kFetch8u = [](const std::uint8_t* p, int step, int dx, int dy) {
-    return pixel_at_8u(p, step, dx, dy);
-};
-constexpr auto kFetch16u = [](const std::uint16_t* p, int step, int dx, int dy) {
-    return pixel_at_16u(p, step, dx, dy);
 };
 
-KZ_CPU_CLONES void bilinear_red_row_8u(const std::uint8_t* __restrict s, int step, std::uint8_t* __restrict r,
-                                       std::uint8_t* __restrict g, std::uint8_t* __restrict b, int width)
+// Region row i starts at src + i x srcStep (bytes), and likewise in the planes.
+template <typename T>
+void bilinear(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi)
 {
-    bilinear_row<std::uint8_t, true>(s, step, r, g, b, width, kFetch8u);
-}
-
-KZ_CPU_CLONES void bilinear_blue_row_8u(const std::uint8_t* __restrict s, int step,
-                                        std::uint8_t* __restrict r, std::uint8_t* __restrict g,
-                                        std::uint8_t* __restrict b, int width)
-{
-    bilinear_row<std::uint8_t, false>(s, step, r, g, b, width, kFetch8u);
-}
-
-KZ_CPU_CLONES void bilinear_red_row_16u(const std::uint16_t* __restrict s, int step,
-                                        std::uint16_t* __restrict r, std::uint16_t* __restrict g,
-                                        std::uint16_t* __restrict b, int width)
-{
-    bilinear_row<std::uint16_t, true>(s, step, r, g, b, width, kFetch16u);
-}
-
-KZ_CPU_CLONES void bilinear_blue_row_16u(const std::uint16_t* __restrict s, int step,
-                                         std::uint16_t* __restrict r, std::uint16_t* __restrict g,
-                                         std::uint16_t* __restrict b, int width)
-{
-    bilinear_row<std::uint16_t, false>(s, step, r, g, b, width, kFetch16u);
-}
-
-// Steps are in samples here: srcStep and dstStep as the kernel works them.
-template <typename T, typename Row>
-void bilinear(const T* src, int srcStep, T* const dst[3], int dstStep, IppiSize roi, Row redRow, Row blueRow)
-{
+    const kz::CpuLevel level = kz::cpu_level();
     for (int i = 0; i < roi.height; ++i) {
-        const T* s = src + static_cast<std::ptrdiff_t>(i) * srcStep;
+        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(i) * srcStep;
         const std::ptrdiff_t d = static_cast<std::ptrdiff_t>(i) * dstStep;
-        Row row = (i % 2 == 0) ? redRow : blueRow;
-        row(s, srcStep, dst[0] + d, dst[1] + d, dst[2] + d, roi.width);
+        if (i % 2 == 0) {
+            kz::run_at<BilinearRow<T, true>>(level, s, srcStep, dst[0] + d, dst[1] + d, dst[2] + d, roi.width);
+        } else {
+            kz::run_at<BilinearRow<T, false>>(level, s, srcStep, dst[0] + d, dst[1] + d, dst[2] + d, roi.width);
+        }
     }
 }
 
@@ -395,13 +359,13 @@ void bilinear(const T* src, int srcStep, T* const dst[3], int dstStep, IppiSize 
 void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
                         IppiSize size, int phase)
 {
-    replicate<std::uint8_t>(src, srcStep, dst, dstStep, size, phase, replicate_cell_row_8u);
+    replicate<std::uint8_t>(src, srcStep, dst, dstStep, size, phase);
 }
 
 void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
                          IppiSize size, int phase)
 {
-    replicate<std::uint16_t>(src, srcStep, dst, dstStep, size, phase, replicate_cell_row_16u);
+    replicate<std::uint16_t>(src, srcStep, dst, dstStep, size, phase);
 }
 
 namespace {
@@ -442,17 +406,14 @@ void bayer_bilinear_origin(const tagKZMonoImage* raw, const tagKZColorImage* rgb
 void bayer_bilinear_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
                        IppiSize roi)
 {
-    bilinear<std::uint8_t>(src, srcStep, dst, dstStep, roi, bilinear_red_row_8u, bilinear_blue_row_8u);
+    bilinear<std::uint8_t>(src, srcStep, dst, dstStep, roi);
 }
 
 void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
                         IppiSize roi)
 {
-    std::uint16_t* const planes[3] = {reinterpret_cast<std::uint16_t*>(dst[0]),
-                                      reinterpret_cast<std::uint16_t*>(dst[1]),
-                                      reinterpret_cast<std::uint16_t*>(dst[2])};
-    bilinear<std::uint16_t>(reinterpret_cast<const std::uint16_t*>(src), srcStep / 2, planes, dstStep / 2,
-                            roi, bilinear_red_row_16u, bilinear_blue_row_16u);
+    // Rows are pitch / 2 samples apart, as the two-byte kernel steps them.
+    bilinear<std::uint16_t>(src, 2 * (srcStep / 2), dst, 2 * (dstStep / 2), roi);
 }
 
 }  // namespace pixkit

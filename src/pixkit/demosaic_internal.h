@@ -3,9 +3,10 @@
 
 #include "kzbayer.h"
 #include "primkit.h"
+#include "unaligned.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace pixkit {
 
@@ -74,13 +75,11 @@ void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* cons
     return p[dy * step + dx];
 }
 
-// Read as bytes: two-byte rows an odd number of bytes apart lie off the
-// sample alignment.
-[[gnu::always_inline]] inline std::uint16_t pixel_at_16u(const std::uint16_t* p, int step, int dx, int dy)
+// p is the address of a sample. Read as bytes: two-byte rows an odd number of
+// bytes apart lie off the sample alignment, so no uint16_t pointer is formed.
+[[gnu::always_inline]] inline std::uint16_t pixel_at_16u(const void* p, int step, int dx, int dy)
 {
-    std::uint16_t v;
-    std::memcpy(&v, p + dy * step + dx, sizeof v);
-    return v;
+    return kz::load_at<std::uint16_t>(p, static_cast<std::ptrdiff_t>(dy) * step + dx);
 }
 
 }  // namespace pixkit

@@ -168,19 +168,24 @@ template <typename T>
     return highest;
 }
 
-// The scans are built for the wider vector registers as well; the better
-// build is chosen when the library loads.
-KZ_CPU_CLONES void ScanBytes(const Samples<std::uint8_t>& image, std::vector<tagKZHotPixel>& found) {
-    Scan<std::uint8_t, std::int16_t>(image, found);
-}
-
-KZ_CPU_CLONES void ScanWords(const Samples<std::uint16_t>& image, std::vector<tagKZHotPixel>& found) {
-    if (HighestSample(image) <= kNarrowLimit) {
-        Scan<std::uint16_t, std::int16_t>(image, found);
-    } else {
-        Scan<std::uint16_t, int>(image, found);
+// The scans are built for every vector level and run at the processor's.
+struct ScanBytes {
+    [[gnu::always_inline]] void operator()(const Samples<std::uint8_t>* image,
+                                           std::vector<tagKZHotPixel>* found) const {
+        Scan<std::uint8_t, std::int16_t>(*image, *found);
     }
-}
+};
+
+struct ScanWords {
+    [[gnu::always_inline]] void operator()(const Samples<std::uint16_t>* image,
+                                           std::vector<tagKZHotPixel>* found) const {
+        if (HighestSample(*image) <= kNarrowLimit) {
+            Scan<std::uint16_t, std::int16_t>(*image, *found);
+        } else {
+            Scan<std::uint16_t, int>(*image, *found);
+        }
+    }
+};
 
 template <typename T>
 void Correct(const Samples<T>& image, int count, const tagKZPoint* points) {
@@ -209,9 +214,11 @@ KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorith
     if (image->data != nullptr && image->width >= 5 && image->height >= 5) {
         try {
             if (image->bitDepth == 8) {
-                ScanBytes(SamplesOf<std::uint8_t>(*image), found);
+                const Samples<std::uint8_t> samples = SamplesOf<std::uint8_t>(*image);
+                kz::dispatch<ScanBytes>(&samples, &found);
             } else {
-                ScanWords(SamplesOf<std::uint16_t>(*image), found);
+                const Samples<std::uint16_t> samples = SamplesOf<std::uint16_t>(*image);
+                kz::dispatch<ScanWords>(&samples, &found);
             }
         } catch (const std::bad_alloc&) {
             result = KZ_FAILURE;

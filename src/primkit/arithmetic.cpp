@@ -19,7 +19,8 @@ constexpr int kMax = std::numeric_limits<T>::max();
 // Written as the compiler's saturating-subtract idiom for bytes (one packed
 // instruction); 16-bit samples are widened, subtracted and clamped.
 template <typename T>
-PRIMKIT_ROW_KERNEL void subRow(const T* __restrict src, T* __restrict srcDst, int len)
+struct SubRow {
+[[gnu::always_inline]] void operator()(const T* __restrict src, T* __restrict srcDst, int len) const
 {
     for (int i = 0; i < len; ++i) {
         if constexpr (std::is_unsigned_v<T>) {
@@ -30,6 +31,7 @@ PRIMKIT_ROW_KERNEL void subRow(const T* __restrict src, T* __restrict srcDst, in
         }
     }
 }
+};
 
 // Beyond 20 bits either way every difference of two 16-bit samples rounds to 0
 // or saturates, so larger factors change nothing.
@@ -68,19 +70,21 @@ IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor)
     // The fast row takes its two pointers as unaliased; an image minus itself
     // goes the plain way.
     if (scaleFactor == 0 && src != srcDst) {
-        subRow(src, srcDst, len);
+        kz::dispatch<SubRow<T>>(src, srcDst, len);
     } else {
         subRowScaled(src, srcDst, len, std::clamp(scaleFactor, -kScaleLimit, kScaleLimit));
     }
     return ippStsNoErr;
 }
 
-PRIMKIT_ROW_KERNEL void thresholdRow(Ipp16s* row, int width, Ipp16s threshold)
-{
-    for (int x = 0; x < width; ++x) {
-        row[x] = std::max(row[x], threshold);
+struct ThresholdRow {
+    [[gnu::always_inline]] void operator()(unsigned char* row, int width, Ipp16s threshold) const
+    {
+        for (int x = 0; x < width; ++x) {
+            store_at<Ipp16s>(row, x, std::max(load_at<Ipp16s>(row, x), threshold));
+        }
     }
-}
+};
 
 }  // namespace
 }  // namespace primkit
@@ -104,8 +108,9 @@ IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize ro
     if (IppStatus status = checkImage(pSrcDst, srcDstStep, roiSize); status != ippStsNoErr) {
         return status;
     }
+    const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < roiSize.height; ++y) {
-        thresholdRow(rowAt(pSrcDst, srcDstStep, y), roiSize.width, threshold);
+        kz::run_at<ThresholdRow>(level, rowAt(pSrcDst, srcDstStep, y), roiSize.width, threshold);
     }
     return ippStsNoErr;
 }

@@ -63,8 +63,11 @@ inline void buildTaps(const Twist& t, TapTable& taps)
 }
 
 template <typename T>
-PRIMKIT_ROW_KERNEL void twistRow(const T* src, T* dst, int width, const TapTable& taps)
+struct TwistRow {
+[[gnu::always_inline]] void operator()(const unsigned char* src, unsigned char* dst, int width,
+                                       const TapTable* tapTable) const
 {
+    const TapTable& taps = *tapTable;
     // Two zero samples each side give the outer taps of the first and last
     // pixel something finite to multiply.
     float in[3 * kBlock + 4];
@@ -72,9 +75,9 @@ PRIMKIT_ROW_KERNEL void twistRow(const T* src, T* dst, int width, const TapTable
     in[0] = in[1] = 0.0f;
     for (int x0 = 0; x0 < width; x0 += kBlock) {
         const int n = 3 * (width - x0 < kBlock ? width - x0 : kBlock);
-        const T* s = src + 3 * x0;
+        const unsigned char* s = src + 3 * sizeof(T) * static_cast<std::ptrdiff_t>(x0);
         for (int j = 0; j < n; ++j) {
-            in[j + 2] = s[j];
+            in[j + 2] = load_at<T>(s, j);
         }
         in[n + 2] = in[n + 3] = 0.0f;
         for (int j = 0; j < n; ++j) {
@@ -88,36 +91,41 @@ PRIMKIT_ROW_KERNEL void twistRow(const T* src, T* dst, int width, const TapTable
             v = v > 0.0f ? v : 0.0f;
             levels[j] = v < kMaxSample<T> ? v : kMaxSample<T>;
         }
-        T* d = dst + 3 * x0;
+        unsigned char* d = dst + 3 * sizeof(T) * static_cast<std::ptrdiff_t>(x0);
         for (int j = 0; j < n; ++j) {
-            d[j] = static_cast<T>(static_cast<int>(levels[j]));
+            store_at<T>(d, j, static_cast<T>(static_cast<int>(levels[j])));
         }
     }
 }
+};
 
 // Planar rows; each source plane may equal its destination plane.
 template <typename T>
-PRIMKIT_ROW_KERNEL void twistPlanarRow(const T* s0, const T* s1, const T* s2, T* d0, T* d1, T* d2, int width,
-                                       const Twist& t)
+struct TwistPlanarRow {
+[[gnu::always_inline]] void operator()(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
+                                       unsigned char* d0, unsigned char* d1, unsigned char* d2, int width,
+                                       const Twist* twist) const
 {
+    const Twist& t = *twist;
     float levels[3][kBlock];
     for (int x0 = 0; x0 < width; x0 += kBlock) {
         const int n = width - x0 < kBlock ? width - x0 : kBlock;
         for (int i = 0; i < n; ++i) {
-            const float c0 = s0[x0 + i];
-            const float c1 = s1[x0 + i];
-            const float c2 = s2[x0 + i];
+            const float c0 = load_at<T>(s0, x0 + i);
+            const float c1 = load_at<T>(s1, x0 + i);
+            const float c2 = load_at<T>(s2, x0 + i);
             levels[0][i] = twistLevel(t.m[0], c0, c1, c2, kMaxSample<T>);
             levels[1][i] = twistLevel(t.m[1], c0, c1, c2, kMaxSample<T>);
             levels[2][i] = twistLevel(t.m[2], c0, c1, c2, kMaxSample<T>);
         }
         for (int i = 0; i < n; ++i) {
-            d0[x0 + i] = static_cast<T>(static_cast<int>(levels[0][i]));
-            d1[x0 + i] = static_cast<T>(static_cast<int>(levels[1][i]));
-            d2[x0 + i] = static_cast<T>(static_cast<int>(levels[2][i]));
+            store_at<T>(d0, x0 + i, static_cast<T>(static_cast<int>(levels[0][i])));
+            store_at<T>(d1, x0 + i, static_cast<T>(static_cast<int>(levels[1][i])));
+            store_at<T>(d2, x0 + i, static_cast<T>(static_cast<int>(levels[2][i])));
         }
     }
 }
+};
 
 template <typename T>
 IppStatus twistC3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp32f twist[3][4])
@@ -130,8 +138,9 @@ IppStatus twistC3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size,
     }
     TapTable taps;
     buildTaps(loadTwist(twist), taps);
+    const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        twistRow(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width, taps);
+        kz::run_at<TwistRow<T>>(level, rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width, &taps);
     }
     return ippStsNoErr;
 }
@@ -147,10 +156,11 @@ IppStatus twistP3(const T* const src[3], int srcStep, T* const dst[3], int dstSt
         return status;
     }
     const Twist t = loadTwist(twist);
+    const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        twistPlanarRow(rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y),
-                       rowAt(dst[0], dstStep, y), rowAt(dst[1], dstStep, y), rowAt(dst[2], dstStep, y),
-                       size.width, t);
+        kz::run_at<TwistPlanarRow<T>>(level, rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y),
+                                      rowAt(src[2], srcStep, y), rowAt(dst[0], dstStep, y),
+                                      rowAt(dst[1], dstStep, y), rowAt(dst[2], dstStep, y), size.width, &t);
     }
     return ippStsNoErr;
 }

@@ -3,6 +3,9 @@
 
 #include "primkit_internal.h"
 
+#include <immintrin.h>
+
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -33,17 +36,20 @@ IppStatus copyRows(const void* src, int srcStep, void* dst, int dstStep, IppiSiz
 
 // Precondition: the rows of src, dst and mask do not overlap.
 template <typename T>
-PRIMKIT_ROW_KERNEL void maskedCopyRow(const T* __restrict src, T* __restrict dst,
-                                      const Ipp8u* __restrict mask, int width)
-{
-    // A bit select rather than a conditional store, which the vectoriser
-    // would have to leave as a branch.
-    using U = std::make_unsigned_t<T>;
-    for (int x = 0; x < width; ++x) {
-        const U keep = mask[x] != 0 ? U(0) : U(~U(0));
-        dst[x] = static_cast<T>((static_cast<U>(src[x]) & U(~keep)) | (static_cast<U>(dst[x]) & keep));
+struct MaskedCopyRow {
+    [[gnu::always_inline]] void operator()(const unsigned char* __restrict src, unsigned char* __restrict dst,
+                                           const Ipp8u* __restrict mask, int width) const
+    {
+        // A bit select rather than a conditional store, which the vectoriser
+        // would have to leave as a branch.
+        using U = std::make_unsigned_t<T>;
+        for (int x = 0; x < width; ++x) {
+            const U keep = mask[x] != 0 ? U(0) : U(~U(0));
+            const U v = static_cast<U>((load_at<U>(src, x) & U(~keep)) | (load_at<U>(dst, x) & keep));
+            store_at<U>(dst, x, v);
+        }
     }
-}
+};
 
 template <typename T>
 IppStatus maskedCopy(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp8u* mask,
@@ -58,20 +64,218 @@ IppStatus maskedCopy(const T* src, int srcStep, T* dst, int dstStep, IppiSize si
     if (maskStep < 1) {
         return ippStsStepErr;
     }
+    const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        maskedCopyRow(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), rowAt(mask, maskStep, y), size.width);
+        kz::run_at<MaskedCopyRow<T>>(level, rowAt(src, srcStep, y), rowAt(dst, dstStep, y),
+                                     rowAt(mask, maskStep, y), size.width);
     }
     return ippStsNoErr;
 }
 
+// ---------------------------------------------------------------------------
+// Plane interleaving
+//
+// Output sample q of a run is channel q % 3 of pixel q / 3. The AVX-512
+// kernels take 64 one-byte or 32 two-byte pixels of each plane per step and
+// build each of the three output vectors with one two-source permute (its
+// channel 0 and 1 samples) merged with a permute of the third plane; the
+// other levels leave the loop to the vectoriser.
+
 template <typename T>
-PRIMKIT_ROW_KERNEL void interleaveRow(const T* __restrict p0, const T* __restrict p1, const T* __restrict p2,
-                                      T* __restrict dst, int width)
+[[gnu::always_inline]] inline void interleavePixels(const unsigned char* __restrict p0,
+                                                    const unsigned char* __restrict p1,
+                                                    const unsigned char* __restrict p2,
+                                                    unsigned char* __restrict dst, int from, int to)
 {
-    for (int x = 0; x < width; ++x) {
-        dst[3 * x + 0] = p0[x];
-        dst[3 * x + 1] = p1[x];
-        dst[3 * x + 2] = p2[x];
+    for (int x = from; x < to; ++x) {
+        store_at<T>(dst, 3 * x + 0, load_at<T>(p0, x));
+        store_at<T>(dst, 3 * x + 1, load_at<T>(p1, x));
+        store_at<T>(dst, 3 * x + 2, load_at<T>(p2, x));
+    }
+}
+
+template <typename T>
+struct InterleaveRow {
+    [[gnu::always_inline]] void operator()(const unsigned char* p0, const unsigned char* p1,
+                                           const unsigned char* p2, unsigned char* dst, int width) const
+    {
+        interleavePixels<T>(p0, p1, p2, dst, 0, width);
+    }
+};
+
+// The permute indices of output vector m (V samples per vector): from the
+// first two planes (index + V selects the second), and from the third.
+template <int V>
+struct InterleaveIndices {
+    alignas(64) std::uint16_t fromFirstTwo[3][V];
+    alignas(64) std::uint16_t fromThird[3][V];
+    std::uint64_t thirdMask[3];
+};
+
+template <int V>
+constexpr InterleaveIndices<V> makeInterleaveIndices()
+{
+    InterleaveIndices<V> t = {};
+    for (int m = 0; m < 3; ++m) {
+        t.thirdMask[m] = 0;
+        for (int j = 0; j < V; ++j) {
+            const int q = m * V + j;
+            const int pixel = q / 3;
+            const int channel = q % 3;
+            t.fromFirstTwo[m][j] = static_cast<std::uint16_t>(channel == 1 ? V + pixel : pixel);
+            t.fromThird[m][j] = static_cast<std::uint16_t>(pixel);
+            if (channel == 2) {
+                t.thirdMask[m] |= std::uint64_t{1} << j;
+            }
+        }
+    }
+    return t;
+}
+
+constexpr InterleaveIndices<64> kByteInterleave = makeInterleaveIndices<64>();
+constexpr InterleaveIndices<32> kWordInterleave = makeInterleaveIndices<32>();
+
+template <int V, typename Byte>
+KZ_TARGET_AVX512 inline __m512i indexVector(const std::uint16_t (&idx)[V])
+{
+    alignas(64) Byte narrow[64];
+    for (int j = 0; j < V; ++j) {
+        if constexpr (sizeof(Byte) == 1) {
+            narrow[j] = static_cast<Byte>(idx[j]);
+        } else {
+            narrow[j] = idx[j];
+        }
+    }
+    return _mm512_load_si512(narrow);
+}
+
+KZ_TARGET_AVX512 void interleave8uAvx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination,
+                                         int dstStep, IppiSize size)
+{
+    const InterleaveIndices<64>& t = kByteInterleave;
+    __m512i first[3], third[3];
+    __mmask64 mask[3];
+    for (int m = 0; m < 3; ++m) {
+        first[m] = indexVector<64, std::uint8_t>(t.fromFirstTwo[m]);
+        third[m] = indexVector<64, std::uint8_t>(t.fromThird[m]);
+        mask[m] = t.thirdMask[m];
+    }
+    const int width = size.width;
+    for (int y = 0; y < size.height; ++y) {
+    const unsigned char* p0 = rowAt(src[0], srcStep, y);
+    const unsigned char* p1 = rowAt(src[1], srcStep, y);
+    const unsigned char* p2 = rowAt(src[2], srcStep, y);
+    unsigned char* dst = rowAt(destination, dstStep, y);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i a = _mm512_loadu_si512(p0 + x);
+        const __m512i b = _mm512_loadu_si512(p1 + x);
+        const __m512i c = _mm512_loadu_si512(p2 + x);
+        unsigned char* d = dst + 3 * static_cast<std::ptrdiff_t>(x);
+        for (int m = 0; m < 3; ++m) {
+            const __m512i ab = _mm512_permutex2var_epi8(a, first[m], b);
+            _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi8(ab, mask[m], third[m], c));
+        }
+    }
+    interleavePixels<Ipp8u>(p0, p1, p2, dst, x, width);
+    }
+}
+
+KZ_TARGET_AVX512 void interleave16uAvx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination,
+                                          int dstStep, IppiSize size)
+{
+    const InterleaveIndices<32>& t = kWordInterleave;
+    __m512i first[3], third[3];
+    __mmask32 mask[3];
+    for (int m = 0; m < 3; ++m) {
+        first[m] = indexVector<32, std::uint16_t>(t.fromFirstTwo[m]);
+        third[m] = indexVector<32, std::uint16_t>(t.fromThird[m]);
+        mask[m] = static_cast<__mmask32>(t.thirdMask[m]);
+    }
+    const int width = size.width;
+    for (int y = 0; y < size.height; ++y) {
+    const unsigned char* p0 = rowAt(src[0], srcStep, y);
+    const unsigned char* p1 = rowAt(src[1], srcStep, y);
+    const unsigned char* p2 = rowAt(src[2], srcStep, y);
+    unsigned char* dst = rowAt(destination, dstStep, y);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m512i a = _mm512_loadu_si512(p0 + 2 * static_cast<std::ptrdiff_t>(x));
+        const __m512i b = _mm512_loadu_si512(p1 + 2 * static_cast<std::ptrdiff_t>(x));
+        const __m512i c = _mm512_loadu_si512(p2 + 2 * static_cast<std::ptrdiff_t>(x));
+        unsigned char* d = dst + 6 * static_cast<std::ptrdiff_t>(x);
+        for (int m = 0; m < 3; ++m) {
+            const __m512i ab = _mm512_permutex2var_epi16(a, first[m], b);
+            _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi16(ab, mask[m], third[m], c));
+        }
+    }
+    interleavePixels<Ipp16u>(p0, p1, p2, dst, x, width);
+    }
+}
+
+// AVX2: each 128-bit lane interleaves 16 bytes of each plane (16 one-byte or
+// 8 two-byte pixels) into 48 output bytes: output vector m of the lane is the
+// OR of three byte shuffles, one per plane, that place its samples and zero
+// the rest. The two lanes hold consecutive pixel groups.
+struct LaneShuffles {
+    alignas(32) std::uint8_t from[3][3][32];  // [output vector][plane][lane byte]
+};
+
+constexpr LaneShuffles makeLaneShuffles(int sampleBytes)
+{
+    LaneShuffles t = {};
+    for (int m = 0; m < 3; ++m) {
+        for (int j = 0; j < 16; ++j) {
+            const int byte = 16 * m + j;
+            const int q = byte / sampleBytes;
+            const int pixel = q / 3;
+            const int channel = q % 3;
+            for (int c = 0; c < 3; ++c) {
+                const std::uint8_t v =
+                    c == channel ? static_cast<std::uint8_t>(pixel * sampleBytes + byte % sampleBytes) : 0x80;
+                t.from[m][c][j] = v;
+                t.from[m][c][16 + j] = v;
+            }
+        }
+    }
+    return t;
+}
+
+constexpr LaneShuffles kByteLaneShuffles = makeLaneShuffles(1);
+constexpr LaneShuffles kWordLaneShuffles = makeLaneShuffles(2);
+
+template <typename T>
+KZ_TARGET_AVX2 void interleaveAvx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size)
+{
+    constexpr int kSize = static_cast<int>(sizeof(T));
+    constexpr int kLanePixels = 16 / kSize;
+    const LaneShuffles& t = kSize == 1 ? kByteLaneShuffles : kWordLaneShuffles;
+    __m256i shuffle[3][3];
+    for (int m = 0; m < 3; ++m) {
+        for (int c = 0; c < 3; ++c) {
+            shuffle[m][c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.from[m][c]));
+        }
+    }
+    for (int y = 0; y < size.height; ++y) {
+        const unsigned char* p[3] = {rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y)};
+        unsigned char* dst = rowAt(destination, dstStep, y);
+        int x = 0;
+        for (; x + 2 * kLanePixels <= size.width; x += 2 * kLanePixels) {
+            __m256i in[3];
+            for (int c = 0; c < 3; ++c) {
+                in[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[c] + kSize * x));
+            }
+            unsigned char* d = dst + 3 * kSize * static_cast<std::ptrdiff_t>(x);
+            for (int m = 0; m < 3; ++m) {
+                const __m256i v = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(in[0], shuffle[m][0]), _mm256_shuffle_epi8(in[1], shuffle[m][1])),
+                    _mm256_shuffle_epi8(in[2], shuffle[m][2]));
+                // Lane 0 is the first group's output vector m, lane 1 the second's.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * m), _mm256_castsi256_si128(v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * m), _mm256_extracti128_si256(v, 1));
+            }
+        }
+        interleavePixels<T>(p[0], p[1], p[2], dst, x, size.width);
     }
 }
 
@@ -84,9 +288,22 @@ IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, Ip
     if (IppStatus status = checkImages(src[0], srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
+    const CpuLevel level = kz::cpu_level();
+    if (level == CpuLevel::kAvx512) {
+        if constexpr (sizeof(T) == 1) {
+            interleave8uAvx512(src, srcStep, dst, dstStep, size);
+        } else {
+            interleave16uAvx512(src, srcStep, dst, dstStep, size);
+        }
+        return ippStsNoErr;
+    }
+    if (level == CpuLevel::kAvx2) {
+        interleaveAvx2(src, srcStep, dst, dstStep, size);
+        return ippStsNoErr;
+    }
     for (int y = 0; y < size.height; ++y) {
-        interleaveRow(rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y),
-                      rowAt(dst, dstStep, y), size.width);
+        kz::run_at<InterleaveRow<T>>(level, rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y),
+                                     rowAt(src[2], srcStep, y), rowAt(dst, dstStep, y), size.width);
     }
     return ippStsNoErr;
 }

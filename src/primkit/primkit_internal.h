@@ -4,26 +4,25 @@
 #include "primkit.h"
 
 #include "cpu_dispatch.h"
+#include "unaligned.h"
 
 #include <cstddef>
 #include <type_traits>
 
-// Row kernels are built three times, for the x86-64 baseline, for x86-64-v2
-// (SSSE3 byte shuffles, which the three-channel kernels need to vectorise) and
-// for x86-64-v3 (AVX2); the loader picks the best the processor runs. All
-// three compute the same IEEE operations in the same order, so their results
-// are identical.
-#define PRIMKIT_ROW_KERNEL KZ_CPU_CLONES
-
 namespace primkit {
 
-// Steps are in bytes and need not be multiples of the sample size, so rows are
-// addressed through byte offsets.
+using kz::CpuLevel;
+using kz::load_at;
+using kz::store_at;
+
+// Steps are in bytes and need not be multiples of the sample size, so rows
+// are addressed as bytes; two-byte samples are then moved with load_at and
+// store_at, and no pointer to a misaligned sample is formed.
 template <typename T>
-inline T* rowAt(T* base, int step, int y)
+inline auto rowAt(T* base, int step, int y)
 {
     using Byte = std::conditional_t<std::is_const_v<T>, const unsigned char, unsigned char>;
-    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * y);
+    return reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * y;
 }
 
 // True when a three-plane image, or any of its planes, is missing.

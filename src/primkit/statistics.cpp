@@ -16,24 +16,26 @@ template <typename Acc>
 constexpr int kRun = sizeof(Acc) == 2 ? 256 : 32768;
 
 template <typename T, typename Acc>
-PRIMKIT_ROW_KERNEL Acc sumRun(const T* __restrict p, int n)
+[[gnu::always_inline]] inline Acc sumRun(const unsigned char* __restrict p, int n)
 {
     Acc sum = 0;
     for (int i = 0; i < n; ++i) {
-        sum = static_cast<Acc>(sum + p[i]);
+        sum = static_cast<Acc>(sum + load_at<T>(p, i));
     }
     return sum;
 }
 
 template <typename T, typename Acc>
-std::int64_t sumRow(const T* p, int n)
-{
-    std::int64_t total = 0;
-    for (int i = 0; i < n; i += kRun<Acc>) {
-        total += sumRun<T, Acc>(p + i, n - i < kRun<Acc> ? n - i : kRun<Acc>);
+struct SumRow {
+    [[gnu::always_inline]] std::int64_t operator()(const unsigned char* p, int n) const
+    {
+        std::int64_t total = 0;
+        for (int i = 0; i < n; i += kRun<Acc>) {
+            total += sumRun<T, Acc>(p + i * sizeof(T), n - i < kRun<Acc> ? n - i : kRun<Acc>);
+        }
+        return total;
     }
-    return total;
-}
+};
 
 // Three-channel sums. 48 consecutive samples hold 16 whole pixels, so lane j of
 // a 48-wide accumulator always sees channel j % 3: the inner loop is a plain
@@ -41,17 +43,18 @@ std::int64_t sumRow(const T* p, int n)
 constexpr int kLanes = 48;
 
 template <typename T, typename Acc>
-PRIMKIT_ROW_KERNEL void sumRowC3(const T* p, int width, std::int64_t total[3])
+struct SumRowC3 {
+[[gnu::always_inline]] void operator()(const unsigned char* p, int width, std::int64_t* total) const
 {
     const int samples = 3 * width;
     int i = 0;
     while (samples - i >= kLanes) {
         Acc lanes[kLanes] = {};
         const int blocks = std::min((samples - i) / kLanes, kRun<Acc>);
-        const T* __restrict q = p + i;
+        const unsigned char* __restrict q = p + i * sizeof(T);
         for (int b = 0; b < blocks; ++b) {
             for (int j = 0; j < kLanes; ++j) {
-                lanes[j] = static_cast<Acc>(lanes[j] + q[kLanes * b + j]);
+                lanes[j] = static_cast<Acc>(lanes[j] + load_at<T>(q, kLanes * b + j));
             }
         }
         for (int j = 0; j < kLanes; ++j) {
@@ -60,9 +63,10 @@ PRIMKIT_ROW_KERNEL void sumRowC3(const T* p, int width, std::int64_t total[3])
         i += blocks * kLanes;
     }
     for (; i < samples; ++i) {
-        total[i % 3] += p[i];
+        total[i % 3] += load_at<T>(p, i);
     }
 }
+};
 
 template <typename T, typename Acc>
 IppStatus meanC1(const T* src, int step, IppiSize size, Ipp64f* mean)
@@ -74,8 +78,9 @@ IppStatus meanC1(const T* src, int step, IppiSize size, Ipp64f* mean)
         return status;
     }
     std::int64_t total = 0;
+    const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        total += sumRow<T, Acc>(rowAt(src, step, y), size.width);
+        total += kz::run_at<SumRow<T, Acc>>(level, rowAt(src, step, y), size.width);
     }
     *mean = static_cast<double>(total) / (static_cast<double>(size.width) * size.height);
     return ippStsNoErr;
@@ -91,8 +96,9 @@ IppStatus meanC3(const T* src, int step, IppiSize size, Ipp64f mean[3])
         return status;
     }
     std::int64_t total[3] = {0, 0, 0};
+    const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        sumRowC3<T, Acc>(rowAt(src, step, y), size.width, total);
+        kz::run_at<SumRowC3<T, Acc>>(level, rowAt(src, step, y), size.width, &total[0]);
     }
     const double count = static_cast<double>(size.width) * size.height;
     for (int k = 0; k < 3; ++k) {

@@ -4,6 +4,7 @@
 #include "pixkit/white_balance_internal.h"
 
 #include "colour_reference.h"
+#include "cpu_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,9 @@ TEST(ColorTwist, EachPassBuildsItsMatrix)
     }
 }
 
-// The sweep that runs where the processor lacks the vector units.
+// The sweep at one vector level.
 template <typename T>
-void plain_sweep_matches_three_passes(std::uint32_t seed)
+void sweep_matches_three_passes(std::uint32_t seed)
 {
     std::mt19937 rng(seed);
     const ColourPasses p = {{1.375f, 1.0f, 2.24f},
@@ -72,27 +73,29 @@ void plain_sweep_matches_three_passes(std::uint32_t seed)
                             -3.0f};
     const float matrix[9] = {1.2f, -0.15f, -0.05f, -0.1f, 1.3f, -0.2f, 0, -0.4f, 1.4f};
     const float wb[3] = {1, 1, 1};
-    for (int width : {1, 5, 40}) {
+    for (int width : {1, 5, 40, 64, 65, 131}) {
         Image<T> img(width, 3, false, 1);
         colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         Image<T> want(img);
         colour_reference::three_passes(want, matrix, p.gains, p.globalGain, static_cast<int>(p.globalOffset),
                                        wb);
         if constexpr (sizeof(T) == 1) {
-            colour_sweep_8u_plain(img.samples.data(), img.rec.pitch, img.samples.data(), img.rec.pitch,
-                                  {width, 3}, p);
+            colour_sweep_8u(img.rec.planes[0], img.rec.pitch, img.rec.planes[0], img.rec.pitch, {width, 3}, p);
         } else {
-            colour_sweep_16u_plain(img.samples.data(), img.rec.pitch, img.samples.data(), img.rec.pitch,
-                                   {width, 3}, p);
+            colour_sweep_16u(img.rec.planes[0], img.rec.pitch, img.rec.planes[0], img.rec.pitch, {width, 3}, p);
         }
         ASSERT_EQ(img.samples, want.samples) << "width " << width;
     }
 }
 
-TEST(ColourSweep, PlainFormsMatchThreeTwistPasses)
+TEST(ColourSweep, EveryLevelMatchesThreeTwistPasses)
 {
-    plain_sweep_matches_three_passes<std::uint8_t>(51);
-    plain_sweep_matches_three_passes<std::uint16_t>(52);
+    for (kz::CpuLevel level : kztest::cpu_levels()) {
+        const kztest::ScopedCpuLevel cap(level);
+        SCOPED_TRACE(kztest::level_name(level));
+        sweep_matches_three_passes<std::uint8_t>(51);
+        sweep_matches_three_passes<std::uint16_t>(52);
+    }
 }
 
 TEST(GainOffsetKernels, KeepTheLowBitsWithoutSaturating)

@@ -6,6 +6,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +108,46 @@ TEST(SignalAllocator, GivesAlignedZeroedBlocks)
     }
     EXPECT_EQ(ippsMalloc_8u(0), nullptr);
     EXPECT_EQ(ippsMalloc_8u(-5), nullptr);
+}
+
+// Pages of a block that are resident in memory.
+std::size_t residentPages(const unsigned char* block, std::size_t len)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + len) / page * page;
+    std::vector<unsigned char> resident((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) {
+        ADD_FAILURE() << "mincore failed";
+        return 0;
+    }
+    std::size_t count = 0;
+    for (unsigned char r : resident) {
+        count += r & 1;
+    }
+    return count;
+}
+
+TEST(SignalAllocator, LargeBlocksTakeMemoryOnlyWhereWritten)
+{
+    // The size of a camera's double buffer; mixed with a small block, both
+    // freed through either free function.
+    constexpr std::size_t kLen = 31457280;
+    Ipp8u* small = ippsMalloc_8u(100);
+    Ipp8u* block = ippsMalloc_8u(static_cast<int>(kLen));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(residentPages(block, kLen), 0u);
+    block[kLen / 2] = 7;
+    EXPECT_EQ(residentPages(block, kLen), 1u);
+    EXPECT_EQ(block[kLen / 2 + 1], 0);
+    int step = 0;
+    Ipp16u* image = ippiMalloc_16u_P3(2592, 1944, &step);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(residentPages(reinterpret_cast<unsigned char*>(image), 3u * 1944 * step), 0u);
+    ippsFree(image);
+    ippiFree(block);
+    ippsFree(small);
 }
 
 TEST(SignalAllocator, FreeingNullIsHarmless)
