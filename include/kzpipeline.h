@@ -176,11 +176,10 @@ public:
     // byte at depth 8, two otherwise) into the black-reference image. 0, or
     // -1 without a frame or before the images exist.
     KZResult set_black_reference(const unsigned char* frame);
-    // Takes the next frame from the double buffer as the fetch stage would
-    // (waiting at most timeoutMs for a hand-over while none is flagged, and
-    // putting streamed 12-bit words in order) and copies it into the black-
-    // reference image before any stage has touched it. The display thread is
-    // parked meanwhile, so that frame is not displayed. 0, or -1 when no
+    // Copies the next frame the double buffer hands over (the one flagged
+    // now, or else the next within timeoutMs) into the black-reference image,
+    // as delivered: streamed 12-bit words are put in order, and no stage has
+    // touched it. The frame stays flagged for the display. 0, or -1 when no
     // frame came in time or the images do not exist.
     KZResult grab_black_reference(DWORD timeoutMs);
     // The current raw frame as a .bin file: 0, or -1 for any failure

@@ -32,23 +32,32 @@ KZResult attach_frame(tagKZImagingPipelineContext* ctx, const CVFEDualBuffer& bu
 
 }  // namespace
 
+// The frame is copied out of the back buffer under the lock, as a copy
+// writer would put it there, and stays flagged for the display: the reader's
+// own buffer and raw image, which a sink may be reading, are not touched.
 KZResult CKZImagingPipeline::grab_black_reference(DWORD timeoutMs) {
-    // With the display thread parked, this thread is the reader.
     QuietScope quiet(*this);
     CVFEDualBuffer* buffer = m_Context.pDualBuffer;
-    if (buffer == nullptr || !m_Context.bBuffersReady) return KZ_FAILURE;
+    tagKZMonoImage& reference = m_Context.imgBlackReference;
+    const std::size_t bytes = static_cast<std::size_t>(reference.pitch) * static_cast<std::size_t>(reference.height);
+    if (buffer == nullptr || !m_Context.bBuffersReady || bytes == 0 ||
+        static_cast<long long>(bytes) > buffer->m_nFrameBytes) {
+        return KZ_FAILURE;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    unsigned char* frame = nullptr;
-    while (!kz::handover::take_flagged_frame(*buffer, frame)) {
+    for (;;) {
+        {
+            CScopedLock lock(buffer->m_Lock);
+            if (buffer->m_bRefresh) {
+                std::memcpy(reference.data, buffer->m_pBuffer[buffer->m_nIndex ^ 1], bytes);
+                break;
+            }
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return KZ_FAILURE;
         buffer->m_NewFrameEvent.Wait(static_cast<DWORD>(left.count()));
     }
-    if (attach_frame(&m_Context, *buffer, frame) != KZ_SUCCESS) return KZ_FAILURE;
-    if (buffer->m_bDescramble12b != 0 && m_Context.imgRaw.bitDepth != 8) descramble_12b(m_Context.imgRaw);
-    const tagKZMonoImage& raw = m_Context.imgRaw;
-    tagKZMonoImage& reference = m_Context.imgBlackReference;
-    std::memcpy(reference.data, raw.data, static_cast<std::size_t>(raw.pitch) * static_cast<std::size_t>(raw.height));
+    if (buffer->m_bDescramble12b != 0 && reference.bitDepth != 8) descramble_12b(reference);
     return KZ_SUCCESS;
 }
 

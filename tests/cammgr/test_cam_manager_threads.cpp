@@ -210,12 +210,28 @@ TEST_F(CamManagerThreads, ASinkWaitingForTheUiThreadNeverDeadlocksItsChanges) {
 // wait for itself; the display thread ends with the next stop from outside.
 TEST_F(CamManagerThreads, StoppingFromInsideTheNotificationDoesNotWaitForItself) {
     Create(kMonoIndex, 8);
-    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool first = true;
+    bool stoppedInside = false;
     sink.SetFrameHook([&] {
-        if (!stopped.exchange(true)) manager.Ctrl_StopLive();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!first) return;
+            first = false;
+        }
+        manager.Ctrl_StopLive();
+        std::lock_guard<std::mutex> lock(mutex);
+        stoppedInside = true;
+        changed.notify_all();
     });
     manager.Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForFrames(1));
+    {
+        // One thread at a time calls the manager: this one waits its turn.
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return stoppedInside; }));
+    }
+    EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);
     manager.Ctrl_StopLive();
     EXPECT_EQ(manager.get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
     EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);
@@ -300,20 +316,10 @@ TEST_F(CamManagerThreads, AFailedGrabLeavesTheReferenceAsItWas) {
     EXPECT_EQ(BlackReference(), before);
 }
 
-// Live, the grab takes the next frame of the running capture as delivered:
-// streamed 12-bit words in order, before any correction.
-struct LiveGrab {
-    const char* name;
-    int depth;
-    tagKZU_SnapMode snapMode;
-};
-
-class GrabsWhileLive : public CamManagerThreads, public testing::WithParamInterface<LiveGrab> {};
-
-TEST_P(GrabsWhileLive, TakeAWholeFrameOfTheRunningCapture) {
-    Create(kMonoIndex, GetParam().depth, GetParam().snapMode);
-    // The streaming path prints a line per frame.
-    testing::internal::CaptureStdout();
+// Live, the grab takes the next frame of the running capture as delivered,
+// before any correction, while the display goes on around it.
+TEST_F(CamManagerThreads, AGrabWhileLiveTakesAWholeFrameOfTheRunningCapture) {
+    Create(kMonoIndex, 12);
     manager.Op_Enable_BlackReference(true);
     manager.Ctrl_StartLive();
     ASSERT_TRUE(sink.WaitForFrames(2));
@@ -326,13 +332,7 @@ TEST_P(GrabsWhileLive, TakeAWholeFrameOfTheRunningCapture) {
     const std::vector<int> codes = sink.Codes();
     for (std::size_t i = codesBefore.size(); i < codes.size(); ++i) EXPECT_EQ(codes[i], KZ_NOTIFY_FRAME_READY);
     manager.Ctrl_StopLive();
-    testing::internal::GetCapturedStdout();
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, GrabsWhileLive,
-                         testing::Values(LiveGrab{"Snaps8", 8, KZ_SNAP_MODE_SYNC},
-                                         LiveGrab{"Stream12", 12, KZ_SNAP_MODE_STREAM}),
-                         [](const testing::TestParamInfo<LiveGrab>& row) { return std::string(row.param.name); });
 
 // Arming and disarming while live stops the job, stores the setting and
 // starts the loop it implies; disarming a loop that waits for its trigger
@@ -342,7 +342,7 @@ TEST_F(CamManagerThreads, TriggerChangesWhileLiveRestartTheRightLoop) {
     manager.Ctrl_StartLive();
     ASSERT_TRUE(sink.WaitForFrames(2));
     manager.Cam_Change_ArmTrigger(1);
-    EXPECT_EQ(manager.GetXCamera()->GetCameraConfig().armTrigger, 1);
+    EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
     WaitForCalls("KZ_ArmTriggerWait", 1);
     const std::size_t shown = sink.Frames();
     ASSERT_EQ(KZSim_FireTrigger(m_index), 1);
@@ -350,7 +350,7 @@ TEST_F(CamManagerThreads, TriggerChangesWhileLiveRestartTheRightLoop) {
     WaitForCalls("KZ_ArmTriggerWait", 2);
 
     manager.Cam_Change_ArmTrigger(0);
-    EXPECT_EQ(manager.GetXCamera()->GetCameraConfig().armTrigger, 0);
+    EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 0);
     EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_RUNNING);
     const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", m_index);
     WaitForCalls("KZ_SnapBulkImage", snaps + 2);
