@@ -10,11 +10,11 @@
 // must not grow with the frame.
 #include "kzsdk.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -99,17 +99,13 @@ void BM_LiveDisplay(benchmark::State& state) {
     status.colorMode = KZ_COLOR_MODE_MONO;
     status.snapMode = streaming ? KZ_SNAP_MODE_STREAM : KZ_SNAP_MODE_SYNC;
 
-    // The buffering thread prints one line per frame; the report keeps the
-    // original standard output.
-    std::fflush(stdout);
-    const int report = dup(STDOUT_FILENO);
-    const int sinkFd = open("/dev/null", O_WRONLY);
-    dup2(sinkFd, STDOUT_FILENO);
 
     long long handed = 0;
     long long shown = 0;
     double cpu = 0;
     for (auto _ : state) {
+        // The buffering thread prints one line per frame.
+        const kzbench::QuietStdout quiet;
         db.setup(kWidth, kHeight, depth);
         db.m_bDescramble12b = streaming && depth > 8 ? 1 : 0;
         job.init(&camera, &db, streaming ? 1 : 0, &sink);
@@ -129,10 +125,6 @@ void BM_LiveDisplay(benchmark::State& state) {
         handed += taken;
         shown += seen;
     }
-    std::fflush(stdout);
-    dup2(report, STDOUT_FILENO);
-    close(report);
-    close(sinkFd);
     pipeline.exit();
     camera.Close();
 
