@@ -340,8 +340,8 @@ private:
     // The pipeline's init with the camera's configuration, profile, imaging
     // configuration and run status.
     void InitPipeline();
-    // Runs the chain once over the frame fetched last, without the fetch
-    // stage, when the manager is idle and a frame has been fetched.
+    // Runs the colour stages again over the frame fetched last when the
+    // manager is idle and a frame has been fetched.
     void Refresh();
     // Replaces the camera's active profile under the camera-profile lock.
     void StoreCameraProfile(const tagKZU_ImagingProfile& profile);

@@ -138,6 +138,12 @@ public:
     // Runs the chain once: 0, or KZ_IPPL_PASS_ENDED at the first stage that
     // ended the pass (the rest of that pass is skipped).
     virtual KZResult ippl_run();
+    // Runs the chain once more over the frame fetched last, for a changed
+    // colour set-up: without the fetch stage, and without the black-reference
+    // and deviant-pixel stages, which corrected that frame in place when it
+    // was fetched. KZ_FAILURE before the first frame or during live display;
+    // otherwise what ippl_run returns.
+    KZResult ippl_rerun();
 
     // Binds configuration, sink and double buffer (whose setup must have run:
     // the images take its frame size), reallocates the images and builds the

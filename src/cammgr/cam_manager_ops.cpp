@@ -34,14 +34,9 @@ tagKZU_ImagingProfile CORVCamManager::CameraProfile() const {
 
 // The chain as it stands begins with the fetch stage after an init or a
 // failed snap, and nothing would deliver the frame it waits for; the
-// refresh runs the rest of the chain over the frame the pipeline holds.
+// refresh runs the colour stages again over the frame the pipeline holds.
 void CORVCamManager::Refresh() {
-    if (m_Status == STATUS_LIVE || m_ippl.m_nState.load() != CKZLiveTask::LIVE_STOPPED ||
-        m_ippl.get_ippl_context()->imgRaw.data == nullptr) {
-        return;
-    }
-    m_ippl.setup_ippl(m_ippl.get_ippl_context()->runStatus.colorMode, 0);
-    m_ippl.ippl_run();
+    if (m_Status != STATUS_LIVE) m_ippl.ippl_rerun();
 }
 
 void CORVCamManager::Op_Grab_BlackReference() {
