@@ -347,4 +347,11 @@ private:
     void StoreCameraProfile(const tagKZU_ImagingProfile& profile);
     // The camera's active profile, read under the camera-profile lock.
     tagKZU_ImagingProfile CameraProfile() const;
+
+    // The capture job is bound to the camera and to the double buffer as
+    // they stand, and the frames are of the snap size, so a snap needs no
+    // new set-up. Setting them up again would hand the buffer that holds the
+    // pipeline's last frame back to the capture side, where a snap that then
+    // fails would leave its bytes under the frame shown.
+    bool m_bSnapBound;
 };

@@ -16,7 +16,8 @@ const tagKZUCConfig kNoConfig{};
 
 }  // namespace
 
-CORVCamManager::CORVCamManager(CKZEvent* sink) : CORVObjectManager(sink), m_pCamera(nullptr) {
+CORVCamManager::CORVCamManager(CKZEvent* sink)
+    : CORVObjectManager(sink), m_pCamera(nullptr), m_bSnapBound(false) {
     m_ColorMode = KZ_COLOR_MODE_MONO;
     m_nManagerType = 1;
 }
@@ -97,6 +98,7 @@ void CORVCamManager::BindFrames(bool streaming) {
     const tagKZSize snap = m_pCamera->GetSnapSize();
     m_DualBuffer.setup(streaming ? config.width : snap.cx, streaming ? config.height : snap.cy, config.bitDepth);
     m_DualBuffer.m_bDescramble12b = streaming && config.bitDepth > 8 ? 1 : 0;
+    m_bSnapBound = false;
 }
 
 void CORVCamManager::MatchPipelineToFrames() {
@@ -108,8 +110,10 @@ void CORVCamManager::MatchPipelineToFrames() {
 }
 
 void CORVCamManager::BindJob() {
-    m_CaptureJob.init(m_pCamera, &m_DualBuffer, m_pCamera->GetRunStatus().snapMode == KZ_SNAP_MODE_STREAM ? 1 : 0,
-                      m_pEvent);
+    const KZResult bound = m_CaptureJob.init(
+        m_pCamera, &m_DualBuffer, m_pCamera->GetRunStatus().snapMode == KZ_SNAP_MODE_STREAM ? 1 : 0, m_pEvent);
+    const tagKZSize snap = m_pCamera->GetSnapSize();
+    m_bSnapBound = bound == KZ_SUCCESS && m_DualBuffer.m_nWidth == snap.cx && m_DualBuffer.m_nHeight == snap.cy;
 }
 
 void CORVCamManager::InitPipeline() {
@@ -127,10 +131,13 @@ KZResult CORVCamManager::Ctrl_Snap() {
         return KZ_FAILURE;
     }
     const KZColorMode mode = m_ippl.get_ippl_context()->runStatus.colorMode;
-    BindFrames(false);
-    MatchPipelineToFrames();
+    m_DualBuffer.m_bDescramble12b = 0;
+    if (!m_bSnapBound) {
+        BindFrames(false);
+        MatchPipelineToFrames();
+        m_bSnapBound = m_CaptureJob.init(m_pCamera, &m_DualBuffer, 0, m_pEvent) == KZ_SUCCESS;
+    }
     m_ippl.setup_ippl(mode, 1);
-    m_CaptureJob.init(m_pCamera, &m_DualBuffer, 0, m_pEvent);
     const KZResult snapped = m_CaptureJob.snap_one_frame();
     if (snapped != KZ_SUCCESS) return snapped;
     m_ippl.ippl_run();
