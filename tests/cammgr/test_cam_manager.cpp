@@ -508,6 +508,38 @@ TEST_F(CamManagerTest, FormatChangesWhileIdleGiveSnapsOfTheSnapSize) {
     }
 }
 
+// A format the buffers cannot hold, or no window at all, leaves the manager
+// without frames: snaps fail, refreshes and live display find nothing to
+// show and never wait for it, and the next sound format works again.
+TEST_F(CamManagerTest, AFormatTheBuffersCannotHoldGivesNoFrameAndNoHang) {
+    ASSERT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO)), 0);
+    ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+    const tagKZU_CAMIFFormat kUnusable[] = {
+        {4096, 4096, 12, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT},
+        {0, 48, 8, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT},
+    };
+    for (const tagKZU_CAMIFFormat& format : kUnusable) {
+        SCOPED_TRACE(testing::Message() << format.width << " x " << format.height);
+        manager->Cam_Change_Format(format);
+        sink.Clear();
+        EXPECT_EQ(manager->Ctrl_Snap(), KZ_FAILURE);
+        ASSERT_TRUE(ReturnsInTime(
+            [&] {
+                manager->Ips_Change_Bayer(KZ_BAYER_PHASE_2, KZ_BAYER_BILINEAR);
+                manager->Ctrl_StartLive();
+                manager->Ctrl_StopLive();
+            },
+            "a refresh and live display without frames"));
+        EXPECT_EQ(sink.FrameCount(), 0u);
+    }
+    manager->Cam_Change_Format({kSmallWidth, kSmallHeight, 8, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT});
+    sink.Clear();
+    ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+    const auto frames = sink.Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(RawFrameOf(*manager), RenderedFrame(0, kSmallWidth, kSmallHeight, 8, frames[0].frame));
+}
+
 // ---------------------------------------------------------------------------
 // A manager without a camera
 
