@@ -60,10 +60,11 @@ KZ_CAPAPI_API KZResult KZ_BeginCapture(const tagKZUCConfig* config, tagKZCapture
 // Closes and releases the camera and frees the block's images: 0.
 KZ_CAPAPI_API KZResult KZ_EndCapture(tagKZCaptureBlock* block);
 // Snaps one frame, runs it through the pipeline and copies the display
-// bitmap record into dib: 0; the snap's failure unchanged (KZ_ERR_TRANSFER,
-// KZ_ERR_TIMEOUT, KZ_FAILURE for a transport failure), with dib as it was;
-// KZ_FAILURE when the pipeline gave no display pixels (dib then has a null
-// pixel pointer).
+// bitmap record into dib: 0. The snap's failure comes back unchanged, with
+// dib as it was: KZ_ERR_TRANSFER, KZ_ERR_TIMEOUT, or KZ_FAILURE for any other
+// transport failure and for a colour mode (neither 1 nor 2) that builds no
+// bitmap. KZ_FAILURE too when the pipeline gave no display pixels: a bitmap
+// without pixels is never handed out as a success.
 KZ_CAPAPI_API KZResult KZ_CaptureDIB(tagKZCaptureBlock* block);
 // Copies the camera's active imaging profile into profile: 0.
 KZ_CAPAPI_API KZResult KZ_GetImagingProfile(tagKZCaptureBlock* block, tagKZU_ImagingProfile* profile);
