@@ -7,6 +7,7 @@
 #include "kzreader.h"
 #include "kzusbcamera.h"
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -76,13 +77,12 @@ KZResult KZ_BeginCapture(const tagKZUCConfig* config, tagKZCaptureBlock* block) 
         delete CaptureManagerTable[id];
         CaptureManagerTable[id] = nullptr;
 
-        CORVCamManager* manager = new (std::nothrow) CORVCamManager();
-        if (manager == nullptr) return KZ_FAILURE;
+        // Deleted on every way out until the table holds it.
+        std::unique_ptr<CORVCamManager> created(new (std::nothrow) CORVCamManager());
+        if (created == nullptr) return KZ_FAILURE;
         // Takes the same lowest free ID, now registered for the camera.
-        if (manager->CreateCamera(true, nullptr, config) != id) {
-            delete manager;
-            return KZ_FAILURE;
-        }
+        if (created->CreateCamera(true, nullptr, config) != id) return KZ_FAILURE;
+        CORVCamManager* manager = created.release();
         CaptureManagerTable[id] = manager;
 
         // The pipeline holds frames as the capture path delivers them, at the
