@@ -14,14 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,12 +26,6 @@ namespace {
 constexpr int kCameras = 16;
 constexpr int kShown = 30;
 
-double process_cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 double resident_mib() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -43,33 +33,6 @@ double resident_mib() {
     }
     return 0;
 }
-
-// Counts frame-ready notifications across every manager.
-class CountingSink final : public CKZEvent {
-public:
-    void OnNotify(int code, int, void*) override {
-        if (code != KZ_NOTIFY_FRAME_READY) return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_shown;
-        m_changed.notify_all();
-    }
-    void OnMessage(CString, int) override {}
-    void OnCameraMessage(int, CString, int) override {}
-
-    int shown() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_shown;
-    }
-    void wait_for(int n) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_shown >= n; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_shown = 0;
-};
 
 // Argument: bit depth.
 void BM_SixteenCamerasLive(benchmark::State& state) {
@@ -84,7 +47,7 @@ void BM_SixteenCamerasLive(benchmark::State& state) {
 
     const double before = resident_mib();
     std::vector<std::unique_ptr<CORVCamManager>> managers;
-    CountingSink sink;
+    kzbench::FrameCounter sink;
     for (int i = 0; i < kCameras; ++i) {
         tagKZUCConfig config{};
         KZU_ReadConfig("/nonexistent/kz.cfg", &config, KZ_MODEL_VOLE_COLOR);
@@ -104,13 +67,13 @@ void BM_SixteenCamerasLive(benchmark::State& state) {
         // The colour stage prints two lines per pass.
         const kzbench::QuietStdout quiet;
         const int start = sink.shown();
-        const double cpu0 = process_cpu_seconds();
+        const double cpu0 = kzbench::process_cpu_seconds();
         const auto begin = std::chrono::steady_clock::now();
         for (auto& m : managers) m->Ctrl_StartLive();
         sink.wait_for(start + kCameras * kShown);
         const auto end = std::chrono::steady_clock::now();
         for (auto& m : managers) m->Ctrl_StopLive();
-        cpu += process_cpu_seconds() - cpu0;
+        cpu += kzbench::process_cpu_seconds() - cpu0;
         shown += sink.shown() - start;
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     }

@@ -6,6 +6,7 @@
 #include "kzconfig.h"
 #include "kzhandles.h"
 #include "kzreader.h"
+#include "log_line.h"
 
 #include <cstdio>
 
@@ -58,10 +59,8 @@ int CORVCamManager::CreateCamera(bool /*unused*/, CKZEvent* sink, const tagKZUCC
         record.runStatus.colorMode = model % 2 == 1 ? KZ_COLOR_MODE_MONO : KZ_COLOR_MODE_COLOR;
     }
     camera->SetConfig(record);
-    FILE* log = KZU_GetLogFileHandle();
-    std::fprintf(log, "Initial camera config (camera ID = %d)\n", id);
-    std::fflush(log);
-    KZU_PrintCameraConfig(camera->GetCameraConfig(), log);
+    kz::log_line("Initial camera config (camera ID = %d)\n", id);
+    KZU_PrintCameraConfig(camera->GetCameraConfig(), KZU_GetLogFileHandle());
     camera->InitCamera();
 
     m_pCamera = camera;
