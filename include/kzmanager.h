@@ -227,6 +227,9 @@ private:
 //
 // Use: construct, CreateCamera, then snaps, or Ctrl_StartLive ...
 // Ctrl_StopLive with changes in between, then DestroyObject or delete.
+// Stopping keeps the camera's trigger setting: a live display that was
+// triggered restarts triggered. A start whose capture job cannot be bound
+// (a format its buffers cannot hold) starts nothing and notifies nothing.
 // Without a camera (before CreateCamera succeeds, after DestroyObject) every
 // operation does nothing: Ctrl_Snap returns KZ_ERR_NO_CAMERA, GetConfig a
 // zeroed record and GetXCamera null.
@@ -337,6 +340,8 @@ private:
     // Binds the capture job to the camera and the double buffer, streaming
     // for snap mode 1.
     void BindJob();
+    // Stops the capture job, keeping the camera's trigger setting.
+    void StopCapture();
     // The pipeline's init with the camera's configuration, profile, imaging
     // configuration and run status.
     void InitPipeline();

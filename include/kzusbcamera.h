@@ -78,6 +78,9 @@ public:
     virtual KZResult ArmTriggerWait();
     // Starts the disarm thread and returns 0 at once.
     virtual KZResult DisarmTrigger();
+    // Waits until the disarm thread last started has ended, so that its
+    // clearing of armTrigger and its release lie behind the caller.
+    void JoinDisarmThread();
     virtual KZResult SetExposure(int nTBRange, int nExposure);
     virtual KZResult SetExposureValue(int nExposure);
     virtual KZResult SetBlackOffset(int nOffset);
@@ -187,8 +190,4 @@ protected:
 
     // The thread last started by DisarmTrigger, or null.
     HANDLE m_hDisarmThread;
-
-private:
-    // Waits for the disarm thread and releases its handle.
-    void JoinDisarmThread();
 };

@@ -150,15 +150,29 @@ void CORVCamManager::Ctrl_StartLive() {
     BindFrames(StreamsLive());
     MatchPipelineToFrames();
     BindJob();
+    // A job that refused its binding (a format its buffers cannot hold) does
+    // not start: nothing is live, and nothing says so.
     m_CaptureJob.Start_Live();
+    if (m_CaptureJob.m_nState.load() != CKZLiveTask::LIVE_RUNNING) return;
     m_ippl.Start_Live();
     m_Status = STATUS_LIVE;
     m_pEvent->OnNotify(KZ_NOTIFY_LIVE_ON, 0, m_pCamera);
 }
 
+// The job's stop disarms an armed trigger to release its thread; the
+// camera's setting is the owner's and stays as it was for the next start.
+void CORVCamManager::StopCapture() {
+    const int armed = m_pCamera->SnapshotCameraConfig().armTrigger;
+    m_CaptureJob.Stop_Live();
+    if (armed == 0) return;
+    tagKZU_CameraConfig config = m_pCamera->SnapshotCameraConfig();
+    config.armTrigger = armed;
+    m_pCamera->SetCameraConfig(config);
+}
+
 void CORVCamManager::Ctrl_StopLive() {
     if (m_pCamera == nullptr) return;
-    m_CaptureJob.Stop_Live();
+    StopCapture();
     m_ippl.Stop_Live();
     m_Status = STATUS_IDLE;
     m_pEvent->OnNotify(KZ_NOTIFY_LIVE_OFF, 0, nullptr);
@@ -170,7 +184,7 @@ void CORVCamManager::Self_Pause(int& captureRan, int& displayRan) {
     displayRan = m_ippl.m_nState.load() != CKZLiveTask::LIVE_STOPPED ? 1 : 0;
     if (displayRan) m_ippl.Stop_Live();
     captureRan = m_CaptureJob.m_nState.load() != CKZLiveTask::LIVE_STOPPED ? 1 : 0;
-    if (captureRan) m_CaptureJob.Stop_Live();
+    if (captureRan) StopCapture();
     m_pEvent->OnNotify(KZ_NOTIFY_LIVE_OFF, 0, nullptr);
     m_Status = STATUS_IDLE;
 }
@@ -178,6 +192,7 @@ void CORVCamManager::Self_Pause(int& captureRan, int& displayRan) {
 void CORVCamManager::Self_Resume(int captureRan, int displayRan) {
     if (!captureRan) return;
     m_CaptureJob.Start_Live();
+    if (m_CaptureJob.m_nState.load() != CKZLiveTask::LIVE_RUNNING) return;
     m_pEvent->OnNotify(KZ_NOTIFY_LIVE_ON, 0, m_pCamera);
     if (displayRan) m_ippl.Start_Live();
     m_Status = STATUS_LIVE;

@@ -24,9 +24,9 @@ void park(HANDLE thread) {
 }
 
 // Resumes a parked display thread. Parked inside the fetch's wait it was not
-// waiting, so the pulse of a frame handed over meanwhile reached nobody, and
-// once resumed it would wait for the next hand-over: when a frame is flagged,
-// the event is set so that the fetch takes it now.
+// waiting: a set event stays set for it, but a pulse would have reached
+// nobody, and it would wait for the next hand-over. So when a frame is
+// flagged, the event is set so that the fetch takes it now, whoever signalled.
 void unpark(HANDLE thread, const tagKZImagingPipelineContext& ctx) {
     ResumeThread(thread);
     CVFEDualBuffer* buffer = ctx.pDualBuffer;

@@ -527,10 +527,13 @@ TEST_F(CamManagerTest, AFormatTheBuffersCannotHoldGivesNoFrameAndNoHang) {
             [&] {
                 manager->Ips_Change_Bayer(KZ_BAYER_PHASE_2, KZ_BAYER_BILINEAR);
                 manager->Ctrl_StartLive();
+                EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_IDLE) << "nothing started";
                 manager->Ctrl_StopLive();
             },
             "a refresh and live display without frames"));
         EXPECT_EQ(sink.FrameCount(), 0u);
+        const std::vector<int> codes = sink.Codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), KZ_NOTIFY_LIVE_ON), 0) << "no live start reported";
     }
     manager->Cam_Change_Format({kSmallWidth, kSmallHeight, 8, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT});
     sink.Clear();

@@ -359,6 +359,28 @@ TEST_F(CamManagerThreads, TriggerChangesWhileLiveRestartTheRightLoop) {
     manager.Ctrl_StopLive();
 }
 
+// Stopping, and the changes that stop and restart live display, keep the
+// camera's trigger setting: the restart waits for the trigger again.
+TEST_F(CamManagerThreads, StopsAndRestartsKeepTheTriggerArmed) {
+    Create(kColourIndex, 8);
+    manager.Cam_Change_ArmTrigger(1);
+    manager.Ctrl_StartLive();
+    WaitForCalls("KZ_ArmTriggerWait", 1);
+
+    manager.Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
+    EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
+    WaitForCalls("KZ_ArmTriggerWait", 2);
+
+    manager.Ctrl_StopLive();
+    EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
+    manager.Ctrl_StartLive();
+    WaitForCalls("KZ_ArmTriggerWait", 3);
+    const std::size_t shown = sink.Frames();
+    ASSERT_EQ(KZSim_FireTrigger(m_index), 1);
+    ASSERT_TRUE(sink.WaitForFrames(shown + 1)) << "a triggered frame";
+    manager.Ctrl_StopLive();
+}
+
 // Profile and pipeline changes from the caller's thread while the display
 // thread processes frames; ThreadSanitizer watches every shared member.
 TEST_F(CamManagerThreads, ChangesDuringLiveDisplayDoNotRaceWithTheDisplayThread) {

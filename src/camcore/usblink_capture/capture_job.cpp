@@ -216,6 +216,9 @@ void CKZUSBCaptureJob::Stop_Live() {
             KZ_SnapBulkLiveStop(m_pCamera->m_nCameraID);
         }
         join_capture_thread(streaming);
+        // A disarm thread that ran late would clear armTrigger and release
+        // the first trigger wait of the next start.
+        m_pCamera->JoinDisarmThread();
         CloseHandle(m_hCaptureThread);
         m_hCaptureThread = nullptr;
         m_pCamera->m_nSnapCount = 0;
