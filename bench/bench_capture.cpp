@@ -10,16 +10,12 @@
 // must not grow with the frame.
 #include "kzsdk.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -28,40 +24,6 @@ constexpr int kIndex = 5;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 constexpr int kShown = 120;
-
-double process_cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-// Counts frame-ready notifications; the bench thread waits for a number.
-class CountingSink final : public CKZEvent {
-public:
-    void OnNotify(int code, int, void*) override {
-        if (code != KZ_NOTIFY_FRAME_READY) return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_shown;
-        m_changed.notify_all();
-    }
-    void OnMessage(CString, int) override {}
-    void OnCameraMessage(int, CString, int) override {}
-
-    void reset() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_shown = 0;
-    }
-    int wait_for(int n) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_shown >= n; });
-        return m_shown;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_shown = 0;
-};
 
 void plug_fast_camera() {
     tagKZSimCamera sim;
@@ -92,30 +54,25 @@ void BM_LiveDisplay(benchmark::State& state) {
     CVFEDualBuffer db;
     CKZUSBCaptureJob job;
     CKZImagingPipeline pipeline;
-    CountingSink sink;
+    kzbench::FrameCounter sink;
     tagKZU_ImagingProfile profile{};
     tagKZU_ImagingConfig imaging{};
     tagKZU_RunStatus status{};
     status.colorMode = KZ_COLOR_MODE_MONO;
     status.snapMode = streaming ? KZ_SNAP_MODE_STREAM : KZ_SNAP_MODE_SYNC;
 
-    // The buffering thread prints one line per frame; the report keeps the
-    // original standard output.
-    std::fflush(stdout);
-    const int report = dup(STDOUT_FILENO);
-    const int sinkFd = open("/dev/null", O_WRONLY);
-    dup2(sinkFd, STDOUT_FILENO);
-
     long long handed = 0;
     long long shown = 0;
     double cpu = 0;
     for (auto _ : state) {
+        // The buffering thread prints one line per frame.
+        const kzbench::QuietStdout quiet;
         db.setup(kWidth, kHeight, depth);
         db.m_bDescramble12b = streaming && depth > 8 ? 1 : 0;
         job.init(&camera, &db, streaming ? 1 : 0, &sink);
         pipeline.init(config, profile, imaging, status, &sink, &db, &profile, nullptr);
         sink.reset();
-        const double cpu0 = process_cpu_seconds();
+        const double cpu0 = kzbench::process_cpu_seconds();
         const auto begin = std::chrono::steady_clock::now();
         job.Start_Live();
         pipeline.Start_Live();
@@ -124,15 +81,11 @@ void BM_LiveDisplay(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         job.Stop_Live();
         pipeline.Stop_Live();
-        cpu += process_cpu_seconds() - cpu0;
+        cpu += kzbench::process_cpu_seconds() - cpu0;
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
         handed += taken;
         shown += seen;
     }
-    std::fflush(stdout);
-    dup2(report, STDOUT_FILENO);
-    close(report);
-    close(sinkFd);
     pipeline.exit();
     camera.Close();
 

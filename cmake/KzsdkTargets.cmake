@@ -41,5 +41,7 @@ function(kz_add_library name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kzsdk>)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  # The public link list again, for the library's pkg-config file.
+  set_target_properties(${name} PROPERTIES KZSDK_PUBLIC_LINKS "${ARG_PUBLIC}")
   set_property(GLOBAL APPEND PROPERTY KZSDK_LIBRARIES ${name})
 endfunction()

@@ -73,7 +73,8 @@ public:
 //
 // Stopping never hangs: a trigger disarm or stream stop that lands before the
 // capture thread has entered its blocking call would otherwise be lost, so
-// Stop_Live releases again until the thread has ended.
+// Stop_Live releases again until the thread has ended, and it returns only
+// once the camera's disarm thread has ended too.
 //
 // Threading: the owner's thread (the camera manager, or the application)
 // constructs and destroys the job and calls init, snap_one_frame and the four

@@ -1,15 +1,19 @@
 // Configuration records of one camera and the enumerations they carry.
+// Compiles as C (C99 and later) and as C++.
 #pragma once
 
 #include "kzexport.h"
 #include "kzimage.h"
 
+#include <stddef.h>
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdio>
+#endif
 
 // Enumerations are held in 32-bit signed integers; only their values are
 // part of the interface, and a record may carry values outside the list.
-enum KZCameraModel : int {
+typedef enum KZCameraModel KZ_INT_ENUM {
     KZ_MODEL_NONE = 0,
     KZ_MODEL_LYNX_MONO = 1,
     KZ_MODEL_LYNX_COLOR = 2,
@@ -27,19 +31,34 @@ enum KZCameraModel : int {
     KZ_MODEL_ZEBU_COLOR = 14,
     KZ_MODEL_TAHR_MONO = 15,
     KZ_MODEL_TAHR_COLOR = 16,
-};
+} KZCameraModel;
 
-enum KZColorMode : int { KZ_COLOR_MODE_MONO = 1, KZ_COLOR_MODE_COLOR = 2 };
-enum tagKZU_SnapMode : int { KZ_SNAP_MODE_SYNC = 0, KZ_SNAP_MODE_STREAM = 1 };
-enum KZBayerPhase : int { KZ_BAYER_PHASE_0 = 0, KZ_BAYER_PHASE_1 = 1, KZ_BAYER_PHASE_2 = 2, KZ_BAYER_PHASE_3 = 3 };
-enum KZBayerInterpAlgorithm : int { KZ_BAYER_REPLICATION = 0, KZ_BAYER_BILINEAR = 1 };
-enum KZWhiteBalanceAlgorithm : int { KZ_WB_NONE = 0, KZ_WB_GREY_WORLD = 1, KZ_WB_MID_RANGE = 2 };
-enum KZDPCAlgorithm : int { KZ_DPC_ALGO_1 = 1 };
-enum tagKZGainSelection : int { KZ_GAIN_SELECT_CHANNELS = 0, KZ_GAIN_SELECT_GLOBAL = 1 };
-enum KZColorSpace : int { KZ_COLOR_SPACE_DEFAULT = 0 };
+typedef enum KZColorMode KZ_INT_ENUM { KZ_COLOR_MODE_MONO = 1, KZ_COLOR_MODE_COLOR = 2 } KZColorMode;
+typedef enum tagKZU_SnapMode KZ_INT_ENUM { KZ_SNAP_MODE_SYNC = 0, KZ_SNAP_MODE_STREAM = 1 } tagKZU_SnapMode;
+typedef enum KZBayerPhase KZ_INT_ENUM {
+    KZ_BAYER_PHASE_0 = 0,
+    KZ_BAYER_PHASE_1 = 1,
+    KZ_BAYER_PHASE_2 = 2,
+    KZ_BAYER_PHASE_3 = 3,
+} KZBayerPhase;
+typedef enum KZBayerInterpAlgorithm KZ_INT_ENUM {
+    KZ_BAYER_REPLICATION = 0,
+    KZ_BAYER_BILINEAR = 1,
+} KZBayerInterpAlgorithm;
+typedef enum KZWhiteBalanceAlgorithm KZ_INT_ENUM {
+    KZ_WB_NONE = 0,
+    KZ_WB_GREY_WORLD = 1,
+    KZ_WB_MID_RANGE = 2,
+} KZWhiteBalanceAlgorithm;
+typedef enum KZDPCAlgorithm KZ_INT_ENUM { KZ_DPC_ALGO_1 = 1 } KZDPCAlgorithm;
+typedef enum tagKZGainSelection KZ_INT_ENUM {
+    KZ_GAIN_SELECT_CHANNELS = 0,
+    KZ_GAIN_SELECT_GLOBAL = 1,
+} tagKZGainSelection;
+typedef enum KZColorSpace KZ_INT_ENUM { KZ_COLOR_SPACE_DEFAULT = 0 } KZColorSpace;
 
 // Sensor set-up: 31 integers, passed to the sensor in its own units.
-struct tagKZU_CameraConfig {
+typedef struct tagKZU_CameraConfig {
     int width;
     int height;
     int bitDepth;
@@ -67,15 +86,15 @@ struct tagKZU_CameraConfig {
     int liveModeDriverDelay;
     int shutterMode;
     int gammaMode;
-};
-static_assert(sizeof(tagKZU_CameraConfig) == 31 * 4, "tagKZU_CameraConfig is 31 integers");
-static_assert(offsetof(tagKZU_CameraConfig, clockIndex) == 8 * 4);
-static_assert(offsetof(tagKZU_CameraConfig, gainSelection) == 14 * 4);
-static_assert(offsetof(tagKZU_CameraConfig, armTrigger) == 27 * 4);
-static_assert(offsetof(tagKZU_CameraConfig, gammaMode) == 30 * 4);
+} tagKZU_CameraConfig;
+KZ_RECORD_ASSERT(sizeof(tagKZU_CameraConfig) == 31 * 4, "tagKZU_CameraConfig is 31 integers");
+KZ_RECORD_ASSERT(offsetof(tagKZU_CameraConfig, clockIndex) == 8 * 4, "clockIndex is member 8");
+KZ_RECORD_ASSERT(offsetof(tagKZU_CameraConfig, gainSelection) == 14 * 4, "gainSelection is member 14");
+KZ_RECORD_ASSERT(offsetof(tagKZU_CameraConfig, armTrigger) == 27 * 4, "armTrigger is member 27");
+KZ_RECORD_ASSERT(offsetof(tagKZU_CameraConfig, gammaMode) == 30 * 4, "gammaMode is member 30");
 
 // Frame format: the first eight members of tagKZU_CameraConfig.
-struct tagKZU_CAMIFFormat {
+typedef struct tagKZU_CAMIFFormat {
     int width;
     int height;
     int bitDepth;
@@ -84,28 +103,30 @@ struct tagKZU_CAMIFFormat {
     int startColumn;
     int startRow;
     KZColorSpace colorSpace;
-};
-static_assert(sizeof(tagKZU_CAMIFFormat) == 8 * 4, "tagKZU_CAMIFFormat is 8 integers");
-static_assert(offsetof(tagKZU_CAMIFFormat, colorSpace) == offsetof(tagKZU_CameraConfig, colorSpace));
-static_assert(offsetof(tagKZU_CAMIFFormat, startRow) == offsetof(tagKZU_CameraConfig, startRow));
+} tagKZU_CAMIFFormat;
+KZ_RECORD_ASSERT(sizeof(tagKZU_CAMIFFormat) == 8 * 4, "tagKZU_CAMIFFormat is 8 integers");
+KZ_RECORD_ASSERT(offsetof(tagKZU_CAMIFFormat, colorSpace) == offsetof(tagKZU_CameraConfig, colorSpace),
+                 "the frame format is the camera configuration's first eight members");
+KZ_RECORD_ASSERT(offsetof(tagKZU_CAMIFFormat, startRow) == offsetof(tagKZU_CameraConfig, startRow),
+                 "the frame format is the camera configuration's first eight members");
 
-struct tagKZU_ImagingConfig {
+typedef struct tagKZU_ImagingConfig {
     int dpcEnable;
     int maxDpNum;
     KZDPCAlgorithm dpcAlgo;
     int blackCorrection;
-};
-static_assert(sizeof(tagKZU_ImagingConfig) == 16);
+} tagKZU_ImagingConfig;
+KZ_RECORD_ASSERT(sizeof(tagKZU_ImagingConfig) == 16, "tagKZU_ImagingConfig is 4 integers");
 
-struct tagKZU_RunStatus {
+typedef struct tagKZU_RunStatus {
     KZColorMode colorMode;
     tagKZU_SnapMode snapMode;
     int snapDelay;
     int verbose;
-};
-static_assert(sizeof(tagKZU_RunStatus) == 16);
+} tagKZU_RunStatus;
+KZ_RECORD_ASSERT(sizeof(tagKZU_RunStatus) == 16, "tagKZU_RunStatus is 4 integers");
 
-struct tagKZU_ImagingProfile {
+typedef struct tagKZU_ImagingProfile {
     char description[64];
     float saturationMatrix[3][3];
     float whiteBalanceGains[3];
@@ -116,22 +137,22 @@ struct tagKZU_ImagingProfile {
     KZBayerPhase bayerPhase;
     KZBayerInterpAlgorithm bayerInterpAlgo;
     KZWhiteBalanceAlgorithm whiteBalanceAlgo;
-};
-static_assert(sizeof(tagKZU_ImagingProfile) == 148);
-static_assert(offsetof(tagKZU_ImagingProfile, saturationFactor) == 128);
+} tagKZU_ImagingProfile;
+KZ_RECORD_ASSERT(sizeof(tagKZU_ImagingProfile) == 148, "tagKZU_ImagingProfile is 148 bytes");
+KZ_RECORD_ASSERT(offsetof(tagKZU_ImagingProfile, saturationFactor) == 128, "saturationFactor lies at byte 128");
 
-struct tagKZU_VendorRequest {
+typedef struct tagKZU_VendorRequest {
     int request;
     int value;
     int index;
     int direction;
     int length;
     unsigned char data[64];
-};
-static_assert(sizeof(tagKZU_VendorRequest) == 84);
+} tagKZU_VendorRequest;
+KZ_RECORD_ASSERT(sizeof(tagKZU_VendorRequest) == 84, "tagKZU_VendorRequest is 84 bytes");
 
 // The complete configuration of one camera.
-struct tagKZUCConfig {
+typedef struct tagKZUCConfig {
     tagKZU_CameraConfig cameraConfig;
     tagKZU_ImagingConfig imagingConfig;
     int activeImagingProfile;
@@ -140,12 +161,14 @@ struct tagKZUCConfig {
     tagKZU_RunStatus runStatus;
     tagKZU_ImagingProfile imagingProfiles[16];
     tagKZU_VendorRequest initVendorRequests[32];
-};
-static_assert(sizeof(tagKZUCConfig) == 5224, "tagKZUCConfig is 5224 bytes");
-static_assert(offsetof(tagKZUCConfig, runStatus) == 152);
-static_assert(offsetof(tagKZUCConfig, imagingProfiles) == 168);
-static_assert(offsetof(tagKZUCConfig, initVendorRequests) == 168 + 16 * 148);
+} tagKZUCConfig;
+KZ_RECORD_ASSERT(sizeof(tagKZUCConfig) == 5224, "tagKZUCConfig is 5224 bytes");
+KZ_RECORD_ASSERT(offsetof(tagKZUCConfig, runStatus) == 152, "runStatus lies at byte 152");
+KZ_RECORD_ASSERT(offsetof(tagKZUCConfig, imagingProfiles) == 168, "imagingProfiles lie at byte 168");
+KZ_RECORD_ASSERT(offsetof(tagKZUCConfig, initVendorRequests) == 168 + 16 * 148,
+                 "initVendorRequests follow the 16 profiles");
 
+#ifdef __cplusplus
 // Log stream: the process-wide stream that configuration lines go to. It is
 // standard output until KZU_OpenLogFile succeeds and again after
 // KZU_CloseLogFile. Open and close it only while nothing is being logged.
@@ -167,3 +190,4 @@ KZ_CAMCORE_API void KZU_PrintCameraConfig(const tagKZU_CameraConfig& config, FIL
 KZ_CAMCORE_API void KZU_PrintImagingConfig(const tagKZU_ImagingConfig& config, FILE* stream);
 KZ_CAMCORE_API void KZU_PrintRunStatus(const tagKZU_RunStatus& status, FILE* stream);
 KZ_CAMCORE_API void KZU_PrintImagingProfile(const tagKZU_ImagingProfile& profile, FILE* stream);
+#endif

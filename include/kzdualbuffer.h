@@ -13,14 +13,15 @@
 //
 // Hand-over. A writer fills a frame outside the lock, then, inside m_Lock,
 // puts it into buffer m_nIndex ^ 1 (by exchanging pointers with its own
-// buffer, or by one copy), sets m_bRefresh, leaves the lock and pulses
-// m_NewFrameEvent (exchange) or sets it (copy). The reader waits for the event
-// only while m_bRefresh is false; inside m_Lock it toggles m_nIndex and clears
-// m_bRefresh, then works on buffer m_nIndex in place without the lock. Writers
-// never touch buffer m_nIndex and never change m_nIndex, so the reader's
-// buffer is its own until its next fetch. Two hand-overs before one fetch give
-// the reader the newer frame. To stop a reader blocked in its wait, set the
-// event.
+// buffer, or by one copy), sets m_bRefresh, leaves the lock and sets
+// m_NewFrameEvent, which stays set until a wait takes it (the reader looks at
+// m_bRefresh before it waits, and a hand-over in between must still wake it).
+// The reader waits for the event only while m_bRefresh is false; inside
+// m_Lock it toggles m_nIndex and clears m_bRefresh, then works on buffer
+// m_nIndex in place without the lock. Writers never touch buffer m_nIndex
+// and never change m_nIndex, so the reader's buffer is its own until its next
+// fetch. Two hand-overs before one fetch give the reader the newer frame. To
+// stop a reader blocked in its wait, set the event.
 //
 // Capacity. Buffer 1 starts m_nFrameBytes + 512 bytes after buffer 0, and the
 // streaming writer copies whole 512-byte blocks, so setup accepts a frame only

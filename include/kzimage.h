@@ -1,13 +1,17 @@
 // Image records, result codes and the basic image operations of pixkit.
+// Compiles as C (C99 and later) and as C++.
 #pragma once
 
 #include "kzexport.h"
 #include "kzplatform_types.h"
 
+#include <stddef.h>
+#ifdef __cplusplus
 #include <cstddef>
+#endif
 
 // Result of every operation of the SDK that can fail: 0 or a negative code.
-enum KZResult : int {
+typedef enum KZResult KZ_INT_ENUM {
     KZ_SUCCESS = 0,
     KZ_FAILURE = -1,
     KZ_NOT_SUPPORTED = -2,
@@ -22,33 +26,33 @@ enum KZResult : int {
     KZ_ERR_NO_CAMERA = -501,
     KZ_ERR_TRANSFER = -507,
     KZ_ERR_TIMEOUT = -508,
-};
-static_assert(sizeof(KZResult) == 4, "KZResult is int-sized");
+} KZResult;
+KZ_RECORD_ASSERT(sizeof(KZResult) == 4, "KZResult is int-sized");
 
 // Single-plane image. bitDepth 8 means one byte per sample, any other value
 // two (little-endian). pitch is the byte distance between row starts.
-struct tagKZMonoImage {
+typedef struct tagKZMonoImage {
     int width;
     int height;
     int pitch;
     int bitDepth;
     unsigned char* data;
-};
+} tagKZMonoImage;
 
 // Three-channel image. Planar (planar == 1): the three planes are one
 // allocation, planes[k] == planes[0] + k * height * pitch. Interleaved
 // (planar == 0): planes[0] only, three samples per pixel.
-struct tagKZColorImage {
+typedef struct tagKZColorImage {
     int width;
     int height;
     int pitch;
     int bitDepth;
     unsigned char* planes[3];
     int planar;
-};
+} tagKZColorImage;
 
 // Older three-channel record; the pixel pointer comes before the depth.
-struct KZRawImage {
+typedef struct KZRawImage {
     int width;
     int height;
     int pitch;
@@ -56,36 +60,38 @@ struct KZRawImage {
     int bitDepth;
     int channels;
     int planar;
-};
+} KZRawImage;
 
 // A pixel position: column x, row y.
-struct tagKZPoint {
+typedef struct tagKZPoint {
     int x;
     int y;
-};
-static_assert(sizeof(tagKZPoint) == 8, "tagKZPoint is two ints");
+} tagKZPoint;
+KZ_RECORD_ASSERT(sizeof(tagKZPoint) == 8, "tagKZPoint is two ints");
 
-struct tagKZSize {
+typedef struct tagKZSize {
     int cx;
     int cy;
-};
-static_assert(sizeof(tagKZSize) == 8, "tagKZSize is two ints");
+} tagKZSize;
+KZ_RECORD_ASSERT(sizeof(tagKZSize) == 8, "tagKZSize is two ints");
 
 // Display bitmap: header, palette and a pixel pointer it does not own.
 // Copying the record copies the pointer, never the rows.
-struct tagKZPackedDIB {
+typedef struct tagKZPackedDIB {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[256];
     unsigned char* pixels;
-};
-static_assert(offsetof(tagKZPackedDIB, bmiColors) == 40, "the palette follows the header directly");
-static_assert(offsetof(tagKZPackedDIB, pixels) == 1064, "the pixel pointer follows the palette");
+} tagKZPackedDIB;
+KZ_RECORD_ASSERT(offsetof(tagKZPackedDIB, bmiColors) == 40, "the palette follows the header directly");
+KZ_RECORD_ASSERT(offsetof(tagKZPackedDIB, pixels) == 1064, "the pixel pointer follows the palette");
 
 // Image operations. Records are the caller's; nothing is kept after a call.
 // A null record pointer gives KZ_FAILURE and touches nothing. Pixel pointers
 // and destination sizes are the caller's to get right: a copy or conversion
 // writes the region's rows into the destination.
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Allocates the pixels for the caller's width, height, bitDepth and planar and
 // sets pitch and the plane pointers; a nonzero planar gives one block of three
@@ -109,6 +115,7 @@ KZ_PIXKIT_API KZResult KZ_ConvertRGBP3ToC3(const tagKZColorImage* source, tagKZC
 // KZ_ERR_DEPTH_MISMATCH, then KZ_ERR_LAYOUT.
 KZ_PIXKIT_API KZResult KZ_SwapBR(tagKZColorImage* image, tagKZColorImage* destination);
 
+#ifdef __cplusplus
 }  // extern "C"
 
 // KZ_ConvertRGBP3ToC3 for the older record, whose planes follow one another
@@ -116,3 +123,4 @@ KZ_PIXKIT_API KZResult KZ_SwapBR(tagKZColorImage* image, tagKZColorImage* destin
 // KZ_ERR_DEPTH_MISMATCH. Exported with C++ linkage: its symbol carries the
 // argument types.
 KZ_PIXKIT_API KZResult KZ_RGBP3ToC3(const KZRawImage* source, KZRawImage* destination);
+#endif

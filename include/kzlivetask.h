@@ -21,7 +21,11 @@ enum : int {
 //
 // Threading: a sink is called from the application's thread, the capture
 // threads, the trigger-disarm thread and the display thread, possibly at the
-// same time, and must accept that.
+// same time, and must accept that. The frame-ready notification may wait for
+// another thread that pauses the pipeline or changes its settings meanwhile,
+// but an operation that stops the display thread (stopping live display,
+// changing the colour mode or the format, destroying the manager) cannot
+// finish until the notification has returned.
 class KZ_CAMCORE_API CKZEvent {
 public:
     virtual void OnNotify(int code, int param, void* value) = 0;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "kzcamera.h"
+#include "kzcapturejob.h"
 #include "kzconfig.h"
 #include "kzdualbuffer.h"
 #include "kzexport.h"
 #include "kzlivetask.h"
 #include "kzpipeline.h"
 #include "kzplatform_mfc.h"
+#include "kzusbcamera.h"
 
 class CBinFile;
 
@@ -212,4 +214,149 @@ private:
     void ApplyProfile(const tagKZU_ImagingProfile& profile);
 
     bool m_bReplaying;
+};
+
+// Drives one USB camera: creates it through the model factory, configures
+// it, and binds it through its capture job to the double buffer and the
+// pipeline. Snaps run the pipeline once in the caller's thread; live display
+// runs the capture job's threads and the pipeline's display thread. Changes of
+// colour mode, snap mode, format and trigger stop or pause what runs, apply
+// the change and restart what ran, with the notifications 18 (live off), 11
+// (format changed) and 17 (live on) in that order, from the caller's thread;
+// 19 follows a display switch.
+//
+// Use: construct, CreateCamera, then snaps, or Ctrl_StartLive ...
+// Ctrl_StopLive with changes in between, then DestroyObject or delete.
+// Stopping keeps the camera's trigger setting: a live display that was
+// triggered restarts triggered. A start whose capture job cannot be bound
+// (a format its buffers cannot hold) starts nothing and notifies nothing.
+// Without a camera (before CreateCamera succeeds, after DestroyObject) every
+// operation does nothing: Ctrl_Snap returns KZ_ERR_NO_CAMERA, GetConfig a
+// zeroed record and GetXCamera null.
+//
+// Frames. The double buffer and the pipeline's images always take the size
+// of the frames the capture path delivers: the snap size (the window divided
+// by the subsample factor) for snaps and the snap loops, the configured
+// window for the transport's stream. The 12-bit rearranging fetch is used
+// exactly when frames are streamed at more than 8 bits.
+//
+// Threading: one thread at a time calls a manager, notifications included.
+// Beside it run, during live display, the capture job's threads and the
+// pipeline's display thread; everything the manager changes while they run
+// goes through the pipeline's parking setters, its atomic switches or the
+// camera-profile lock, or waits until they are stopped. Operations that
+// stop the display thread (Ctrl_StopLive, Op_ChangeColorMode,
+// Cam_Change_Format, DestroyObject) wait for a frame-ready notification in
+// progress to return.
+class KZ_CAMMGR_API CORVCamManager : public CORVObjectManager {
+public:
+    explicit CORVCamManager(CKZEvent* sink = nullptr);
+    ~CORVCamManager() override;
+    CORVCamManager(const CORVCamManager&) = delete;
+    CORVCamManager& operator=(const CORVCamManager&) = delete;
+
+    // Detects, creates, opens, registers, configures and initialises the
+    // camera at the lowest free camera ID: the ID, or -1 when 16 cameras are
+    // registered, the factory gives no object, the camera does not open (the
+    // object is deleted and nothing stays registered), or the manager holds a
+    // camera already. config, when given, replaces reading the model's
+    // configuration file. The first argument is not used.
+    int CreateCamera(bool unused, CKZEvent* sink, const tagKZUCConfig* config);
+
+    void DestroyObject() override;
+    const tagKZUCConfig& GetConfig() override;
+    // One frame through the pipeline: 0; KZ_ERR_NO_CAMERA; the snap's failure
+    // (then nothing runs and no frame is notified); KZ_FAILURE during live
+    // capture or display, which owns the double buffer, and when the colour
+    // mode builds no display stage.
+    KZResult Ctrl_Snap() override;
+    void Ctrl_StartLive() override;
+    void Ctrl_StopLive() override;
+    void Ctrl_Record(bool enable, const char* path, bool option) override;
+    void Op_ChangeColorMode(KZColorMode mode) override;
+    void Op_ChangeSnapMode(tagKZU_SnapMode mode) override;
+    // Starts or stops the display thread and notifies 19; while the capture
+    // job is stopped there is nothing to display, so switching on only
+    // records the setting.
+    void Op_Enable_Display(bool enable) override;
+    // Stores the next frame the camera delivers, as delivered (before black
+    // reference and deviant-pixel correction), as the pipeline's black
+    // reference: during live capture the next frame of the running capture,
+    // otherwise one frame snapped for it without running the chain. Nothing
+    // else changes; a frame that does not come leaves the reference as it was.
+    void Op_Grab_BlackReference() override;
+    void Op_Enable_BlackReference(bool enable) override;
+    // The profile changes go to the camera and to the pipeline; on an idle
+    // manager Ips_Change_Bayer, Ips_Change_Color and Ips_Change_WB then run
+    // the chain once over the frame fetched last (without fetching one), or
+    // not at all before the first frame.
+    void Ips_Change_Bayer(KZBayerPhase phase, KZBayerInterpAlgorithm interp) override;
+    void Ips_Change_Color(const tagKZU_ImagingProfile& profile) override;
+    void Ips_Activate_Imaging_Profile(int index) override;
+    void Ips_Detect_DeviantPixel() override;
+    bool Ips_Change_Config_File(CString path) override;
+    void Ips_Change_WB(KZWhiteBalanceAlgorithm algorithm) override;
+    void Ips_Change_SatFactor(float factor) override;
+    void Ips_Enable_DP_Correction(bool enable) override;
+    void Ippl_Hold_WBGain(int hold) override;
+    void Ippl_Enable_Saturation(int enable) override;
+    // The current raw frame as a .bin file; a failure is not reported.
+    void File_Save_Bin(const char* path) override;
+    // Asks for a path in the save dialog and saves the pipeline's current
+    // image there as a BMP file; a failed write shows "File write error.".
+    void File_Save_Bmp() override;
+    void Cam_Change_Format(tagKZU_CAMIFFormat format) override;
+    // Stores the trigger setting; a running capture job is stopped first and
+    // restarted afterwards as its snap mode binds it, and disarming releases
+    // a trigger wait.
+    void Cam_Change_ArmTrigger(int arm) override;
+    bool Info_Enable_Record() override;
+    CKZXCamera* GetXCamera() override;
+
+    void Cam_Change_DualBufferSnap(int value);
+
+protected:
+    // The pause and resume steps around colour-mode and format changes:
+    // stop what runs (notify 18), and restart it (notify 17) when the
+    // capture job had run.
+    void Self_Pause(int& captureRan, int& displayRan);
+    void Self_Resume(int captureRan, int displayRan);
+
+    // Owned; null without a camera.
+    CKZUSB0000* m_pCamera;
+    CKZUSBCaptureJob m_CaptureJob;
+
+private:
+    // The capture path live display takes: the transport's stream for snap
+    // mode 1 without an armed trigger, else the snap loops.
+    bool StreamsLive() const;
+    // Sets the double buffer up for the frames of the given path and the
+    // 12-bit flag for it. Only while neither the capture job nor the display
+    // thread runs (the display runs only while the job does).
+    void BindFrames(bool streaming);
+    // Initialises the pipeline again when its images no longer match the
+    // double buffer's frames.
+    void MatchPipelineToFrames();
+    // Binds the capture job to the camera and the double buffer, streaming
+    // for snap mode 1.
+    void BindJob();
+    // Stops the capture job, keeping the camera's trigger setting.
+    void StopCapture();
+    // The pipeline's init with the camera's configuration, profile, imaging
+    // configuration and run status.
+    void InitPipeline();
+    // Runs the colour stages again over the frame fetched last when the
+    // manager is idle and a frame has been fetched.
+    void Refresh();
+    // Replaces the camera's active profile under the camera-profile lock.
+    void StoreCameraProfile(const tagKZU_ImagingProfile& profile);
+    // The camera's active profile, read under the camera-profile lock.
+    tagKZU_ImagingProfile CameraProfile() const;
+
+    // The capture job is bound to the camera and to the double buffer as
+    // they stand, and the frames are of the snap size, so a snap needs no
+    // new set-up. Setting them up again would hand the buffer that holds the
+    // pipeline's last frame back to the capture side, where a snap that then
+    // fails would leave its bytes under the frame shown.
+    bool m_bSnapBound;
 };

@@ -138,6 +138,12 @@ public:
     // Runs the chain once: 0, or KZ_IPPL_PASS_ENDED at the first stage that
     // ended the pass (the rest of that pass is skipped).
     virtual KZResult ippl_run();
+    // Runs the chain once more over the frame fetched last, for a changed
+    // colour set-up: without the fetch stage, and without the black-reference
+    // and deviant-pixel stages, which corrected that frame in place when it
+    // was fetched. KZ_FAILURE before the first frame or during live display;
+    // otherwise what ippl_run returns.
+    KZResult ippl_rerun();
 
     // Binds configuration, sink and double buffer (whose setup must have run:
     // the images take its frame size), reallocates the images and builds the
@@ -176,6 +182,12 @@ public:
     // byte at depth 8, two otherwise) into the black-reference image. 0, or
     // -1 without a frame or before the images exist.
     KZResult set_black_reference(const unsigned char* frame);
+    // Copies the next frame the double buffer hands over (the one flagged
+    // now, or else the next within timeoutMs) into the black-reference image,
+    // as delivered: streamed 12-bit words are put in order, and no stage has
+    // touched it. The frame stays flagged for the display. 0, or -1 when no
+    // frame came in time or the images do not exist.
+    KZResult grab_black_reference(DWORD timeoutMs);
     // The current raw frame as a .bin file: 0, or -1 for any failure
     // (including no frame yet).
     KZResult save_bin_file(const char* path);

@@ -29,7 +29,8 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(void* lpParameter);
 //     there before its procedure runs),
 //   - every WaitForSingleObject, WaitForMultipleObjects, CEvent::Wait/Lock and
 //     Sleep the worker makes, also while it is blocked in them,
-//   - KZ_ThreadSafePoint, which a worker calls between work items.
+//   - KZ_ThreadSafePoint, which a worker calls between work items,
+//   - KZ_EndOutsideCall, after a call that counted as parked (see there).
 // A worker that holds a CCriticalSection never parks; it parks at the first
 // safe point after leaving its last one. A worker parked inside a wait is not
 // waiting meanwhile: a pulse in that time is missed, a set event stays set.
@@ -83,5 +84,16 @@ KZ_PLATFORM_API BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode);
 // pending and it holds no critical section. Does nothing in threads not made
 // by CreateThread.
 KZ_PLATFORM_API void KZ_ThreadSafePoint(void);
+
+// Brackets a call out of the worker into code that is not its own (an
+// application's event sink), during which the worker touches none of the
+// state a pauser guards. Meanwhile WaitForThreadSuspended counts a pending
+// pause as taken, so a pauser need not wait for code that may itself wait
+// for the pauser; KZ_EndOutsideCall then parks the worker, before it touches
+// anything again, while the pause lasts. A worker that holds a critical
+// section is not counted. Calls do not nest; they do nothing in threads not
+// made by CreateThread.
+KZ_PLATFORM_API void KZ_BeginOutsideCall(void);
+KZ_PLATFORM_API void KZ_EndOutsideCall(void);
 
 }  // extern "C"

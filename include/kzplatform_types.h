@@ -1,14 +1,20 @@
 // Host-system value types the SDK's records carry, with their Windows layout.
+// Compiles as C (C99 and later) and as C++.
 #pragma once
 
-#include <cstdint>
+#include "kzexport.h"
 
-typedef std::uint8_t BYTE;
-typedef std::uint16_t WORD;
-typedef std::uint32_t DWORD;
-typedef std::int32_t LONG;
+#include <stdint.h>
+#ifdef __cplusplus
+#include <cstdint>
+#endif
+
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
 typedef int BOOL;
-typedef std::uintptr_t UINT_PTR;
+typedef uintptr_t UINT_PTR;
 
 #ifndef TRUE
 #define TRUE 1
@@ -19,17 +25,17 @@ typedef std::uintptr_t UINT_PTR;
 
 #define BI_RGB 0L
 
-struct RECT {
+typedef struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
-};
-static_assert(sizeof(RECT) == 16, "RECT is four 32-bit integers");
+} RECT;
+KZ_RECORD_ASSERT(sizeof(RECT) == 16, "RECT is four 32-bit integers");
 
 // Device-independent bitmap information header: 40 bytes, no padding, the
 // same bytes a BMP file carries after its 14-byte file header.
-struct BITMAPINFOHEADER {
+typedef struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
     LONG biHeight;
@@ -41,26 +47,26 @@ struct BITMAPINFOHEADER {
     LONG biYPelsPerMeter;
     DWORD biClrUsed;
     DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+} BITMAPINFOHEADER;
+KZ_RECORD_ASSERT(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 
 // One palette entry: blue, green, red, reserved.
-struct RGBQUAD {
+typedef struct RGBQUAD {
     BYTE rgbBlue;
     BYTE rgbGreen;
     BYTE rgbRed;
     BYTE rgbReserved;
-};
-static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");
+} RGBQUAD;
+KZ_RECORD_ASSERT(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");
 
 // The 14-byte header in front of a BMP file's information header.
 #pragma pack(push, 2)
-struct BITMAPFILEHEADER {
+typedef struct BITMAPFILEHEADER {
     WORD bfType;
     DWORD bfSize;
     WORD bfReserved1;
     WORD bfReserved2;
     DWORD bfOffBits;
-};
+} BITMAPFILEHEADER;
 #pragma pack(pop)
-static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
+KZ_RECORD_ASSERT(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");

@@ -1,13 +1,19 @@
 // The whole SDK: every public header.
+// Compiles as C (C99 and later) and as C++: C sees the shared records and the capture interface.
 #pragma once
 
+#include "kzplatform_types.h"
+#include "kzimage.h"
+#include "kzconfig.h"
+#include "kzcapture.h"
+
+#ifdef __cplusplus
 #include "kzplatform.h"
 #include "primkit.h"
 #include "usblink.h"
 #include "usblink_families.h"
 #include "usblink_sim.h"
 
-#include "kzimage.h"
 #include "kzfiles.h"
 #include "kzbayer.h"
 #include "kzcolor.h"
@@ -15,7 +21,6 @@
 #include "kzpixconv.h"
 #include "kzvfe.h"
 
-#include "kzconfig.h"
 #include "kzlivetask.h"
 #include "kzdualbuffer.h"
 #include "kzdefaultconfig.h"
@@ -31,3 +36,4 @@
 #include "kzreader.h"
 #include "kzhandles.h"
 #include "kzmanager.h"
+#endif

@@ -78,6 +78,9 @@ public:
     virtual KZResult ArmTriggerWait();
     // Starts the disarm thread and returns 0 at once.
     virtual KZResult DisarmTrigger();
+    // Waits until the disarm thread last started has ended, so that its
+    // clearing of armTrigger and its release lie behind the caller.
+    void JoinDisarmThread();
     virtual KZResult SetExposure(int nTBRange, int nExposure);
     virtual KZResult SetExposureValue(int nExposure);
     virtual KZResult SetBlackOffset(int nOffset);
@@ -110,6 +113,9 @@ public:
     void SetEventHandle(CKZEvent* pEvent) { m_pEvent = pEvent; }
     // Replaces m_CameraConfig; armTrigger is stored atomically.
     void SetCameraConfig(const tagKZU_CameraConfig& config);
+    // A copy of m_CameraConfig whose armTrigger is read atomically, for the
+    // owner while a disarm thread may still run.
+    tagKZU_CameraConfig SnapshotCameraConfig() const;
     void SetRunStatus(const tagKZU_RunStatus& status) { m_RunStatus = status; }
     void SetSize(int nWidth, int nHeight);
     // The pixel-depth setter: 8 and -12 are sent as they are, any other
@@ -184,8 +190,4 @@ protected:
 
     // The thread last started by DisarmTrigger, or null.
     HANDLE m_hDisarmThread;
-
-private:
-    // Waits for the disarm thread and releases its handle.
-    void JoinDisarmThread();
 };

@@ -20,4 +20,4 @@ kz_require_packages() {
     fi
 }
 
-KZ_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libstb-dev)
+KZ_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev)

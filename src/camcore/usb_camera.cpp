@@ -239,6 +239,8 @@ void CKZUSB0000::SetCameraConfig(const tagKZU_CameraConfig& config) {
     kz::camcore::ArmTrigger(m_CameraConfig).store(config.armTrigger);
 }
 
+tagKZU_CameraConfig CKZUSB0000::SnapshotCameraConfig() const { return kz::camcore::CameraConfigSnapshot(*this); }
+
 void CKZUSB0000::SetSize(int nWidth, int nHeight) {
     m_CameraConfig.width = nWidth;
     m_CameraConfig.height = nHeight;

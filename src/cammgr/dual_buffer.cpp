@@ -2,9 +2,9 @@
 #include "kzdualbuffer.h"
 
 #include "kzconfig.h"
+#include "log_line.h"
 #include "primkit.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -20,18 +20,6 @@ void refuse(CVFEDualBuffer& db) {
     db.m_nHeight = 0;
 }
 
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// One write per line, flushed, like every line of the log stream.
-void logLine(const char* format, ...) {
-    FILE* log = KZU_GetLogFileHandle();
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(log, format, args);
-    va_end(args);
-    std::fflush(log);
-}
-
 }  // namespace
 
 CVFEDualBuffer::CVFEDualBuffer()
@@ -45,7 +33,7 @@ CVFEDualBuffer::CVFEDualBuffer()
       m_nHeight(0),
       m_pBlock(ippsMalloc_8u(kBlockBytes)) {
     if (m_pBlock == nullptr) {
-        logLine("CVFEDualBuffer: cannot allocate the frame block; no frame buffers\n");
+        kz::log_line("CVFEDualBuffer: cannot allocate the frame block; no frame buffers\n");
     }
 }
 
@@ -56,7 +44,7 @@ void CVFEDualBuffer::setup(int width, int height, int bitDepth) {
     m_bRefresh = false;
     if (m_pBlock == nullptr) {
         refuse(*this);
-        logLine("CVFEDualBuffer::setup: no frame block for %d x %d at %d bits; no frame buffers\n", width,
+        kz::log_line("CVFEDualBuffer::setup: no frame block for %d x %d at %d bits; no frame buffers\n", width,
                 height, bitDepth);
         return;
     }
@@ -67,7 +55,7 @@ void CVFEDualBuffer::setup(int width, int height, int bitDepth) {
     const std::int64_t streamedBytes = (frameBytes + 511) / 512 * 512;
     if (width < 1 || height < 1 || frameBytes + kBufferGap + streamedBytes > kBlockBytes) {
         refuse(*this);
-        logLine("CVFEDualBuffer::setup: %d x %d at %d bits does not fit the frame block; no frame buffers\n",
+        kz::log_line("CVFEDualBuffer::setup: %d x %d at %d bits does not fit the frame block; no frame buffers\n",
                 width, height, bitDepth);
         return;
     }

@@ -16,15 +16,18 @@ namespace kz::handover {
 
 // Exchange writer. Puts the frame in `filled` into the back buffer by trading
 // pointers and gives the writer the old back buffer to fill next; no sample
-// is copied. Pulses the event: a reader waiting now is released, a reader
-// that is busy takes the flagged frame at its next fetch.
+// is copied. Sets the event, as the copy writer does: a pulse would be lost
+// on a reader that has found no frame flagged but is not waiting yet, which
+// would then miss this frame (and with a triggered camera wait for the next
+// trigger). A reader that finds the frame without waiting leaves the event
+// set, and its next wait wakes, finds nothing flagged and waits again.
 inline void exchange_into_back_buffer(CVFEDualBuffer& buffer, BYTE*& filled) {
     {
         CScopedLock lock(buffer.m_Lock);
         std::swap(buffer.m_pBuffer[buffer.m_nIndex ^ 1], filled);
         buffer.m_bRefresh = true;
     }
-    buffer.m_NewFrameEvent.PulseEvent();
+    buffer.m_NewFrameEvent.SetEvent();
 }
 
 // Copy writer. Copies `bytes` bytes of `frame` into the back buffer and then,

@@ -286,6 +286,20 @@ KZResult CKZImagingPipeline::setup_ippl(KZColorMode mode, int withFetch) {
     return KZ_SUCCESS;
 }
 
+KZResult CKZImagingPipeline::ippl_rerun() {
+    if (m_nState.load() != LIVE_STOPPED || !frame_ready(&m_Context)) return KZ_FAILURE;
+    kz::pipecore::RunningPass pass(*this);
+    for (int i = 0; i < m_nStages; ++i) {
+        const KZIpplStageFunc stage = m_Stages[i];
+        if (stage == fetch_bayer_data || stage == fetch_bayer_data_scramble_12b ||
+            stage == ippl_func_black_reference_correction || stage == ippl_func_bayer_dpc) {
+            continue;
+        }
+        if (stage(&m_Context) != KZ_SUCCESS) return static_cast<KZResult>(KZ_IPPL_PASS_ENDED);
+    }
+    return KZ_SUCCESS;
+}
+
 KZResult CKZImagingPipeline::ippl_run() {
     kz::pipecore::RunningPass pass(*this);
     for (int i = 0; i < m_nStages; ++i) {

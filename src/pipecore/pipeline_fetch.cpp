@@ -9,6 +9,9 @@
 #include "dual_buffer_handover.h"
 #include "pipeline_internal.h"
 
+#include <chrono>
+#include <cstring>
+
 using kz::pipecore::RunningPass;
 using kz::pipecore::descramble_12b;
 
@@ -28,6 +31,35 @@ KZResult attach_frame(tagKZImagingPipelineContext* ctx, const CVFEDualBuffer& bu
 }
 
 }  // namespace
+
+// The frame is copied out of the back buffer under the lock, as a copy
+// writer would put it there, and stays flagged for the display: the reader's
+// own buffer and raw image, which a sink may be reading, are not touched.
+KZResult CKZImagingPipeline::grab_black_reference(DWORD timeoutMs) {
+    QuietScope quiet(*this);
+    CVFEDualBuffer* buffer = m_Context.pDualBuffer;
+    tagKZMonoImage& reference = m_Context.imgBlackReference;
+    const std::size_t bytes = static_cast<std::size_t>(reference.pitch) * static_cast<std::size_t>(reference.height);
+    if (buffer == nullptr || !m_Context.bBuffersReady || bytes == 0 ||
+        static_cast<long long>(bytes) > buffer->m_nFrameBytes) {
+        return KZ_FAILURE;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            CScopedLock lock(buffer->m_Lock);
+            if (buffer->m_bRefresh) {
+                std::memcpy(reference.data, buffer->m_pBuffer[buffer->m_nIndex ^ 1], bytes);
+                break;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return KZ_FAILURE;
+        buffer->m_NewFrameEvent.Wait(static_cast<DWORD>(left.count()));
+    }
+    if (buffer->m_bDescramble12b != 0 && reference.bitDepth != 8) descramble_12b(reference);
+    return KZ_SUCCESS;
+}
 
 // Waits until a frame is flagged; a stop request ends the pass. The wait is
 // a safe point: a pause parks the display thread there.

@@ -24,9 +24,9 @@ void park(HANDLE thread) {
 }
 
 // Resumes a parked display thread. Parked inside the fetch's wait it was not
-// waiting, so the pulse of a frame handed over meanwhile reached nobody, and
-// once resumed it would wait for the next hand-over: when a frame is flagged,
-// the event is set so that the fetch takes it now.
+// waiting: a set event stays set for it, but a pulse would have reached
+// nobody, and it would wait for the next hand-over. So when a frame is
+// flagged, the event is set so that the fetch takes it now, whoever signalled.
 void unpark(HANDLE thread, const tagKZImagingPipelineContext& ctx) {
     ResumeThread(thread);
     CVFEDualBuffer* buffer = ctx.pDualBuffer;
@@ -131,12 +131,19 @@ DWORD CKZImagingPipeline::live_thread_func(void* pipeline) {
 }
 
 // Runs the chain back to back until the stop request; the fetch stage's wait
-// for a frame is the only pacing. The result of a pass is not needed here.
+// for a frame is the only pacing. The result of a pass is not needed here. A
+// colour mode without stages has nothing to run: the thread then waits for
+// the next hand-over or the stop instead of spinning.
 DWORD CKZImagingPipeline::run_display_loop(CKZImagingPipeline* self) {
     t_pDisplayOwner = self;
+    CVFEDualBuffer* buffer = self->m_Context.pDualBuffer;
     for (;;) {
         KZ_ThreadSafePoint();
         if (self->m_nStop.load() == 1) break;
+        if (self->m_nStages == 0 && buffer != nullptr) {
+            buffer->m_NewFrameEvent.Lock();
+            continue;
+        }
         self->ippl_run();
     }
     t_pDisplayOwner = nullptr;

@@ -34,9 +34,14 @@ bool derive_wb_gains(tagKZImagingPipelineContext* ctx, bool announce) {
     return true;
 }
 
+// A viewer's sink typically hands the frame to its UI thread and waits, and
+// that thread may pause or park the pipeline meanwhile: inside the call the
+// display thread counts as parked, and it parks for real before it goes on.
 void notify_frame_ready(tagKZImagingPipelineContext* ctx) {
     if (ctx->pEvent != nullptr) {
+        KZ_BeginOutsideCall();
         ctx->pEvent->OnNotify(KZ_NOTIFY_FRAME_READY, 0, ctx);
+        KZ_EndOutsideCall();
     }
 }
 

@@ -20,8 +20,8 @@ namespace {
 // One worker. Shared by its handle and the running thread; the last of the
 // two to let go frees it.
 //
-// Threading: `m` guards suspendCount's changes, parked, ended, tid, priority
-// and exitCode; suspendCount is atomic as well so that the wait can test it
+// Threading: `m` guards suspendCount's changes, parked, outside, ended, tid,
+// priority and exitCode; suspendCount is atomic as well so that the wait can test it
 // under waitMutex() alone. currentWaiter is guarded by waitMutex(). `exited`
 // is a manual-reset event set once the procedure has returned.
 struct ThreadObject : HandleHeader {
@@ -37,6 +37,8 @@ struct ThreadObject : HandleHeader {
     std::condition_variable cv;  // parking, resuming and parked/ended news
     std::atomic<DWORD> suspendCount{0};
     bool parked = false;
+    // Inside KZ_BeginOutsideCall ... KZ_EndOutsideCall, holding no lock.
+    bool outside = false;
     bool ended = false;
     pid_t tid = 0;
     int priority = THREAD_PRIORITY_NORMAL;
@@ -251,7 +253,7 @@ DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
     }
     std::unique_lock lock(t->m);
     auto settled = [t] {
-        return t->parked || t->ended || t->suspendCount.load(std::memory_order_relaxed) == 0;
+        return t->parked || t->outside || t->ended || t->suspendCount.load(std::memory_order_relaxed) == 0;
     };
     if (dwMilliseconds == INFINITE) {
         t->cv.wait(lock, settled);
@@ -266,7 +268,7 @@ DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
     if (t->suspendCount.load(std::memory_order_relaxed) == 0) {
         return WAIT_FAILED;
     }
-    return t->parked ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    return t->parked || t->outside ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
@@ -302,6 +304,30 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
 }
 
 void KZ_ThreadSafePoint(void) { parkCallerIfRequested(); }
+
+void KZ_BeginOutsideCall(void) {
+    ThreadObject* self = t_self;
+    if (self == nullptr || t_lockDepth != 0) {
+        return;
+    }
+    std::lock_guard lock(self->m);
+    self->outside = true;
+    self->cv.notify_all();
+}
+
+void KZ_EndOutsideCall(void) {
+    ThreadObject* self = t_self;
+    if (self == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard lock(self->m);
+        self->outside = false;
+    }
+    // A pauser that counted the call as parked already goes on; the worker
+    // joins it before it touches anything.
+    parkCallerIfRequested();
+}
 
 BOOL KZ_WaitForWaiters(HANDLE hHandle, DWORD nWaiters, DWORD dwMilliseconds) {
     return waitForWaiters(hHandle, nWaiters, dwMilliseconds) ? TRUE : FALSE;

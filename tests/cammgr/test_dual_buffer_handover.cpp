@@ -100,15 +100,11 @@ TEST_P(HandOver, TwoHandOversBeforeOneFetchGiveTheNewerFrame) {
     EXPECT_EQ(m_db.m_nIndex, 1);
 }
 
-TEST_P(HandOver, APulseNobodyWaitsForIsForgottenButTheFlagIsNot) {
+TEST_P(HandOver, AHandOverNobodyWaitsForLeavesTheFlagAndTheEventSet) {
     WriterSide writer(m_db, GetParam());
     std::thread([&] { writer.HandOver(7); }).join();
     EXPECT_TRUE(m_db.m_bRefresh);
-    if (GetParam() == Writer::Exchange) {
-        EXPECT_EQ(m_db.m_NewFrameEvent.Wait(0), WAIT_TIMEOUT) << "the pulse found no reader";
-    } else {
-        EXPECT_EQ(m_db.m_NewFrameEvent.Wait(0), WAIT_OBJECT_0) << "a set stays until a wait takes it";
-    }
+    EXPECT_EQ(m_db.m_NewFrameEvent.Wait(0), WAIT_OBJECT_0) << "a set stays until a wait takes it";
     // The regular fetch sees the flag and does not wait at all.
     const BYTE* frame = nullptr;
     std::thread([&] { frame = FetchRegular(m_db); }).join();
@@ -127,20 +123,17 @@ TEST_P(HandOver, AWaitingReaderIsReleasedByTheHandOver) {
     EXPECT_EQ(WordAt(frame, 0), 3u);
 }
 
-TEST_P(HandOver, TheAlwaysWaitingFetchMissesAPulseButNotASet) {
+// A reader that found no frame flagged and only then waits (the always
+// waiting fetch, or the regular one between its look at the flag and its
+// wait) is woken by a hand-over that came in between: no frame is missed.
+TEST_P(HandOver, AReaderThatWaitsAfterTheHandOverStillGetsTheFrame) {
     WriterSide writer(m_db, GetParam());
     std::thread([&] { writer.HandOver(4); }).join();
     const BYTE* frame = nullptr;
     std::thread reader([&] { frame = FetchAfterWait(m_db); });
-    if (GetParam() == Writer::Exchange) {
-        // Its pulse was gone before the reader waited: the frame waits in the
-        // buffer until the next hand-over releases the reader.
-        ASSERT_TRUE(KZ_WaitForWaiters(m_db.m_NewFrameEvent, 1, kDeadlineMs));
-        std::thread([&] { writer.HandOver(5); }).join();
-    }
     reader.join();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(WordAt(frame, 0), GetParam() == Writer::Exchange ? 5u : 4u);
+    EXPECT_EQ(WordAt(frame, 0), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, HandOver, testing::Values(Writer::Exchange, Writer::Copy),

@@ -4,6 +4,7 @@
 #include "capture_job_internal.h"
 #include "dual_buffer_handover.h"
 #include "kzconfig.h"
+#include "log_line.h"
 #include "kzfiles.h"
 #include "kzplatform_thread.h"
 #include "primkit.h"
@@ -11,23 +12,10 @@
 #include "usblink.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
 namespace {
-
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// One write per line, flushed, like every line of the log stream.
-void logLine(const char* format, ...) {
-    FILE* log = KZU_GetLogFileHandle();
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(log, format, args);
-    va_end(args);
-    std::fflush(log);
-}
 
 constexpr std::int64_t bytes_per_sample(int bitDepth) { return bitDepth == 8 ? 1 : 2; }
 
@@ -52,7 +40,7 @@ CKZSnapBufferSet::CKZSnapBufferSet()
       m_nBytesReceived(0),
       m_pBlock(ippsMalloc_8u(kBlockBytes)) {
     if (m_pBlock == nullptr) {
-        logLine("CKZSnapBufferSet: cannot allocate the snap block; no snap buffers\n");
+        kz::log_line("CKZSnapBufferSet: cannot allocate the snap block; no snap buffers\n");
     }
 }
 
@@ -97,7 +85,7 @@ CKZUSBCaptureJob::~CKZUSBCaptureJob() {
 
 KZResult CKZUSBCaptureJob::init(CKZUSB0000* pCamera, CVFEDualBuffer* pDualBuffer, int nFlag, CKZEvent* pEvent) {
     if (m_nState.load() != LIVE_STOPPED) {
-        logLine("CKZUSBCaptureJob::init: the job is live; stop it before binding it again\n");
+        kz::log_line("CKZUSBCaptureJob::init: the job is live; stop it before binding it again\n");
         return KZ_FAILURE;
     }
     m_pEvent = pEvent;
@@ -107,7 +95,7 @@ KZResult CKZUSBCaptureJob::init(CKZUSB0000* pCamera, CVFEDualBuffer* pDualBuffer
     m_nMode = nFlag != 0 ? MODE_STREAMING : MODE_SYNC_SNAP;
     if (pCamera == nullptr || pDualBuffer == nullptr) {
         m_pDualBuffer = nullptr;
-        logLine("CKZUSBCaptureJob::init: no camera or no double buffer; the job is not bound\n");
+        kz::log_line("CKZUSBCaptureJob::init: no camera or no double buffer; the job is not bound\n");
         return KZ_FAILURE;
     }
     const tagKZU_CameraConfig& config = pCamera->m_CameraConfig;
@@ -129,7 +117,7 @@ KZResult CKZUSBCaptureJob::init(CKZUSB0000* pCamera, CVFEDualBuffer* pDualBuffer
     }
     if (refusal != nullptr) {
         m_pDualBuffer = nullptr;
-        logLine("CKZUSBCaptureJob::init: %d x %d at %d bits: %s; the job is not bound\n", config.width,
+        kz::log_line("CKZUSBCaptureJob::init: %d x %d at %d bits: %s; the job is not bound\n", config.width,
                 config.height, config.bitDepth, refusal);
         return KZ_FAILURE;
     }
@@ -228,6 +216,9 @@ void CKZUSBCaptureJob::Stop_Live() {
             KZ_SnapBulkLiveStop(m_pCamera->m_nCameraID);
         }
         join_capture_thread(streaming);
+        // A disarm thread that ran late would clear armTrigger and release
+        // the first trigger wait of the next start.
+        m_pCamera->JoinDisarmThread();
         CloseHandle(m_hCaptureThread);
         m_hCaptureThread = nullptr;
         m_pCamera->m_nSnapCount = 0;

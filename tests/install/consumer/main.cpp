@@ -37,6 +37,12 @@ int main() {
     if (KZ_OpenCamera(0, "Ezusb-0") != 0) return fail("KZ_OpenCamera");
     KZ_CloseCamera(0);
 
+    KZCameraModel model = KZ_MODEL_NONE;
+    if (KZ_DetectCameraModel(1, &model) != KZ_SUCCESS || model != KZ_MODEL_VOLE_MONO) {
+        return fail("KZ_DetectCameraModel");
+    }
+    if (KZ_LoadBlackReferenceImageFromFile(0) != KZ_NOT_SUPPORTED) return fail("KZ_LoadBlackReferenceImageFromFile");
+
     std::puts("consumer ok");
     return 0;
 }

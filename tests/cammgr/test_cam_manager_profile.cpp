@@ -1,0 +1,387 @@
+// Tests of the camera manager's profile and pipeline operations and its file saves, on an idle manager before
+// and after its first frame and during live display, against the simulated bus.
+#include "kzmanager.h"
+
+#include "cam_manager_support.h"
+#include "image_test_files.h"
+#include "manager_support.h"
+#include "temp_path.h"
+#include "usb_model_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kztest::ContextOf;
+using kztest::kLivePeriodUs;
+using kztest::kSmallHeight;
+using kztest::kSmallWidth;
+using kztest::ManagerSink;
+using kztest::ManagerUiAnswers;
+using kztest::RawFrameOf;
+using kztest::RenderedFrame;
+using kztest::ReturnsInTime;
+using kztest::SmallRecord;
+
+using Event = ManagerSink::Event;
+
+constexpr int kIndex = 0;
+
+// A fresh bus whose colour camera at index 0 delivers a frame every
+// millisecond, and a manager that has not created its camera yet.
+class CamManagerProfileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        KZSim_ResetBus();
+        kztest::PlugCleanCamera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
+        KZSim_ClearCallLog();
+    }
+    void TearDown() override {
+        kztest::FreeRun(kIndex);
+        manager.reset();
+        KZSim_ResetBus();
+    }
+
+    void Create(int mode, int depth = 8) {
+        const tagKZUCConfig record = SmallRecord(KZ_MODEL_VOLE_COLOR, mode, depth);
+        ASSERT_EQ(manager->CreateCamera(false, &sink, &record), 0);
+        sink.Clear();
+    }
+
+    // The camera's active profile, read under the lock the colour stage
+    // writes it under.
+    tagKZU_ImagingProfile CameraProfile() {
+        CKZImagingPipeline::lock_camera_profile();
+        const tagKZU_ImagingProfile profile = manager->GetXCamera()->GetImagingProfile();
+        CKZImagingPipeline::unlock_camera_profile();
+        return profile;
+    }
+    // The profile the pipeline works with; the caller's own writes are the
+    // only ones to it, so it is read as it stands.
+    const tagKZU_ImagingProfile& PipelineProfile() { return ContextOf(*manager).imagingProfile; }
+    tagKZIpplConfig PipelineSwitches() {
+        tagKZIpplConfig config{};
+        manager->get_ippl()->get_ippl_config(config);
+        return config;
+    }
+
+    ManagerSink sink;
+    std::unique_ptr<CORVCamManager> manager = std::make_unique<CORVCamManager>(&sink);
+};
+
+// ---------------------------------------------------------------------------
+// Profile and pipeline operations
+
+enum class State { BeforeAnyFrame, AfterASnap, Live };
+
+struct OpCase {
+    const char* name;
+    std::function<void(CORVCamManager&)> run;
+    // Whether the camera's profile, the pipeline's profile and its switches
+    // show the change.
+    std::function<bool(const tagKZU_ImagingProfile& camera, const tagKZU_ImagingProfile& pipeline,
+                       const tagKZIpplConfig& switches, const tagKZUCConfig& config)>
+        changed;
+    // On an idle manager that holds a frame, the chain runs once over it.
+    bool refreshes;
+};
+
+tagKZU_ImagingProfile GivenProfile() {
+    tagKZU_ImagingProfile profile = kztest::defaultProfile();
+    std::strcpy(profile.description, "Given");
+    profile.globalOffset = 9;
+    profile.saturationFactor = 1.25f;
+    return profile;
+}
+
+const OpCase kOpCases[] = {
+    {"Ips_Change_Bayer", [](CORVCamManager& m) { m.Ips_Change_Bayer(KZ_BAYER_PHASE_3, KZ_BAYER_REPLICATION); },
+     [](const auto& camera, const auto& pipeline, const auto&, const auto&) {
+         return camera.bayerPhase == KZ_BAYER_PHASE_3 && camera.bayerInterpAlgo == KZ_BAYER_REPLICATION &&
+                pipeline.bayerPhase == KZ_BAYER_PHASE_3 && pipeline.bayerInterpAlgo == KZ_BAYER_REPLICATION;
+     },
+     true},
+    {"Ips_Change_Color", [](CORVCamManager& m) { m.Ips_Change_Color(GivenProfile()); },
+     [](const auto& camera, const auto& pipeline, const auto&, const auto&) {
+         return std::strcmp(camera.description, "Given") == 0 && camera.globalOffset == 9 &&
+                std::strcmp(pipeline.description, "Given") == 0 && pipeline.globalOffset == 9 &&
+                pipeline.saturationFactor == 1.25f;
+     },
+     true},
+    {"Ips_Change_WB", [](CORVCamManager& m) { m.Ips_Change_WB(KZ_WB_MID_RANGE); },
+     [](const auto& camera, const auto& pipeline, const auto&, const auto&) {
+         return camera.whiteBalanceAlgo == KZ_WB_MID_RANGE && pipeline.whiteBalanceAlgo == KZ_WB_MID_RANGE;
+     },
+     true},
+    {"Ips_Activate_Imaging_Profile", [](CORVCamManager& m) { m.Ips_Activate_Imaging_Profile(1); },
+     [](const auto& camera, const auto& pipeline, const auto&, const auto& config) {
+         return std::strcmp(camera.description, "Second") == 0 && std::strcmp(pipeline.description, "Second") == 0 &&
+                pipeline.saturationFactor == 0.5f && config.activeImagingProfile == 1;
+     },
+     false},
+    {"Ips_Change_SatFactor", [](CORVCamManager& m) { m.Ips_Change_SatFactor(1.75f); },
+     [](const auto& camera, const auto& pipeline, const auto&, const auto&) {
+         return camera.saturationFactor == 1.75f && pipeline.saturationFactor == 1.75f;
+     },
+     false},
+    {"Ips_Enable_DP_Correction", [](CORVCamManager& m) { m.Ips_Enable_DP_Correction(true); },
+     [](const auto&, const auto&, const auto& switches, const auto& config) {
+         return switches.imagingConfig.dpcEnable == 1 && config.imagingConfig.dpcEnable == 0;
+     },
+     false},
+    {"Op_Enable_BlackReference", [](CORVCamManager& m) { m.Op_Enable_BlackReference(true); },
+     [](const auto&, const auto&, const auto& switches, const auto& config) {
+         return switches.imagingConfig.blackCorrection == 1 && config.imagingConfig.blackCorrection == 0;
+     },
+     false},
+    {"Ippl_Hold_WBGain", [](CORVCamManager& m) { m.Ippl_Hold_WBGain(1); },
+     [](const auto&, const auto&, const auto& switches, const auto&) { return switches.bHoldWBGain; }, false},
+    {"Ippl_Enable_Saturation", [](CORVCamManager& m) { m.Ippl_Enable_Saturation(0); },
+     [](const auto&, const auto&, const auto& switches, const auto&) { return !switches.bEnableSaturation; },
+     false},
+    // Detection runs on the next pass, which live display may have run by now.
+    {"Ips_Detect_DeviantPixel", [](CORVCamManager& m) { m.Ips_Detect_DeviantPixel(); }, nullptr, false},
+};
+
+struct StateCase {
+    const char* name;
+    State state;
+};
+
+const StateCase kStateCases[] = {
+    {"before any frame", State::BeforeAnyFrame},
+    {"after a snap", State::AfterASnap},
+    {"live", State::Live},
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class Operations : public CamManagerProfileTest, public testing::WithParamInterface<StateCase> {};
+
+// Every operation changes the camera's profile and the pipeline's context (or
+// the context alone where the camera keeps its configuration). On an idle
+// manager the profile changes that refresh run the chain once, over the frame
+// fetched last and without fetching one, in the caller's thread; before the
+// first frame they run nothing. During live display nothing but the display
+// thread runs the chain, and it goes on.
+TEST_P(Operations, ChangeTheCameraAndThePipelineAndRefreshOnlyWhatWasShown) {
+    const State state = GetParam().state;
+    Create(KZ_COLOR_MODE_COLOR);
+    unsigned shownFrame = 0;
+    if (state == State::AfterASnap) {
+        ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+        shownFrame = sink.Frames().back().frame;
+    } else if (state == State::Live) {
+        manager->Ctrl_StartLive();
+        ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    }
+    for (const OpCase& c : kOpCases) {
+        SCOPED_TRACE(c.name);
+        sink.Clear();
+        const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", kIndex);
+        std::thread::id caller;
+        ASSERT_TRUE(ReturnsInTime(
+            [&] {
+                caller = std::this_thread::get_id();
+                c.run(*manager);
+            },
+            c.name));
+        if (c.changed) {
+            EXPECT_TRUE(c.changed(CameraProfile(), PipelineProfile(), PipelineSwitches(), manager->GetConfig()));
+        }
+        const std::vector<Event> events = sink.Events();
+        switch (state) {
+        case State::BeforeAnyFrame:
+            EXPECT_TRUE(events.empty()) << "no frame to run over";
+            EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkImage", kIndex), snaps);
+            break;
+        case State::AfterASnap:
+            ASSERT_EQ(events.size(), c.refreshes ? 1u : 0u);
+            if (c.refreshes) {
+                EXPECT_EQ(events[0].code, KZ_NOTIFY_FRAME_READY);
+                EXPECT_EQ(events[0].thread, caller);
+                EXPECT_EQ(events[0].frame, shownFrame) << "the frame shown before";
+            }
+            EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkImage", kIndex), snaps) << "no frame is taken for a refresh";
+            break;
+        case State::Live:
+            ASSERT_TRUE(sink.WaitForMoreFrames(2)) << "the display goes on";
+            for (const Event& e : sink.Events()) {
+                EXPECT_EQ(e.code, KZ_NOTIFY_FRAME_READY);
+                EXPECT_NE(e.thread, caller);
+            }
+            EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_LIVE);
+            break;
+        }
+    }
+    if (state == State::Live) manager->Ctrl_StopLive();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, Operations, testing::ValuesIn(kStateCases), kztest::CaseName<StateCase>);
+
+// With the display thread paused by its owner, a white-balance change does
+// not run the chain in the caller's thread, where the fetch stage would wait
+// for a frame the paused thread owns.
+TEST_F(CamManagerProfileTest, AWhiteBalanceChangeWhileTheDisplayIsPausedRunsNothing) {
+    Create(KZ_COLOR_MODE_COLOR);
+    manager->Ctrl_StartLive();
+    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    manager->get_ippl()->Pause_Live();
+    sink.Clear();
+    ASSERT_TRUE(ReturnsInTime([&] { manager->Ips_Change_WB(KZ_WB_GREY_WORLD); }, "Ips_Change_WB"));
+    EXPECT_TRUE(sink.Events().empty());
+    EXPECT_EQ(CameraProfile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
+    EXPECT_EQ(PipelineProfile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
+    manager->get_ippl()->Resume_Live();
+    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    manager->Ctrl_StopLive();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+constexpr std::size_t kBmpHeaderBytes = 14 + 40;
+constexpr std::size_t kPaletteBytes = 256 * 4;
+
+// The pixel rows of a BMP file: bottom row first when its height is
+// positive; returned top row first.
+std::vector<BYTE> BmpRows(const std::vector<std::uint8_t>& file, int bytesPerRow, int rows, std::size_t at) {
+    std::vector<BYTE> pixels;
+    if (file.size() < at + static_cast<std::size_t>(bytesPerRow) * rows) return pixels;
+    std::int32_t height = 0;
+    std::memcpy(&height, &file[22], sizeof height);
+    for (int r = 0; r < rows; ++r) {
+        const int stored = height > 0 ? rows - 1 - r : r;
+        const std::size_t start = at + static_cast<std::size_t>(stored) * bytesPerRow;
+        const auto row = file.begin() + static_cast<std::ptrdiff_t>(start);
+        pixels.insert(pixels.end(), row, row + bytesPerRow);
+    }
+    return pixels;
+}
+
+TEST_F(CamManagerProfileTest, SavesTheRawFrameAsABinFile) {
+    struct Case {
+        const char* name;
+        int depth;
+    };
+    for (const Case& c : {Case{"8 bits", 8}, Case{"12 bits", 12}}) {
+        SCOPED_TRACE(c.name);
+        manager = std::make_unique<CORVCamManager>(&sink);
+        Create(KZ_COLOR_MODE_MONO, c.depth);
+        const std::string path = kztest::ProcessTempPath("frame.bin");
+        manager->File_Save_Bin(path.c_str());
+        EXPECT_FALSE(std::filesystem::exists(path)) << "no frame yet";
+
+        ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+        manager->File_Save_Bin(path.c_str());
+        EXPECT_EQ(kztest::readWholeFile(path), RenderedFrame(kIndex, kSmallWidth, kSmallHeight, c.depth, 0));
+        std::filesystem::remove(path);
+        EXPECT_TRUE(sink.StateCodes().empty());
+        manager.reset();
+    }
+}
+
+TEST_F(CamManagerProfileTest, SavesTheShownFrameAsABmpFileThroughTheSaveDialog) {
+    ManagerUiAnswers ui;
+    Create(KZ_COLOR_MODE_MONO);
+    ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+    const std::string path = kztest::ProcessTempPath("shown.bmp");
+    ui.ChooseInDialog(path);
+    manager->File_Save_Bmp();
+    const auto dialogs = ui.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(dialogs[0].open);
+    EXPECT_EQ(dialogs[0].defaultExt, "bmp");
+    EXPECT_FALSE(dialogs[0].hasFileName);
+    EXPECT_EQ(dialogs[0].flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT));
+    EXPECT_EQ(dialogs[0].filter, "Bmp Files (*.bmp)|*.bmp|All files (*.*)|*.*||");
+    const std::vector<std::uint8_t> file = kztest::readWholeFile(path);
+    ASSERT_EQ(file.size(), kBmpHeaderBytes + kPaletteBytes + kSmallWidth * kSmallHeight);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(BmpRows(file, kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes), RawFrameOf(*manager));
+    EXPECT_TRUE(ui.ErrorBoxes().empty());
+
+    // Cancelled: nothing is written or shown.
+    std::filesystem::remove(path);
+    ui.CancelDialog();
+    manager->File_Save_Bmp();
+    EXPECT_EQ(ui.Dialogs().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(ui.ErrorBoxes().empty());
+
+    // A path that cannot be written.
+    ui.ChooseInDialog(kztest::ProcessTempPath("no-such-folder/shown.bmp"));
+    manager->File_Save_Bmp();
+    const auto boxes = ui.ErrorBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File write error.");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_TRUE(sink.StateCodes().empty());
+}
+
+// In colour the 8-bit colour image is saved; in monochrome above 8 bits the
+// raw frame cannot be, and the failure is shown.
+TEST_F(CamManagerProfileTest, SavesColourAndRefusesDeepMonochromeBmps) {
+    ManagerUiAnswers ui;
+    const std::string path = kztest::ProcessTempPath("colour.bmp");
+    ui.ChooseInDialog(path);
+    Create(KZ_COLOR_MODE_COLOR, 12);
+    ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+    manager->File_Save_Bmp();
+    const std::vector<std::uint8_t> file = kztest::readWholeFile(path);
+    ASSERT_EQ(file.size(), kBmpHeaderBytes + 3 * kSmallWidth * kSmallHeight);
+    const tagKZColorImage& colour = ContextOf(*manager).imgColor8;
+    std::vector<BYTE> pixels;
+    for (int y = 0; y < kSmallHeight; ++y) {
+        const BYTE* row = colour.planes[0] + static_cast<std::ptrdiff_t>(y) * colour.pitch;
+        pixels.insert(pixels.end(), row, row + 3 * kSmallWidth);
+    }
+    EXPECT_EQ(BmpRows(file, 3 * kSmallWidth, kSmallHeight, kBmpHeaderBytes), pixels);
+    EXPECT_TRUE(ui.ErrorBoxes().empty());
+
+    manager->Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
+    ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
+    manager->File_Save_Bmp();
+    const auto boxes = ui.ErrorBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File write error.");
+}
+
+// During live display the saves park the display thread around the write: the
+// file holds one whole frame, and the display goes on.
+TEST_F(CamManagerProfileTest, SavesAWholeFrameDuringLiveDisplay) {
+    ManagerUiAnswers ui;
+    const std::string bmp = kztest::ProcessTempPath("live.bmp");
+    const std::string bin = kztest::ProcessTempPath("live.bin");
+    ui.ChooseInDialog(bmp);
+    Create(KZ_COLOR_MODE_MONO);
+    manager->Ctrl_StartLive();
+    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    manager->File_Save_Bmp();
+    manager->File_Save_Bin(bin.c_str());
+    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    manager->Ctrl_StopLive();
+
+    const std::vector<std::uint8_t> raw = kztest::readWholeFile(bin);
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(kSmallWidth * kSmallHeight));
+    EXPECT_EQ(raw, RenderedFrame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(raw.data(), 8, 0)));
+    const std::vector<BYTE> shown =
+        BmpRows(kztest::readWholeFile(bmp), kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kSmallWidth * kSmallHeight));
+    EXPECT_EQ(shown, RenderedFrame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(shown.data(), 8, 0)));
+    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_EQ(sink.StateCodes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF}));
+}
+
+}  // namespace
