@@ -1,5 +1,11 @@
 # Helpers that give every SDK library and test the same shape.
 
+# The libraries' index and size arithmetic is where a narrowing conversion
+# would corrupt a frame, so they are held to -Wconversion as well; tests and
+# benchmarks convert counts to floating point for reports and are not.
+add_library(kz_library_warnings INTERFACE)
+target_compile_options(kz_library_warnings INTERFACE -Wconversion)
+
 add_library(kz_warnings INTERFACE)
 target_compile_options(kz_warnings INTERFACE
   -Wall -Wextra
@@ -26,7 +32,7 @@ function(kz_add_library name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
   target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR}/src/common)
-  target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kz_warnings)
+  target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} kz_warnings kz_library_warnings)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   add_library(kzsdk::${name} ALIAS ${name})
