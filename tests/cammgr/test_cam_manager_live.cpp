@@ -139,12 +139,15 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     sink.KeepFrames();
 
     manager->Ctrl_StartLive();
+    // The display thread runs before 17 is sent, so frames may come first.
     auto events = sink.Events();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0].code, KZ_NOTIFY_LIVE_ON);
-    EXPECT_EQ(events[0].param, 0);
-    EXPECT_EQ(events[0].value, manager->GetXCamera());
-    EXPECT_TRUE(events[0].onCallerThread);
+    const auto liveOn = std::find_if(events.begin(), events.end(),
+                                     [](const Event& e) { return e.code != KZ_NOTIFY_FRAME_READY; });
+    ASSERT_NE(liveOn, events.end());
+    EXPECT_EQ(liveOn->code, KZ_NOTIFY_LIVE_ON);
+    EXPECT_EQ(liveOn->param, 0);
+    EXPECT_EQ(liveOn->value, manager->GetXCamera());
+    EXPECT_TRUE(liveOn->onCallerThread);
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_LIVE);
     ASSERT_TRUE(Show(4));
 

@@ -212,13 +212,13 @@ TEST_F(CamManagerThreads, StoppingFromInsideTheNotificationDoesNotWaitForItself)
     Create(kMonoIndex, 8);
     std::mutex mutex;
     std::condition_variable changed;
-    bool first = true;
+    bool armed = false;  // the start has returned: the display thread may call
     bool stoppedInside = false;
     sink.SetFrameHook([&] {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!first) return;
-            first = false;
+            if (!armed) return;
+            armed = false;
         }
         manager.Ctrl_StopLive();
         std::lock_guard<std::mutex> lock(mutex);
@@ -227,8 +227,10 @@ TEST_F(CamManagerThreads, StoppingFromInsideTheNotificationDoesNotWaitForItself)
     });
     manager.Ctrl_StartLive();
     {
-        // One thread at a time calls the manager: this one waits its turn.
+        // One thread at a time calls the manager: this one hands its turn to
+        // the display thread and waits until that is done.
         std::unique_lock<std::mutex> lock(mutex);
+        armed = true;
         ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return stoppedInside; }));
     }
     EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);

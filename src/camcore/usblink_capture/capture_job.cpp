@@ -201,8 +201,11 @@ void CKZUSBCaptureJob::Start_Live() {
 void CKZUSBCaptureJob::Stop_Live() {
     const int state = m_nState.load();
     if (state == LIVE_RUNNING || state == LIVE_PAUSED) {
-        if (kz::camcore::LoadArmTrigger(*m_pCamera) != 0) m_pCamera->DisarmTrigger();
+        // The stop request comes first, so that a loop the disarm releases
+        // ends after the frame it then takes instead of starting another
+        // snap, which without the trigger would wait for a free-running frame.
         m_nStop = 1;
+        if (kz::camcore::LoadArmTrigger(*m_pCamera) != 0) m_pCamera->DisarmTrigger();
         m_DoubleBufferWake.SetEvent();
         if (state == LIVE_PAUSED) ResumeThread(m_hCaptureThread);
         const bool streaming = m_hBufferingThread != nullptr;
