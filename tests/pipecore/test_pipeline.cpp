@@ -2,6 +2,11 @@
 // settings, stages, fetch stages and saves.
 #include "kzpipeline.h"
 
+#include "kzbayer.h"
+#include "kzcolor.h"
+#include "kzdeviant.h"
+#include "kzimage.h"
+#include "kzpixconv.h"
 #include "pipeline_support.h"
 
 #include <gtest/gtest.h>
