@@ -4,6 +4,7 @@
 
 #include "kzplatform_types.h"
 #include "kzimage.h"
+#include "kzimageops.h"
 #include "kzconfig.h"
 #include "kzcapture.h"
 

@@ -12,6 +12,7 @@
 #include "kzbayer.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
+#include "kzimageops.h"
 #include "kzpixconv.h"
 #include "primkit.h"
 

@@ -3,6 +3,7 @@
 
 #include "bit_reduction_internal.h"
 #include "kzbayer.h"
+#include "kzimageops.h"
 #include "kzpixconv.h"
 #include "primkit.h"
 

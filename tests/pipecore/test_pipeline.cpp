@@ -5,7 +5,7 @@
 #include "kzbayer.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
-#include "kzimage.h"
+#include "kzimageops.h"
 #include "kzpixconv.h"
 #include "pipeline_support.h"
 
