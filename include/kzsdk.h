@@ -25,6 +25,8 @@
 #include "kzlivetask.h"
 #include "kzdualbuffer.h"
 #include "kzdefaultconfig.h"
+#include "kzlogstream.h"
+#include "kzconfigdump.h"
 #include "kzcamera.h"
 #include "kzbinfile.h"
 #include "kzusbcamera.h"
