@@ -19,6 +19,8 @@
 #include "kzbayer.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
+#include "kzbitreduction.h"
+#include "kzblackreference.h"
 #include "kzpixconv.h"
 #include "kzvfe.h"
 

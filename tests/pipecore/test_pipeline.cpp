@@ -3,10 +3,11 @@
 #include "kzpipeline.h"
 
 #include "kzbayer.h"
+#include "kzbitreduction.h"
+#include "kzblackreference.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
 #include "kzimageops.h"
-#include "kzpixconv.h"
 #include "pipeline_support.h"
 
 #include <gtest/gtest.h>
