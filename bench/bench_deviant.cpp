@@ -1,7 +1,7 @@
 // Benchmarks of deviant-pixel detection and correction and of black-reference
 // subtraction on a camera frame, beside a plain copy of the same frame.
+#include "kzblackreference.h"
 #include "kzdeviant.h"
-#include "kzpixconv.h"
 
 #include <benchmark/benchmark.h>
 

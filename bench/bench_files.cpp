@@ -1,6 +1,7 @@
 // Benchmarks of the frame files: raw save and load, the BMP writers and the pointer-validity check.
 #include "kzfiles.h"
 #include "kzimage.h"
+#include "kzimageops.h"
 #include "kzplatform_file.h"
 
 #include <benchmark/benchmark.h>

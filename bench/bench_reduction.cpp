@@ -1,6 +1,6 @@
 // Benchmarks of the mono and colour bit reductions on camera-sized frames,
 // beside a plain copy of the same source.
-#include "kzpixconv.h"
+#include "kzbitreduction.h"
 
 #include <benchmark/benchmark.h>
 

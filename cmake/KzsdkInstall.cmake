@@ -1,19 +1,34 @@
-# Installs the public headers, every library, the kzsdk CMake package and a
-# pkg-config file per library.
+# Installs every library with its header set, the shared headers and kzsdk.h,
+# the kzsdk CMake package and a pkg-config file per library.
 include(CMakePackageConfigHelpers)
 
 get_property(kz_libraries GLOBAL PROPERTY KZSDK_LIBRARIES)
 if(NOT kz_libraries)
   return()
 endif()
-install(TARGETS ${kz_libraries}
+set(kz_header_targets kzsdk_shared ${kz_libraries} kzsdk)
+
+# Every header goes into the one folder include/kzsdk/, where programs
+# include it by its name alone, as the SDK's own files do: two folders of
+# include/ may not hold headers of the same name.
+set(kz_header_names)
+foreach(target IN LISTS kz_header_targets)
+  get_target_property(headers ${target} HEADER_SET)
+  foreach(header IN LISTS headers)
+    get_filename_component(header_name ${header} NAME)
+    if(header_name IN_LIST kz_header_names)
+      message(FATAL_ERROR "${header}: another public header is named ${header_name}")
+    endif()
+    list(APPEND kz_header_names ${header_name})
+  endforeach()
+endforeach()
+
+install(TARGETS ${kz_header_targets}
   EXPORT kzsdkTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kzsdk
-  FILES_MATCHING PATTERN "*.h")
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kzsdk)
 
 set(kz_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kzsdk)
 install(EXPORT kzsdkTargets NAMESPACE kzsdk:: DESTINATION ${kz_cmake_dir})

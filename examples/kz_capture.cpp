@@ -24,6 +24,7 @@
 #include "kzdefaultconfig.h"
 #include "kzfiles.h"
 #include "kzhandles.h"
+#include "kzlogstream.h"
 #include "kzmanager.h"
 
 #include <cstdio>

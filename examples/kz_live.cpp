@@ -10,6 +10,7 @@
 // The configurations are logged to kz_live.log in the current folder.
 // Status 0 when at least one frame was shown.
 #include "kzlivetask.h"
+#include "kzlogstream.h"
 #include "kzmanager.h"
 
 #include <algorithm>

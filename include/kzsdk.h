@@ -1,28 +1,47 @@
-// The whole SDK: every public header.
-// Compiles as C (C99 and later) and as C++: C sees the shared records and the capture interface.
+// The whole SDK: every public header, grouped by owner.
+// Compiles as C (C99 and later) and as C++: C sees the records, pixkit's image operations and the capture interface.
 #pragma once
 
-#include "kzplatform_types.h"
+// Shared by the libraries: records, image records and result codes, the double buffer, the event sink, the live task.
+#include "kzexport.h"
 #include "kzimage.h"
 #include "kzconfig.h"
-#include "kzcapture.h"
+#ifdef __cplusplus
+#include "kzdualbuffer.h"
+#include "kzlivetask.h"
+#endif
 
+// libkzplatform: host-system value types, strings, locks, events, threads, files and dialogs.
+#include "kzplatform_types.h"
 #ifdef __cplusplus
 #include "kzplatform.h"
+#endif
+
+#ifdef __cplusplus
+// libprimkit: image primitives.
 #include "primkit.h"
+
+// libusblink: the USB transport and its simulated bus.
 #include "usblink.h"
 #include "usblink_families.h"
 #include "usblink_sim.h"
+#endif
 
+// libpixkit: image operations, files, demosaic, colour, deviant pixels, levels and the synchronous display path.
+#include "kzimageops.h"
+#ifdef __cplusplus
 #include "kzfiles.h"
 #include "kzbayer.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
+#include "kzblackreference.h"
+#include "kzbitreduction.h"
 #include "kzpixconv.h"
 #include "kzvfe.h"
 
-#include "kzlivetask.h"
-#include "kzdualbuffer.h"
+// libcamcore: cameras, models, the capture job, the raw-file camera, the log stream and the dumps.
+#include "kzlogstream.h"
+#include "kzconfigdump.h"
 #include "kzdefaultconfig.h"
 #include "kzcamera.h"
 #include "kzbinfile.h"
@@ -30,10 +49,15 @@
 #include "kzusbmodels.h"
 #include "kzcapturejob.h"
 
+// libpipecore: the imaging pipeline.
 #include "kzpipeline.h"
 
+// libcammgr: managers, the configuration reader, handle tables and event sinks.
 #include "kzsinks.h"
 #include "kzreader.h"
 #include "kzhandles.h"
 #include "kzmanager.h"
 #endif
+
+// libcapapi: the capture interface.
+#include "kzcapture.h"

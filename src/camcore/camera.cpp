@@ -1,6 +1,9 @@
 // The camera base class.
 #include "kzcamera.h"
 
+#include "kzconfigdump.h"
+#include "kzlogstream.h"
+
 #include <cstdio>
 #include <type_traits>
 

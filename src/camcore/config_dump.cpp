@@ -1,5 +1,5 @@
 // Configuration dumps: one labelled line per member or member group.
-#include "kzconfig.h"
+#include "kzconfigdump.h"
 
 // Each line is written by a single fprintf so that lines of two threads
 // dumping at once interleave whole. Floats are promoted to double for "%f".

@@ -1,5 +1,5 @@
 // The process-wide log stream of the configuration lines.
-#include "kzconfig.h"
+#include "kzlogstream.h"
 
 #include <atomic>
 

@@ -4,7 +4,9 @@
 #include "handle_table_internal.h"
 
 #include "kzconfig.h"
+#include "kzconfigdump.h"
 #include "kzhandles.h"
+#include "kzlogstream.h"
 #include "kzreader.h"
 #include "log_line.h"
 

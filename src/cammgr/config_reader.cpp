@@ -2,7 +2,9 @@
 #include "kzreader.h"
 
 #include "config_reader_internal.h"
+#include "kzconfigdump.h"
 #include "kzdefaultconfig.h"
+#include "kzlogstream.h"
 
 #include <string_view>
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kzconfig.h"
+#include "kzimage.h"
 
 #include <functional>
 #include <map>

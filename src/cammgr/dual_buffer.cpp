@@ -1,7 +1,6 @@
 // The double buffer's block, its sizing and the refusal of formats it cannot hold.
 #include "kzdualbuffer.h"
 
-#include "kzconfig.h"
 #include "log_line.h"
 #include "primkit.h"
 

@@ -2,6 +2,7 @@
 #include "kzcapture.h"
 
 #include "kzhandles.h"
+#include "kzimageops.h"
 #include "kzmanager.h"
 #include "kzpipeline.h"
 #include "kzreader.h"

@@ -1,7 +1,7 @@
 // One formatted line on the log stream, as every writer of that stream writes it.
 #pragma once
 
-#include "kzconfig.h"
+#include "kzlogstream.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,6 +5,7 @@
 
 #include "kzcolor.h"
 #include "kzfiles.h"
+#include "kzimageops.h"
 #include "primkit.h"
 
 #include <cstdio>

@@ -10,9 +10,11 @@
 #include "pipeline_internal.h"
 
 #include "kzbayer.h"
+#include "kzbitreduction.h"
+#include "kzblackreference.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
-#include "kzpixconv.h"
+#include "kzimageops.h"
 #include "primkit.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Bit reduction: frames of two-byte samples to 8-bit images for display.
-#include "kzpixconv.h"
+#include "kzbitreduction.h"
 
 #include "bit_reduction_internal.h"
 

@@ -1,5 +1,5 @@
 // Black-reference subtraction: a dark frame taken from every raw frame in place.
-#include "kzpixconv.h"
+#include "kzblackreference.h"
 
 #include "cpu_dispatch.h"
 #include "unaligned.h"

@@ -1,5 +1,5 @@
 // Allocation, copies and channel conversions of the image records.
-#include "kzimage.h"
+#include "kzimageops.h"
 
 #include "primkit.h"
 

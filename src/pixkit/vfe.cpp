@@ -3,7 +3,8 @@
 
 #include "bit_reduction_internal.h"
 #include "kzbayer.h"
-#include "kzpixconv.h"
+#include "kzbitreduction.h"
+#include "kzimageops.h"
 #include "primkit.h"
 
 #include <cstring>

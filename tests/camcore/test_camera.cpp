@@ -1,6 +1,8 @@
 // Tests of the camera base class: configuration spreading and profile changes.
 #include "kzcamera.h"
 
+#include "kzconfigdump.h"
+#include "kzlogstream.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "capture_support.h"
 #include "image_test_files.h"
 #include "kzconfig.h"
+#include "kzlogstream.h"
 #include "kzplatform_thread.h"
 #include "temp_path.h"
 #include "usb_camera_fixture.h"

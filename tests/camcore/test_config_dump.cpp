@@ -1,5 +1,5 @@
 // Tests of the configuration dumps, compared as whole texts.
-#include "kzconfig.h"
+#include "kzconfigdump.h"
 
 #include "default_profile.h"
 

@@ -1,5 +1,7 @@
 // Tests of the process-wide log stream: standard output, a log file, and back.
-#include "kzconfig.h"
+#include "kzlogstream.h"
+
+#include "kzconfigdump.h"
 
 #include <gtest/gtest.h>
 

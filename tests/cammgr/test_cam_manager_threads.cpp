@@ -2,6 +2,7 @@
 #include "kzmanager.h"
 
 #include "kzconfig.h"
+#include "kzlogstream.h"
 #include "kzreader.h"
 #include "manager_support.h"
 #include "temp_path.h"

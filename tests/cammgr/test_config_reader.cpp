@@ -5,6 +5,7 @@
 #include "default_profile.h"
 #include "image_test_files.h"
 #include "kzdefaultconfig.h"
+#include "kzlogstream.h"
 
 #include <gtest/gtest.h>
 

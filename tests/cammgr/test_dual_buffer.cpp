@@ -1,7 +1,7 @@
 // The double buffer's construction, sizing and refusal of formats it cannot hold.
 #include "kzdualbuffer.h"
 
-#include "kzconfig.h"
+#include "kzlogstream.h"
 
 #include "image_test_files.h"
 

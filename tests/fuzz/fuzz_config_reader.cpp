@@ -1,6 +1,8 @@
 // libFuzzer target: the configuration reader on arbitrary file contents.
 #include "kzreader.h"
 
+#include "kzlogstream.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

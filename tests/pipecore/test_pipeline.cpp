@@ -2,6 +2,12 @@
 // settings, stages, fetch stages and saves.
 #include "kzpipeline.h"
 
+#include "kzbayer.h"
+#include "kzbitreduction.h"
+#include "kzblackreference.h"
+#include "kzcolor.h"
+#include "kzdeviant.h"
+#include "kzimageops.h"
 #include "pipeline_support.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 // two-byte samples, odd pitches, which the sanitizer build checks for
 // misaligned access. The primitives underneath stay at the processor's level.
 #include "kzbayer.h"
+#include "kzblackreference.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
-#include "kzpixconv.h"
 
 #include "cpu_levels.h"
 

@@ -1,5 +1,5 @@
 // Tests of the mono and colour bit reductions.
-#include "kzpixconv.h"
+#include "kzbitreduction.h"
 
 #include "deviant_reference.h"
 

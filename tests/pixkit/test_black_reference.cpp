@@ -1,5 +1,5 @@
 // Tests of black-reference subtraction.
-#include "kzpixconv.h"
+#include "kzblackreference.h"
 
 #include "deviant_reference.h"
 

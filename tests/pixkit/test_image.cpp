@@ -1,5 +1,5 @@
 // Tests of the image records' allocation, copies and channel conversions.
-#include "kzimage.h"
+#include "kzimageops.h"
 
 #include <gtest/gtest.h>
 

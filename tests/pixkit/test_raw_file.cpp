@@ -3,6 +3,7 @@
 
 #include "image_guard_pages.h"
 #include "image_test_files.h"
+#include "kzimageops.h"
 #include "kzplatform_file.h"
 
 #include <gtest/gtest.h>

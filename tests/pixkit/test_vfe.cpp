@@ -2,6 +2,7 @@
 #include "kzvfe.h"
 
 #include "kzbayer.h"
+#include "kzimageops.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,13 @@
 // producer thread and a sink that records every frame-ready notification.
 #pragma once
 
-#include "kzsdk.h"
+#include "kzconfig.h"
+#include "kzdualbuffer.h"
+#include "kzlivetask.h"
+#include "kzpipeline.h"
+#include "kzplatform_mfc.h"
+#include "kzplatform_sync.h"
+#include "kzplatform_types.h"
 
 #include "default_profile.h"
 #include "dual_buffer_handover.h"

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "kzconfig.h"
+#include "kzexport.h"
+#include "kzimage.h"
 #include "kzplatform_mfc.h"
 
 // Serves the default camera configuration of every camera model. The

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "kzconfig.h"
+#include "kzexport.h"
+#include "kzimage.h"
 
 // Reads the sectioned configuration file at path into config for a camera of
 // the given model. The whole record is first set to the defaults of that

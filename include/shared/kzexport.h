@@ -14,9 +14,9 @@
 #define KZ_CAPAPI_API KZ_EXPORT_DEFAULT
 
 // The headers that C programs include too (this one, kzplatform_types.h,
-// kzimage.h, kzconfig.h, kzcapture.h and kzsdk.h) say so in their second
-// line, and the header test compiles them as C; whatever is C++ in them
-// stands behind __cplusplus. Their records are declared once for both
+// kzimage.h, kzimageops.h, kzconfig.h, kzcapture.h and kzsdk.h) say so in
+// their second line, and the header test compiles them as C; whatever is C++
+// in them stands behind __cplusplus. Their records are declared once for both
 // languages:
 //
 //   typedef enum KZColorMode KZ_INT_ENUM { ... } KZColorMode;

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "kzexport.h"
-#include "kzimage.h"
 
 #include <stddef.h>
 #ifdef __cplusplus
 #include <cstddef>
-#include <cstdio>
 #endif
 
 // Enumerations are held in 32-bit signed integers; only their values are
@@ -167,27 +165,3 @@ KZ_RECORD_ASSERT(offsetof(tagKZUCConfig, runStatus) == 152, "runStatus lies at b
 KZ_RECORD_ASSERT(offsetof(tagKZUCConfig, imagingProfiles) == 168, "imagingProfiles lie at byte 168");
 KZ_RECORD_ASSERT(offsetof(tagKZUCConfig, initVendorRequests) == 168 + 16 * 148,
                  "initVendorRequests follow the 16 profiles");
-
-#ifdef __cplusplus
-// Log stream: the process-wide stream that configuration lines go to. It is
-// standard output until KZU_OpenLogFile succeeds and again after
-// KZU_CloseLogFile. Open and close it only while nothing is being logged.
-
-// The current log stream; never null.
-KZ_CAMCORE_API FILE* KZU_GetLogFileHandle();
-// Opens path for writing (truncating) as the log stream: 0, or -1 with
-// standard output as the log stream. A log file opened before is closed.
-KZ_CAMCORE_API KZResult KZU_OpenLogFile(const char* path);
-// Closes a log file opened by KZU_OpenLogFile; the log stream is then
-// standard output.
-KZ_CAMCORE_API void KZU_CloseLogFile();
-
-// Configuration dumps: one line per member or member group, each written by
-// one formatted write, then the stream is flushed. A null stream writes
-// nothing; write errors are ignored.
-KZ_CAMCORE_API void KZU_PrintTopLevelConfig(const tagKZUCConfig& config, FILE* stream);
-KZ_CAMCORE_API void KZU_PrintCameraConfig(const tagKZU_CameraConfig& config, FILE* stream);
-KZ_CAMCORE_API void KZU_PrintImagingConfig(const tagKZU_ImagingConfig& config, FILE* stream);
-KZ_CAMCORE_API void KZU_PrintRunStatus(const tagKZU_RunStatus& status, FILE* stream);
-KZ_CAMCORE_API void KZU_PrintImagingProfile(const tagKZU_ImagingProfile& profile, FILE* stream);
-#endif

@@ -1,0 +1,22 @@
+# Script mode: fails unless UMBRELLA, preprocessed as C++ by COMPILER with
+# the include folders INCLUDE_DIRS, reads every header in HEADERS.
+set(flags)
+foreach(dir IN LISTS INCLUDE_DIRS)
+  list(APPEND flags -I${dir})
+endforeach()
+execute_process(COMMAND ${COMPILER} -x c++ -std=c++17 -MM ${flags} ${UMBRELLA}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE read ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${UMBRELLA} does not preprocess:\n${errors}")
+endif()
+set(missing)
+foreach(header IN LISTS HEADERS)
+  string(FIND "${read}" "${header}" found)
+  if(found EQUAL -1)
+    list(APPEND missing ${header})
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " missing)
+  message(FATAL_ERROR "${UMBRELLA} does not include\n  ${missing}")
+endif()
