@@ -232,7 +232,7 @@ constexpr LaneShuffles makeLaneShuffles(int sampleBytes)
             const int channel = q % 3;
             for (int c = 0; c < 3; ++c) {
                 const std::uint8_t v =
-                    c == channel ? static_cast<std::uint8_t>(pixel * sampleBytes + byte % sampleBytes) : 0x80;
+                    static_cast<std::uint8_t>(c == channel ? pixel * sampleBytes + byte % sampleBytes : 0x80);
                 t.from[m][c][j] = v;
                 t.from[m][c][16 + j] = v;
             }
