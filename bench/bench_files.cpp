@@ -82,7 +82,7 @@ void BM_IsWritableMemory(benchmark::State& state)
     KZ_AllocMonoImage(&image);
     const auto bytes = static_cast<std::size_t>(image.pitch) * kHeight;
     for (auto _ : state)
-        benchmark::DoNotOptimize(kzplatform::isWritableMemory(image.data, bytes));
+        benchmark::DoNotOptimize(kz::platform::is_writable_memory(image.data, bytes));
     KZ_FreeMonoImage(&image);
 }
 BENCHMARK(BM_IsWritableMemory)->Unit(benchmark::kMicrosecond);

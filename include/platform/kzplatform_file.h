@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kzplatform {
+namespace kz::platform {
 
 enum class FileAccess { Read, Write, ReadWrite };
 
@@ -40,10 +40,10 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens path; isOpen() tells whether it worked. Null or empty paths fail.
+    // Opens path; is_open() tells whether it worked. Null or empty paths fail.
     static File open(const char* path, FileAccess access, FileCreation creation, FileShare share);
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool is_open() const { return m_fd >= 0; }
 
     // Size in bytes as the file system reports it (0 for devices and pipes).
     bool size(std::uint64_t* bytes) const;
@@ -80,7 +80,7 @@ using FileWriteHook = ssize_t (*)(int fd, const void* data, std::size_t bytes, v
 
 // Installs (or, with null, removes) the process-wide write hook. Any thread
 // may install; a File::write already running keeps the hook it took.
-KZ_PLATFORM_API void setFileWriteHook(FileWriteHook hook, void* context);
+KZ_PLATFORM_API void set_file_write_hook(FileWriteHook hook, void* context);
 
 // A shared read-write mapping of the first `size()` bytes of a file. The file
 // grows to that size when it is shorter: its blocks are reserved first
@@ -104,7 +104,7 @@ public:
     // of 0 fails, as a mapping of nothing is not a mapping.
     static FileMapping create(const File& file, std::size_t bytes);
 
-    bool isValid() const { return m_view != nullptr; }
+    bool is_valid() const { return m_view != nullptr; }
     unsigned char* data() const { return m_view; }
     std::size_t size() const { return m_size; }
 
@@ -126,7 +126,7 @@ private:
 // reported by its protection although reading there would fault. Safe to call
 // from any thread; another thread that unmaps the range afterwards can of
 // course still invalidate the answer.
-KZ_PLATFORM_API bool isReadableMemory(const void* p, std::size_t bytes);
-KZ_PLATFORM_API bool isWritableMemory(const void* p, std::size_t bytes);
+KZ_PLATFORM_API bool is_readable_memory(const void* p, std::size_t bytes);
+KZ_PLATFORM_API bool is_writable_memory(const void* p, std::size_t bytes);
 
-}  // namespace kzplatform
+}  // namespace kz::platform

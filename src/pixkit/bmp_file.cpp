@@ -29,15 +29,15 @@ std::int64_t bmpRowBytes(std::int64_t bitsPerPixel, std::int64_t width)
 class BmpFileWriter {
 public:
     explicit BmpFileWriter(const char* path)
-        : m_file(kzplatform::File::open(path, kzplatform::FileAccess::Write,
-                                        kzplatform::FileCreation::CreateAlways, kzplatform::FileShare::None)),
-          m_ok(m_file.isOpen())
+        : m_file(kz::platform::File::open(path, kz::platform::FileAccess::Write,
+                                        kz::platform::FileCreation::CreateAlways, kz::platform::FileShare::None)),
+          m_ok(m_file.is_open())
     {
         if (m_ok)
             m_chunk.reserve(kWriteChunk);
     }
 
-    bool isOpen() const { return m_file.isOpen(); }
+    bool is_open() const { return m_file.is_open(); }
 
     void put(const void* bytes, std::size_t count)
     {
@@ -82,7 +82,7 @@ private:
         m_chunk.clear();
     }
 
-    kzplatform::File m_file;
+    kz::platform::File m_file;
     bool m_ok;
     std::vector<unsigned char> m_chunk;
 };
@@ -139,7 +139,7 @@ KZResult KZ_SaveAsBmp_Color(const tagKZColorImage* image, const char* path)
 
     const std::int64_t rowBytes = bmpRowBytes(24, image->width);
     BmpFileWriter out(path);
-    if (!out.isOpen())
+    if (!out.is_open())
         return KZ_FAILURE;
     putHeaders(out, rowBytes * image->height, kHeadersBytes, imageInfoHeader(image->width, image->height, 24));
     putRowsBottomUp(out, image->planes[0], image->pitch, image->height,
@@ -160,7 +160,7 @@ KZResult KZ_SaveAsBmp_Mono(const tagKZMonoImage* image, const char* path)
     // columns on the right rather than being cut off.
     const std::int64_t rowBytes = bmpRowBytes(8, image->pitch);
     BmpFileWriter out(path);
-    if (!out.isOpen())
+    if (!out.is_open())
         return KZ_FAILURE;
     putHeaders(out, rowBytes * image->height, kHeadersBytes + kPaletteBytes,
                imageInfoHeader(image->pitch, image->height, 8));
@@ -188,7 +188,7 @@ KZResult KZ_SavePackedDIBAsBmp(const tagKZPackedDIB* bitmap, const char* path)
     const bool hasPalette = info.biBitCount == 8;
 
     BmpFileWriter out(path);
-    if (!out.isOpen())
+    if (!out.is_open())
         return KZ_ERR_FILE;
     putHeaders(out, pixelBytes, hasPalette ? kHeadersBytes + kPaletteBytes : kHeadersBytes, info);
     if (hasPalette)

@@ -42,13 +42,13 @@ KZResult KZ_LoadBinFile(const char* path, tagKZMonoImage* image)
     // before anything else, whether or not the load succeeds.
     image->pitch = fileRowBytes(*image);
     const std::size_t bytes = bufferBytes(*image);
-    if (!kzplatform::isWritableMemory(image->data, bytes))
+    if (!kz::platform::is_writable_memory(image->data, bytes))
         return KZ_ERR_BAD_BUFFER;
 
-    kzplatform::File file = kzplatform::File::open(path, kzplatform::FileAccess::Read,
-                                                   kzplatform::FileCreation::OpenExisting,
-                                                   kzplatform::FileShare::Read);
-    if (!file.isOpen())
+    kz::platform::File file = kz::platform::File::open(path, kz::platform::FileAccess::Read,
+                                                   kz::platform::FileCreation::OpenExisting,
+                                                   kz::platform::FileShare::Read);
+    if (!file.is_open())
         return KZ_ERR_FILE;
     std::uint64_t fileBytes = 0;
     if (!file.size(&fileBytes))
@@ -63,7 +63,7 @@ KZResult KZ_LoadBinFile(const char* path, tagKZMonoImage* image)
 
 KZResult KZ_SaveBinFile(const tagKZMonoImage* image, const char* path)
 {
-    if (image == nullptr || !kzplatform::isReadableMemory(image->data, bufferBytes(*image)))
+    if (image == nullptr || !kz::platform::is_readable_memory(image->data, bufferBytes(*image)))
         return KZ_ERR_BAD_BUFFER;
 
     // A pitch shorter than a row would make the copy read past the checked bytes.
@@ -72,18 +72,18 @@ KZResult KZ_SaveBinFile(const tagKZMonoImage* image, const char* path)
         return KZ_ERR_BAD_BUFFER;
     const std::size_t fileBytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(image->height);
 
-    kzplatform::File file = kzplatform::File::open(path, kzplatform::FileAccess::ReadWrite,
-                                                   kzplatform::FileCreation::CreateAlways,
-                                                   kzplatform::FileShare::None);
-    if (!file.isOpen())
+    kz::platform::File file = kz::platform::File::open(path, kz::platform::FileAccess::ReadWrite,
+                                                   kz::platform::FileCreation::CreateAlways,
+                                                   kz::platform::FileShare::None);
+    if (!file.is_open())
         return KZ_ERR_FILE;
     // Nothing to map: the created file is already the empty frame.
     if (fileBytes == 0)
         return file.close() ? KZ_SUCCESS : KZ_ERR_FILE;
 
-    kzplatform::FileMapping mapping = kzplatform::FileMapping::create(file, fileBytes);
+    kz::platform::FileMapping mapping = kz::platform::FileMapping::create(file, fileBytes);
     file.close();
-    if (!mapping.isValid())
+    if (!mapping.is_valid())
         return KZ_ERR_FILE;
 
     const IppiSize region = {image->width, image->height};

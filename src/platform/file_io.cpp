@@ -12,14 +12,14 @@
 #include <mutex>
 #include <utility>
 
-namespace kzplatform {
+namespace kz::platform {
 
 namespace {
 
 // Largest single read or write the kernel performs; larger requests come back short anyway.
 constexpr std::size_t kMaxTransfer = 0x7ffff000;
 
-void closeQuietly(int fd)
+void close_quietly(int fd)
 {
     if (fd >= 0)
         ::close(fd);
@@ -30,14 +30,14 @@ std::mutex g_writeHookMutex;
 FileWriteHook g_writeHook = nullptr;
 void* g_writeHookContext = nullptr;
 
-ssize_t systemWrite(int fd, const void* data, std::size_t bytes, void* /*context*/)
+ssize_t system_write(int fd, const void* data, std::size_t bytes, void* /*context*/)
 {
     return ::write(fd, data, bytes);
 }
 
 }  // namespace
 
-void setFileWriteHook(FileWriteHook hook, void* context)
+void set_file_write_hook(FileWriteHook hook, void* context)
 {
     std::lock_guard lock(g_writeHookMutex);
     g_writeHook = hook;
@@ -46,7 +46,7 @@ void setFileWriteHook(FileWriteHook hook, void* context)
 
 File::~File()
 {
-    closeQuietly(m_fd);
+    close_quietly(m_fd);
 }
 
 File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -54,7 +54,7 @@ File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
-        closeQuietly(m_fd);
+        close_quietly(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
@@ -77,7 +77,7 @@ File File::open(const char* path, FileAccess access, FileCreation creation, File
         flags |= O_CREAT;
 
     File file(::open(path, flags, 0666));
-    if (!file.isOpen())
+    if (!file.is_open())
         return file;
 
     if (share == FileShare::None) {
@@ -130,7 +130,7 @@ bool File::write(const void* data, std::size_t bytes)
 {
     if (m_fd < 0)
         return false;
-    FileWriteHook writePiece = systemWrite;
+    FileWriteHook writePiece = system_write;
     void* context = nullptr;
     {
         std::lock_guard lock(g_writeHookMutex);
@@ -187,7 +187,7 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept
 FileMapping FileMapping::create(const File& file, std::size_t bytes)
 {
     FileMapping mapping;
-    if (!file.isOpen() || bytes == 0 || bytes > static_cast<std::size_t>(INT64_MAX))
+    if (!file.is_open() || bytes == 0 || bytes > static_cast<std::size_t>(INT64_MAX))
         return mapping;
 
     struct stat st;
@@ -222,10 +222,10 @@ void FileMapping::release()
 {
     if (m_view != nullptr)
         ::munmap(m_view, m_size);
-    closeQuietly(m_fd);
+    close_quietly(m_fd);
     m_view = nullptr;
     m_size = 0;
     m_fd = -1;
 }
 
-}  // namespace kzplatform
+}  // namespace kz::platform

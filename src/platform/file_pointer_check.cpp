@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace kzplatform {
+namespace kz::platform {
 
 namespace {
 
@@ -38,7 +38,7 @@ public:
 private:
     enum class Field { Start, End, Perms, Rest };
 
-    static int hexValue(char c)
+    static int hex_value(char c)
     {
         if (c >= '0' && c <= '9')
             return c - '0';
@@ -85,7 +85,7 @@ private:
     // A text the scanner cannot read proves nothing, so it counts as invalid.
     static Verdict accumulate(std::uintptr_t* value, char c)
     {
-        const int digit = hexValue(c);
+        const int digit = hex_value(c);
         if (digit < 0)
             return Verdict::Invalid;
         *value = (*value << 4) | static_cast<std::uintptr_t>(digit);
@@ -115,7 +115,7 @@ private:
 
 // permIndex and permChar name the column of the permission field and its
 // letter: 0 and 'r' for reading, 1 and 'w' for writing.
-bool isAccessible(const void* p, std::size_t bytes, int permIndex, char permChar)
+bool is_accessible(const void* p, std::size_t bytes, int permIndex, char permChar)
 {
     if (bytes == 0)
         return true;
@@ -143,14 +143,14 @@ bool isAccessible(const void* p, std::size_t bytes, int permIndex, char permChar
 
 }  // namespace
 
-bool isReadableMemory(const void* p, std::size_t bytes)
+bool is_readable_memory(const void* p, std::size_t bytes)
 {
-    return isAccessible(p, bytes, 0, 'r');
+    return is_accessible(p, bytes, 0, 'r');
 }
 
-bool isWritableMemory(const void* p, std::size_t bytes)
+bool is_writable_memory(const void* p, std::size_t bytes)
 {
-    return isAccessible(p, bytes, 1, 'w');
+    return is_accessible(p, bytes, 1, 'w');
 }
 
-}  // namespace kzplatform
+}  // namespace kz::platform

@@ -10,14 +10,14 @@
 #include <optional>
 #include <unordered_set>
 
-namespace kzplatform {
+namespace kz::platform {
 
 namespace {
 
 // Constant-initialised, so events built by load-time constructors of other
 // libraries can use it.
 std::mutex g_waitMutex;
-// Broadcast whenever a waiter joins an event's list; only waitForWaiters
+// Broadcast whenever a waiter joins an event's list; only wait_for_waiters
 // listens.
 std::condition_variable g_waitersChanged;
 
@@ -29,42 +29,42 @@ struct OpenHandles {
     std::unordered_set<const void*> set;
 };
 
-OpenHandles& openHandles() {
+OpenHandles& open_handles() {
     static auto* open = new OpenHandles;
     return *open;
 }
 
 }  // namespace
 
-HANDLE openHandle(HandleHeader* header) {
+HANDLE open_handle(HandleHeader* header) {
     HANDLE h = header;
-    OpenHandles& open = openHandles();
+    OpenHandles& open = open_handles();
     std::lock_guard lock(open.m);
     open.set.insert(h);
     return h;
 }
 
-HandleHeader* headerFromHandle(HANDLE h) {
+HandleHeader* header_from_handle(HANDLE h) {
     if (h == nullptr) {
         return nullptr;
     }
-    OpenHandles& open = openHandles();
+    OpenHandles& open = open_handles();
     std::lock_guard lock(open.m);
     // Only a pointer found in the list is converted back; it was made from a
-    // HandleHeader* by openHandle.
+    // HandleHeader* by open_handle.
     return open.set.count(h) != 0 ? static_cast<HandleHeader*>(h) : nullptr;
 }
 
-bool forgetHandle(HANDLE h) {
-    OpenHandles& open = openHandles();
+bool forget_handle(HANDLE h) {
+    OpenHandles& open = open_handles();
     std::lock_guard lock(open.m);
     return open.set.erase(h) != 0;
 }
 
 thread_local int t_lockDepth = 0;
 
-// One blocked call of waitForEvents, on the waiting thread's stack. Guarded by
-// waitMutex().
+// One blocked call of wait_for_events, on the waiting thread's stack. Guarded by
+// wait_mutex().
 struct Waiter {
     EventObject* const* events;
     unsigned count;
@@ -73,13 +73,13 @@ struct Waiter {
     std::condition_variable cv;
 };
 
-std::mutex& waitMutex() { return g_waitMutex; }
-std::condition_variable& waitersChanged() { return g_waitersChanged; }
+std::mutex& wait_mutex() { return g_waitMutex; }
+std::condition_variable& waiters_changed() { return g_waitersChanged; }
 
-void notifyWaiter(Waiter* w) { w->cv.notify_one(); }
+void notify_waiter(Waiter* w) { w->cv.notify_one(); }
 
-EventObject* eventFromHandle(HANDLE h) {
-    HandleHeader* header = headerFromHandle(h);
+EventObject* event_from_handle(HANDLE h) {
+    HandleHeader* header = header_from_handle(h);
     if (header == nullptr || header->kind != HandleKind::Event) {
         return nullptr;
     }
@@ -95,7 +95,7 @@ void detach(Waiter* w) {
     }
 }
 
-// Hands event e to waiter w. Called with waitMutex() held.
+// Hands event e to waiter w. Called with wait_mutex() held.
 void release(Waiter* w, EventObject* e) {
     for (unsigned i = 0; i < w->count; ++i) {
         if (w->events[i] == e) {
@@ -108,8 +108,8 @@ void release(Waiter* w, EventObject* e) {
 }
 
 // Releases the first waiter, or every waiter of a manual-reset event; true
-// when anybody was waiting. Called with waitMutex() held.
-bool releaseWaiters(EventObject* e) {
+// when anybody was waiting. Called with wait_mutex() held.
+bool release_waiters(EventObject* e) {
     if (e->waiters.empty()) {
         return false;
     }
@@ -124,8 +124,8 @@ bool releaseWaiters(EventObject* e) {
 }
 
 // The lowest index of a signalled event, consuming an auto-reset one; -1 when
-// none is signalled. Called with waitMutex() held.
-int takeSignalled(EventObject* const* events, unsigned count) {
+// none is signalled. Called with wait_mutex() held.
+int take_signalled(EventObject* const* events, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         EventObject* e = events[i];
         if (e->signalled) {
@@ -140,32 +140,32 @@ int takeSignalled(EventObject* const* events, unsigned count) {
 
 }  // namespace
 
-void setEvent(EventObject* e) {
+void set_event(EventObject* e) {
     std::lock_guard lock(g_waitMutex);
     if (e->manualReset) {
         e->signalled = true;
-        releaseWaiters(e);
-    } else if (!releaseWaiters(e)) {
+        release_waiters(e);
+    } else if (!release_waiters(e)) {
         e->signalled = true;
     }
 }
 
 namespace {
 
-void pulseEvent(EventObject* e) {
+void pulse_event(EventObject* e) {
     std::lock_guard lock(g_waitMutex);
-    releaseWaiters(e);
+    release_waiters(e);
     e->signalled = false;
 }
 
-void resetEvent(EventObject* e) {
+void reset_event(EventObject* e) {
     std::lock_guard lock(g_waitMutex);
     e->signalled = false;
 }
 
 // Applies change to the event behind h; FALSE when h is no event.
-BOOL changeEvent(HANDLE h, void (*change)(EventObject*)) {
-    EventObject* e = eventFromHandle(h);
+BOOL change_event(HANDLE h, void (*change)(EventObject*)) {
+    EventObject* e = event_from_handle(h);
     if (e == nullptr) {
         return FALSE;
     }
@@ -175,7 +175,7 @@ BOOL changeEvent(HANDLE h, void (*change)(EventObject*)) {
 
 }  // namespace
 
-int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds) {
+int wait_for_events(EventObject* const* events, unsigned count, DWORD milliseconds) {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> deadline;
     if (milliseconds != INFINITE) {
@@ -186,10 +186,10 @@ int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds
     const bool mayPark = t_lockDepth == 0;
     for (;;) {
         if (mayPark) {
-            parkCallerIfRequested();
+            park_caller_if_requested();
         }
         std::unique_lock lock(g_waitMutex);
-        if (int i = takeSignalled(events, count); i >= 0) {
+        if (int i = take_signalled(events, count); i >= 0) {
             return i;
         }
         if (deadline && Clock::now() >= *deadline) {
@@ -205,14 +205,14 @@ int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds
             g_waitersChanged.notify_all();
         }
         if (mayPark) {
-            setCallerWaiter(&w);
+            set_caller_waiter(&w);
         }
         bool pause = false;
         bool timedOut = false;
         while (w.released < 0) {
-            // SuspendThread raises the request before it takes waitMutex() to
+            // SuspendThread raises the request before it takes wait_mutex() to
             // wake us, so testing it here under the lock misses no pause.
-            if (mayPark && pauseRequestedForCaller()) {
+            if (mayPark && pause_requested_for_caller()) {
                 pause = true;
                 break;
             }
@@ -224,7 +224,7 @@ int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds
             }
         }
         if (mayPark) {
-            setCallerWaiter(nullptr);
+            set_caller_waiter(nullptr);
         }
         if (w.released >= 0) {
             return w.released;
@@ -238,9 +238,9 @@ int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds
     }
 }
 
-}  // namespace kzplatform
+}  // namespace kz::platform
 
-using namespace kzplatform;
+using namespace kz::platform;
 
 CCriticalSection::CCriticalSection() = default;
 CCriticalSection::~CCriticalSection() = default;
@@ -259,9 +259,9 @@ BOOL CCriticalSection::Unlock() {
 
 namespace {
 
-HANDLE openEvent(bool manualReset, bool signalled, bool ownedByHandle) {
+HANDLE open_event(bool manualReset, bool signalled, bool ownedByHandle) {
     auto e = std::make_unique<EventObject>(manualReset, signalled, ownedByHandle);
-    HANDLE h = openHandle(e.get());
+    HANDLE h = open_handle(e.get());
     e.release();
     return h;
 }
@@ -269,11 +269,11 @@ HANDLE openEvent(bool manualReset, bool signalled, bool ownedByHandle) {
 }  // namespace
 
 CEvent::CEvent(BOOL bInitiallyOwn, BOOL bManualReset)
-    : m_hObject(openEvent(bManualReset != FALSE, bInitiallyOwn != FALSE, false)) {}
+    : m_hObject(open_event(bManualReset != FALSE, bInitiallyOwn != FALSE, false)) {}
 
 CEvent::~CEvent() {
-    EventObject* e = eventFromHandle(m_hObject);
-    forgetHandle(m_hObject);
+    EventObject* e = event_from_handle(m_hObject);
+    forget_handle(m_hObject);
     delete e;
 }
 
@@ -286,16 +286,16 @@ extern "C" {
 
 HANDLE CreateEvent(void* /*lpEventAttributes*/, BOOL bManualReset, BOOL bInitialState, const char* /*lpName*/) {
     try {
-        return openEvent(bManualReset != FALSE, bInitialState != FALSE, true);
+        return open_event(bManualReset != FALSE, bInitialState != FALSE, true);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-BOOL SetEvent(HANDLE hEvent) { return changeEvent(hEvent, setEvent); }
-BOOL PulseEvent(HANDLE hEvent) { return changeEvent(hEvent, pulseEvent); }
-BOOL ResetEvent(HANDLE hEvent) { return changeEvent(hEvent, resetEvent); }
+BOOL SetEvent(HANDLE hEvent) { return change_event(hEvent, set_event); }
+BOOL PulseEvent(HANDLE hEvent) { return change_event(hEvent, pulse_event); }
+BOOL ResetEvent(HANDLE hEvent) { return change_event(hEvent, reset_event); }
 
-void Sleep(DWORD dwMilliseconds) { waitForEvents(nullptr, 0, dwMilliseconds); }
+void Sleep(DWORD dwMilliseconds) { wait_for_events(nullptr, 0, dwMilliseconds); }
 
 }  // extern "C"

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <new>
 
-namespace kzplatform {
+namespace kz::platform {
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 //
 // Threading: `m` guards suspendCount's changes, parked, outside, ended, tid,
 // priority and exitCode; suspendCount is atomic as well so that the wait can test it
-// under waitMutex() alone. currentWaiter is guarded by waitMutex(). `exited`
+// under wait_mutex() alone. currentWaiter is guarded by wait_mutex(). `exited`
 // is a manual-reset event set once the procedure has returned.
 struct ThreadObject : HandleHeader {
     ThreadObject() : HandleHeader(HandleKind::Thread) {}
@@ -51,8 +51,8 @@ struct ThreadObject : HandleHeader {
 thread_local ThreadObject* t_self = nullptr;
 std::atomic<DWORD> g_nextThreadId{1};
 
-ThreadObject* threadFromHandle(HANDLE h) {
-    HandleHeader* header = headerFromHandle(h);
+ThreadObject* thread_from_handle(HANDLE h) {
+    HandleHeader* header = header_from_handle(h);
     if (header == nullptr || header->kind != HandleKind::Thread) {
         return nullptr;
     }
@@ -66,11 +66,11 @@ void unref(ThreadObject* t) {
 }
 
 // The event a wait on h waits for: the event itself, or a thread's end.
-EventObject* waitableFromHandle(HANDLE h) {
-    if (EventObject* e = eventFromHandle(h)) {
+EventObject* waitable_from_handle(HANDLE h) {
+    if (EventObject* e = event_from_handle(h)) {
         return e;
     }
-    if (ThreadObject* t = threadFromHandle(h)) {
+    if (ThreadObject* t = thread_from_handle(h)) {
         return &t->exited;
     }
     return nullptr;
@@ -80,14 +80,14 @@ EventObject* waitableFromHandle(HANDLE h) {
 // started with. Lowering a nice value needs a privilege most processes lack;
 // the refusal is deliberately ignored. Called with t->m held, after the thread
 // has published its tid.
-void applyPriority(ThreadObject* t) {
+void apply_priority(ThreadObject* t) {
     if (t->tid == 0) {
         return;
     }
     setpriority(PRIO_PROCESS, static_cast<id_t>(t->tid), t->baseNice - 5 * t->priority);
 }
 
-void* threadMain(void* param) {
+void* thread_main(void* param) {
     auto* t = static_cast<ThreadObject*>(param);
     t_self = t;
     {
@@ -97,11 +97,11 @@ void* threadMain(void* param) {
         int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(t->tid));
         t->baseNice = errno == 0 ? nice : 0;
         if (t->priority != THREAD_PRIORITY_NORMAL) {
-            applyPriority(t);
+            apply_priority(t);
         }
     }
     // A thread created suspended parks here before its procedure runs.
-    parkCallerIfRequested();
+    park_caller_if_requested();
     DWORD code = t->proc(t->arg);
     {
         std::lock_guard lock(t->m);
@@ -109,7 +109,7 @@ void* threadMain(void* param) {
         t->ended = true;
         t->cv.notify_all();
     }
-    setEvent(&t->exited);
+    set_event(&t->exited);
     t_self = nullptr;
     unref(t);
     return nullptr;
@@ -117,13 +117,13 @@ void* threadMain(void* param) {
 
 }  // namespace
 
-bool pauseRequestedForCaller() {
+bool pause_requested_for_caller() {
     ThreadObject* self = t_self;
     return self != nullptr && t_lockDepth == 0 && self->suspendCount.load(std::memory_order_acquire) > 0;
 }
 
-void parkCallerIfRequested() {
-    if (!pauseRequestedForCaller()) {
+void park_caller_if_requested() {
+    if (!pause_requested_for_caller()) {
         return;
     }
     ThreadObject* self = t_self;
@@ -137,25 +137,25 @@ void parkCallerIfRequested() {
     self->parked = false;
 }
 
-bool waitForWaiters(HANDLE h, DWORD n, DWORD milliseconds) {
-    EventObject* e = waitableFromHandle(h);
+bool wait_for_waiters(HANDLE h, DWORD n, DWORD milliseconds) {
+    EventObject* e = waitable_from_handle(h);
     if (e == nullptr) {
         return false;
     }
-    std::unique_lock lock(waitMutex());
-    return waitersChanged().wait_for(lock, std::chrono::milliseconds(milliseconds),
+    std::unique_lock lock(wait_mutex());
+    return waiters_changed().wait_for(lock, std::chrono::milliseconds(milliseconds),
                                      [e, n] { return e->waiters.size() >= n; });
 }
 
-void setCallerWaiter(Waiter* w) {
+void set_caller_waiter(Waiter* w) {
     if (ThreadObject* self = t_self) {
         self->currentWaiter = w;
     }
 }
 
-}  // namespace kzplatform
+}  // namespace kz::platform
 
-using namespace kzplatform;
+using namespace kz::platform;
 
 extern "C" {
 
@@ -172,7 +172,7 @@ HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
     // Open before the thread starts, so that nothing can fail once it runs.
     HANDLE handle;
     try {
-        handle = openHandle(t);
+        handle = open_handle(t);
     } catch (const std::bad_alloc&) {
         delete t;
         return nullptr;
@@ -188,10 +188,10 @@ HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    int rc = pthread_create(&thread, &attr, threadMain, t);
+    int rc = pthread_create(&thread, &attr, thread_main, t);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        forgetHandle(handle);
+        forget_handle(handle);
         delete t;
         return nullptr;
     }
@@ -202,7 +202,7 @@ HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
 }
 
 DWORD SuspendThread(HANDLE hThread) {
-    ThreadObject* t = threadFromHandle(hThread);
+    ThreadObject* t = thread_from_handle(hThread);
     if (t == nullptr) {
         return static_cast<DWORD>(-1);
     }
@@ -216,19 +216,19 @@ DWORD SuspendThread(HANDLE hThread) {
     }
     if (previous == 0) {
         // Wake the worker if it is blocked in a wait, so that it parks now.
-        std::lock_guard lock(waitMutex());
+        std::lock_guard lock(wait_mutex());
         if (Waiter* w = t->currentWaiter) {
-            notifyWaiter(w);
+            notify_waiter(w);
         }
     }
     if (t == t_self) {
-        parkCallerIfRequested();
+        park_caller_if_requested();
     }
     return previous;
 }
 
 DWORD ResumeThread(HANDLE hThread) {
-    ThreadObject* t = threadFromHandle(hThread);
+    ThreadObject* t = thread_from_handle(hThread);
     if (t == nullptr) {
         return static_cast<DWORD>(-1);
     }
@@ -247,7 +247,7 @@ DWORD ResumeThread(HANDLE hThread) {
 }
 
 DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
-    ThreadObject* t = threadFromHandle(hThread);
+    ThreadObject* t = thread_from_handle(hThread);
     if (t == nullptr) {
         return WAIT_FAILED;
     }
@@ -272,20 +272,20 @@ DWORD WaitForThreadSuspended(HANDLE hThread, DWORD dwMilliseconds) {
 }
 
 BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
-    ThreadObject* t = threadFromHandle(hThread);
+    ThreadObject* t = thread_from_handle(hThread);
     if (t == nullptr || nPriority < THREAD_PRIORITY_LOWEST || nPriority > THREAD_PRIORITY_HIGHEST) {
         return FALSE;
     }
     std::lock_guard lock(t->m);
     t->priority = nPriority;
     if (!t->ended) {
-        applyPriority(t);
+        apply_priority(t);
     }
     return TRUE;
 }
 
 int GetThreadPriority(HANDLE hThread) {
-    ThreadObject* t = threadFromHandle(hThread);
+    ThreadObject* t = thread_from_handle(hThread);
     if (t == nullptr) {
         return THREAD_PRIORITY_ERROR_RETURN;
     }
@@ -294,7 +294,7 @@ int GetThreadPriority(HANDLE hThread) {
 }
 
 BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
-    ThreadObject* t = threadFromHandle(hThread);
+    ThreadObject* t = thread_from_handle(hThread);
     if (t == nullptr || lpExitCode == nullptr) {
         return FALSE;
     }
@@ -303,7 +303,7 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
     return TRUE;
 }
 
-void KZ_ThreadSafePoint(void) { parkCallerIfRequested(); }
+void KZ_ThreadSafePoint(void) { park_caller_if_requested(); }
 
 void KZ_BeginOutsideCall(void) {
     ThreadObject* self = t_self;
@@ -326,19 +326,19 @@ void KZ_EndOutsideCall(void) {
     }
     // A pauser that counted the call as parked already goes on; the worker
     // joins it before it touches anything.
-    parkCallerIfRequested();
+    park_caller_if_requested();
 }
 
 BOOL KZ_WaitForWaiters(HANDLE hHandle, DWORD nWaiters, DWORD dwMilliseconds) {
-    return waitForWaiters(hHandle, nWaiters, dwMilliseconds) ? TRUE : FALSE;
+    return wait_for_waiters(hHandle, nWaiters, dwMilliseconds) ? TRUE : FALSE;
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-    EventObject* e = waitableFromHandle(hHandle);
+    EventObject* e = waitable_from_handle(hHandle);
     if (e == nullptr) {
         return WAIT_FAILED;
     }
-    return waitForEvents(&e, 1, dwMilliseconds) == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    return wait_for_events(&e, 1, dwMilliseconds) == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
@@ -347,25 +347,25 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     }
     EventObject* events[MAXIMUM_WAIT_OBJECTS];
     for (DWORD i = 0; i < nCount; ++i) {
-        events[i] = waitableFromHandle(lpHandles[i]);
+        events[i] = waitable_from_handle(lpHandles[i]);
         if (events[i] == nullptr) {
             return WAIT_FAILED;
         }
     }
-    int i = waitForEvents(events, nCount, dwMilliseconds);
+    int i = wait_for_events(events, nCount, dwMilliseconds);
     return i < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + static_cast<DWORD>(i);
 }
 
 BOOL CloseHandle(HANDLE hObject) {
-    if (EventObject* e = eventFromHandle(hObject)) {
-        if (!e->ownedByHandle || !forgetHandle(hObject)) {
+    if (EventObject* e = event_from_handle(hObject)) {
+        if (!e->ownedByHandle || !forget_handle(hObject)) {
             return FALSE;
         }
         delete e;
         return TRUE;
     }
-    if (ThreadObject* t = threadFromHandle(hObject)) {
-        if (!forgetHandle(hObject)) {
+    if (ThreadObject* t = thread_from_handle(hObject)) {
+        if (!forget_handle(hObject)) {
             return FALSE;
         }
         unref(t);

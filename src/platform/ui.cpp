@@ -25,7 +25,7 @@ void* g_errorBoxContext = nullptr;
 KZFileDialogHook g_fileDialogHook = nullptr;
 void* g_fileDialogContext = nullptr;
 
-bool haveDisplay() {
+bool have_display() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
@@ -34,7 +34,7 @@ bool haveDisplay() {
 // Runs zenity with the given arguments, no shell involved, so texts and paths
 // reach it as they are. Collects its standard output into *out when out is
 // given. Returns its exit status, or -1 when it could not be run.
-int runZenity(const std::vector<std::string>& args, std::string* out) {
+int run_zenity(const std::vector<std::string>& args, std::string* out) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("zenity"));
     for (const std::string& a : args) {
@@ -88,7 +88,7 @@ int runZenity(const std::vector<std::string>& args, std::string* out) {
 
 // zenity's "--file-filter=Label | *.a *.b" arguments from an MFC filter
 // "Label|*.a;*.b|...||".
-std::vector<std::string> zenityFilters(const CString& filter) {
+std::vector<std::string> zenity_filters(const CString& filter) {
     std::vector<std::string> parts;
     std::string current;
     for (const char* p = filter; *p != '\0'; ++p) {
@@ -149,8 +149,8 @@ void KZ_ShowErrorBox(const char* text, const char* caption) {
         hook(text, caption, context);
         return;
     }
-    if (haveDisplay() &&
-        runZenity({"--error", "--no-markup", std::string("--title=") + caption, std::string("--text=") + text},
+    if (have_display() &&
+        run_zenity({"--error", "--no-markup", std::string("--title=") + caption, std::string("--text=") + text},
                   nullptr) >= 0) {
         return;
     }
@@ -184,7 +184,7 @@ INT_PTR CFileDialog::DoModal() {
                                     m_strFileName.IsEmpty() ? nullptr : m_strFileName.GetString(), m_dwFlags,
                                     m_strFilter.IsEmpty() ? nullptr : m_strFilter.GetString()};
         answer = hook(&request, &chosen, context) == IDOK ? IDOK : IDCANCEL;
-    } else if (haveDisplay()) {
+    } else if (have_display()) {
         std::vector<std::string> args{"--file-selection"};
         if (!m_bOpenFileDialog) {
             args.emplace_back("--save");
@@ -195,11 +195,11 @@ INT_PTR CFileDialog::DoModal() {
         if (!m_strFileName.IsEmpty()) {
             args.push_back(std::string("--filename=") + m_strFileName.GetString());
         }
-        for (std::string& f : zenityFilters(m_strFilter)) {
+        for (std::string& f : zenity_filters(m_strFilter)) {
             args.push_back(std::move(f));
         }
         std::string out;
-        if (runZenity(args, &out) == 0) {
+        if (run_zenity(args, &out) == 0) {
             while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
                 out.pop_back();
             }

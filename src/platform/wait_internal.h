@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-namespace kzplatform {
+namespace kz::platform {
 
 // What a handle names.
 enum class HandleKind : std::uint32_t {
@@ -31,16 +31,16 @@ struct HandleHeader {
 
 // Enters header in the list of open handles and returns its handle. Throws
 // std::bad_alloc when the list cannot grow.
-HANDLE openHandle(HandleHeader* header);
+HANDLE open_handle(HandleHeader* header);
 // The header behind h while h is open; null otherwise.
-HandleHeader* headerFromHandle(HANDLE h);
+HandleHeader* header_from_handle(HANDLE h);
 // Takes h off the list; false when it was not open (so of two closes of one
 // handle only one succeeds). The caller frees the object afterwards.
-bool forgetHandle(HANDLE h);
+bool forget_handle(HANDLE h);
 
 struct Waiter;
 
-// One event. Every member is guarded by waitMutex(), which serialises all
+// One event. Every member is guarded by wait_mutex(), which serialises all
 // event state in the process; events are signalled a few times per frame, so
 // one lock costs nothing and makes waiting for several events simple.
 struct EventObject : HandleHeader {
@@ -60,36 +60,36 @@ struct EventObject : HandleHeader {
 };
 
 // Guards every EventObject and ThreadObject::currentWaiter.
-std::mutex& waitMutex();
-// Broadcast, under waitMutex(), whenever a thread begins to wait on an event.
-std::condition_variable& waitersChanged();
+std::mutex& wait_mutex();
+// Broadcast, under wait_mutex(), whenever a thread begins to wait on an event.
+std::condition_variable& waiters_changed();
 
 // The event behind h; null when h is no open event handle.
-EventObject* eventFromHandle(HANDLE h);
+EventObject* event_from_handle(HANDLE h);
 
 // Sets an event; the caller holds no platform lock.
-void setEvent(EventObject* e);
+void set_event(EventObject* e);
 
 // Waits until one of count events releases the caller and returns its index,
 // or returns -1 when the time-out passes first. count may be 0 (a plain
 // sleep). A safe point for the calling worker.
-int waitForEvents(EventObject* const* events, unsigned count, DWORD milliseconds);
+int wait_for_events(EventObject* const* events, unsigned count, DWORD milliseconds);
 
 // Worker-thread hooks used by the wait: the calling worker parks when a pause
 // is pending and it holds no critical section.
-bool pauseRequestedForCaller();
-void parkCallerIfRequested();
+bool pause_requested_for_caller();
+void park_caller_if_requested();
 // Wakes the thread blocked in w so that it looks at its pause request.
-// Called with waitMutex() held.
-void notifyWaiter(Waiter* w);
+// Called with wait_mutex() held.
+void notify_waiter(Waiter* w);
 // Registers (or clears, with null) the wait the calling worker is blocked in,
-// so that a pause can wake it. Called with waitMutex() held.
-void setCallerWaiter(Waiter* w);
+// so that a pause can wake it. Called with wait_mutex() held.
+void set_caller_waiter(Waiter* w);
 
 // KZ_WaitForWaiters.
-bool waitForWaiters(HANDLE h, DWORD n, DWORD milliseconds);
+bool wait_for_waiters(HANDLE h, DWORD n, DWORD milliseconds);
 
 // Critical sections the calling thread holds; a worker never parks above 0.
 extern thread_local int t_lockDepth;
 
-}  // namespace kzplatform
+}  // namespace kz::platform

@@ -275,10 +275,10 @@ TEST(BmpWriters, FilesThatCannotBeCreated)
 
     const std::string path = dir.file("held.bmp");
     kztest::writeWholeFile(path, {1, 2, 3});
-    kzplatform::File holder = kzplatform::File::open(path.c_str(), kzplatform::FileAccess::Write,
-                                                     kzplatform::FileCreation::OpenExisting,
-                                                     kzplatform::FileShare::None);
-    ASSERT_TRUE(holder.isOpen());
+    kz::platform::File holder = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
+                                                     kz::platform::FileCreation::OpenExisting,
+                                                     kz::platform::FileShare::None);
+    ASSERT_TRUE(holder.is_open());
     EXPECT_EQ(saveAllThree(path), kAllFailed) << "someone else is writing it";
     EXPECT_EQ(readWholeFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
     holder.close();

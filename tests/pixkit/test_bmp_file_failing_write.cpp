@@ -31,8 +31,8 @@ ssize_t failingWrite(int fd, const void* data, std::size_t bytes, void* writesTo
 // still to fail is set between saves.
 class FailingWrites {
 public:
-    FailingWrites() { kzplatform::setFileWriteHook(failingWrite, &m_toFail); }
-    ~FailingWrites() { kzplatform::setFileWriteHook(nullptr, nullptr); }
+    FailingWrites() { kz::platform::set_file_write_hook(failingWrite, &m_toFail); }
+    ~FailingWrites() { kz::platform::set_file_write_hook(nullptr, nullptr); }
     FailingWrites(const FailingWrites&) = delete;
     FailingWrites& operator=(const FailingWrites&) = delete;
 

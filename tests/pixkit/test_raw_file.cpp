@@ -143,10 +143,10 @@ TEST(LoadBinFile, ReadersDoNotWaitForAWriter)
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     writeWholeFile(path, countingBytes(16));
-    kzplatform::File writer = kzplatform::File::open(path.c_str(), kzplatform::FileAccess::Write,
-                                                     kzplatform::FileCreation::OpenExisting,
-                                                     kzplatform::FileShare::None);
-    ASSERT_TRUE(writer.isOpen());
+    kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
+                                                     kz::platform::FileCreation::OpenExisting,
+                                                     kz::platform::FileShare::None);
+    ASSERT_TRUE(writer.is_open());
     std::vector<std::uint8_t> buffer(16);
     tagKZMonoImage image = {4, 4, 0, 8, buffer.data()};
     EXPECT_EQ(KZ_LoadBinFile(path.c_str(), &image), KZ_SUCCESS);
@@ -291,10 +291,10 @@ TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied)
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     writeWholeFile(path, countingBytes(10));
-    kzplatform::File writer = kzplatform::File::open(path.c_str(), kzplatform::FileAccess::Write,
-                                                     kzplatform::FileCreation::OpenExisting,
-                                                     kzplatform::FileShare::None);
-    ASSERT_TRUE(writer.isOpen());
+    kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
+                                                     kz::platform::FileCreation::OpenExisting,
+                                                     kz::platform::FileShare::None);
+    ASSERT_TRUE(writer.is_open());
     const std::vector<std::uint8_t> memory(16, 0x44);
     const tagKZMonoImage image = {4, 4, 4, 8, const_cast<unsigned char*>(memory.data())};
     EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_ERR_FILE);

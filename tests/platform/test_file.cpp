@@ -16,11 +16,11 @@
 
 namespace {
 
-using kzplatform::File;
-using kzplatform::FileAccess;
-using kzplatform::FileCreation;
-using kzplatform::FileMapping;
-using kzplatform::FileShare;
+using kz::platform::File;
+using kz::platform::FileAccess;
+using kz::platform::FileCreation;
+using kz::platform::FileMapping;
+using kz::platform::FileShare;
 
 File openExclusive(const std::string& path, FileAccess access = FileAccess::ReadWrite)
 {
@@ -36,13 +36,13 @@ TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    EXPECT_FALSE(openForReading(path).isOpen());
+    EXPECT_FALSE(openForReading(path).is_open());
     EXPECT_FALSE(kztest::fileExists(path));
 
     kztest::writeWholeFile(path, {1, 2, 3, 4, 5});
     {
         File file = openExclusive(path);
-        ASSERT_TRUE(file.isOpen());
+        ASSERT_TRUE(file.is_open());
         std::uint64_t bytes = 99;
         ASSERT_TRUE(file.size(&bytes));
         EXPECT_EQ(bytes, 0u);
@@ -53,11 +53,11 @@ TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
 TEST(FileOpen, RefusesMissingPathsAndFolders)
 {
     kztest::ScratchDir dir;
-    EXPECT_FALSE(File::open(nullptr, FileAccess::Read, FileCreation::OpenExisting, FileShare::Read).isOpen());
-    EXPECT_FALSE(File::open("", FileAccess::Write, FileCreation::CreateAlways, FileShare::None).isOpen());
-    EXPECT_FALSE(openExclusive(dir.file("no-such-folder/frame.bin")).isOpen());
-    EXPECT_FALSE(openExclusive(dir.file(".")).isOpen());
-    EXPECT_FALSE(openForReading(dir.file(".")).isOpen()) << "a folder is not a file";
+    EXPECT_FALSE(File::open(nullptr, FileAccess::Read, FileCreation::OpenExisting, FileShare::Read).is_open());
+    EXPECT_FALSE(File::open("", FileAccess::Write, FileCreation::CreateAlways, FileShare::None).is_open());
+    EXPECT_FALSE(openExclusive(dir.file("no-such-folder/frame.bin")).is_open());
+    EXPECT_FALSE(openExclusive(dir.file(".")).is_open());
+    EXPECT_FALSE(openForReading(dir.file(".")).is_open()) << "a folder is not a file";
 }
 
 TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
@@ -65,18 +65,18 @@ TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File writer = openExclusive(path);
-    ASSERT_TRUE(writer.isOpen());
+    ASSERT_TRUE(writer.is_open());
     ASSERT_TRUE(writer.write("abc", 3));
 
     // A refused CreateAlways must not empty the file that is being written.
-    EXPECT_FALSE(openExclusive(path).isOpen());
+    EXPECT_FALSE(openExclusive(path).is_open());
     EXPECT_EQ(kztest::readWholeFile(path).size(), 3u);
 
     // Readers take no lock, so they get in even now.
-    EXPECT_TRUE(openForReading(path).isOpen());
+    EXPECT_TRUE(openForReading(path).is_open());
 
     ASSERT_TRUE(writer.close());
-    EXPECT_TRUE(openExclusive(path).isOpen());
+    EXPECT_TRUE(openExclusive(path).is_open());
 }
 
 TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
@@ -89,7 +89,7 @@ TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
     auto contender = [&] {
         start.arrive_and_wait();
         File file = openExclusive(path);
-        if (file.isOpen())
+        if (file.is_open())
             ++winners;
         // Both hold (or failed to get) the file before either lets go.
         opened.arrive_and_wait();
@@ -107,7 +107,7 @@ TEST(FileRead, ReadsExactlyOrFails)
     const std::string path = dir.file("frame.bin");
     kztest::writeWholeFile(path, {10, 20, 30, 40});
     File file = openForReading(path);
-    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(file.is_open());
     unsigned char bytes[8] = {};
     ASSERT_TRUE(file.read(bytes, 3));
     EXPECT_EQ(bytes[2], 30);
@@ -118,7 +118,7 @@ TEST(FileRead, ReadsExactlyOrFails)
 TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
 {
     File full = File::open("/dev/full", FileAccess::Write, FileCreation::CreateAlways, FileShare::None);
-    ASSERT_TRUE(full.isOpen());
+    ASSERT_TRUE(full.is_open());
     std::uint64_t bytes = 99;
     ASSERT_TRUE(full.size(&bytes));
     EXPECT_EQ(bytes, 0u) << "a device has no file size";
@@ -128,7 +128,7 @@ TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
     const std::string path = dir.file("frame.bin");
     kztest::FileSizeLimit limit(100);
     File file = openExclusive(path, FileAccess::Write);
-    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(file.is_open());
     const std::vector<char> data(150, 'x');
     EXPECT_FALSE(file.write(data.data(), data.size()));
     EXPECT_TRUE(file.close());
@@ -178,11 +178,11 @@ TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("frame.bin");
         File file = openExclusive(path, FileAccess::Write);
-        ASSERT_TRUE(file.isOpen());
+        ASSERT_TRUE(file.is_open());
         ScriptedWrites script{c.answers};
-        kzplatform::setFileWriteHook(&ScriptedWrites::write, &script);
+        kz::platform::set_file_write_hook(&ScriptedWrites::write, &script);
         EXPECT_EQ(file.write(data.data(), data.size()), c.written);
-        kzplatform::setFileWriteHook(nullptr, nullptr);
+        kz::platform::set_file_write_hook(nullptr, nullptr);
         EXPECT_EQ(script.calls, c.calls);
         EXPECT_TRUE(file.close());
         const std::vector<unsigned char> got = kztest::readWholeFile(path);
@@ -193,8 +193,8 @@ TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
     const std::string path = dir.file("frame.bin");
     File file = openExclusive(path, FileAccess::Write);
     ScriptedWrites unused{{kDiskFull}};
-    kzplatform::setFileWriteHook(&ScriptedWrites::write, &unused);
-    kzplatform::setFileWriteHook(nullptr, nullptr);
+    kz::platform::set_file_write_hook(&ScriptedWrites::write, &unused);
+    kz::platform::set_file_write_hook(nullptr, nullptr);
     EXPECT_TRUE(file.write(data.data(), data.size()));
     EXPECT_EQ(unused.calls, 0u);
 }
@@ -204,16 +204,16 @@ TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File file = openExclusive(path);
-    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(file.is_open());
     FileMapping mapping = FileMapping::create(file, 5000);
-    ASSERT_TRUE(mapping.isValid());
+    ASSERT_TRUE(mapping.is_valid());
     EXPECT_EQ(mapping.size(), 5000u);
     file.close();
 
     std::memset(mapping.data(), 0x5a, mapping.size());
     mapping.data()[4999] = 0x01;
     mapping.release();
-    EXPECT_FALSE(mapping.isValid());
+    EXPECT_FALSE(mapping.is_valid());
 
     const std::vector<std::uint8_t> written = kztest::readWholeFile(path);
     ASSERT_EQ(written.size(), 5000u);
@@ -227,15 +227,15 @@ TEST(FileMapping, KeepsTheExclusiveLockAfterTheFileIsClosed)
     const std::string path = dir.file("frame.bin");
     File file = openExclusive(path);
     FileMapping mapping = FileMapping::create(file, 64);
-    ASSERT_TRUE(mapping.isValid());
+    ASSERT_TRUE(mapping.is_valid());
     ASSERT_TRUE(file.close());
 
-    EXPECT_FALSE(openExclusive(path).isOpen()) << "the file is still being written through the mapping";
+    EXPECT_FALSE(openExclusive(path).is_open()) << "the file is still being written through the mapping";
     FileMapping moved = std::move(mapping);
-    EXPECT_FALSE(mapping.isValid());
-    EXPECT_FALSE(openExclusive(path).isOpen());
+    EXPECT_FALSE(mapping.is_valid());
+    EXPECT_FALSE(openExclusive(path).is_open());
     moved.release();
-    EXPECT_TRUE(openExclusive(path).isOpen());
+    EXPECT_TRUE(openExclusive(path).is_open());
 }
 
 TEST(FileMapping, RefusesWhatCannotBeMapped)
@@ -243,16 +243,16 @@ TEST(FileMapping, RefusesWhatCannotBeMapped)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File writable = openExclusive(path);
-    EXPECT_FALSE(FileMapping::create(writable, 0).isValid()) << "nothing to map";
-    EXPECT_FALSE(FileMapping::create(File(), 16).isValid()) << "no file";
+    EXPECT_FALSE(FileMapping::create(writable, 0).is_valid()) << "nothing to map";
+    EXPECT_FALSE(FileMapping::create(File(), 16).is_valid()) << "no file";
 
     kztest::writeWholeFile(dir.file("other.bin"), std::vector<std::uint8_t>(16));
     File readOnly = openForReading(dir.file("other.bin"));
-    EXPECT_FALSE(FileMapping::create(readOnly, 16).isValid()) << "opened for reading only";
+    EXPECT_FALSE(FileMapping::create(readOnly, 16).is_valid()) << "opened for reading only";
 
     File device = File::open("/dev/full", FileAccess::ReadWrite, FileCreation::CreateAlways, FileShare::None);
-    ASSERT_TRUE(device.isOpen());
-    EXPECT_FALSE(FileMapping::create(device, 16).isValid()) << "a device is not a file";
+    ASSERT_TRUE(device.is_open());
+    EXPECT_FALSE(FileMapping::create(device, 16).is_valid()) << "a device is not a file";
 }
 
 TEST(FileMapping, FileSizeLimitFailsTheMappingNotTheWrites)
@@ -261,11 +261,11 @@ TEST(FileMapping, FileSizeLimitFailsTheMappingNotTheWrites)
     const std::string path = dir.file("frame.bin");
     kztest::FileSizeLimit limit(4096);
     File file = openExclusive(path);
-    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(file.is_open());
     // The blocks are reserved before the pages exist, so the failure is a
     // result here instead of SIGBUS when the mapping would be written.
-    EXPECT_FALSE(FileMapping::create(file, 8192).isValid());
-    EXPECT_TRUE(FileMapping::create(file, 4096).isValid());
+    EXPECT_FALSE(FileMapping::create(file, 8192).is_valid());
+    EXPECT_TRUE(FileMapping::create(file, 4096).is_valid());
 }
 
 }  // namespace

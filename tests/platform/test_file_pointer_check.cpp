@@ -14,8 +14,8 @@
 
 namespace {
 
-using kzplatform::isReadableMemory;
-using kzplatform::isWritableMemory;
+using kz::platform::is_readable_memory;
+using kz::platform::is_writable_memory;
 using kztest::GuardPages;
 
 struct Case {
@@ -46,25 +46,25 @@ TEST(PointerCheck, FollowsThePageProtection)
         const std::ptrdiff_t offset = c.offset < 0 ? page + c.offset : c.offset;
         const void* p = pages.page(c.firstPage) + offset;
         const auto bytes = static_cast<std::size_t>(c.bytes < 0 ? page : c.bytes);
-        EXPECT_EQ(isReadableMemory(p, bytes), c.readable) << c.what;
-        EXPECT_EQ(isWritableMemory(p, bytes), c.writable) << c.what;
+        EXPECT_EQ(is_readable_memory(p, bytes), c.readable) << c.what;
+        EXPECT_EQ(is_writable_memory(p, bytes), c.writable) << c.what;
     }
 }
 
 TEST(PointerCheck, NullAndEmptyRanges)
 {
-    EXPECT_FALSE(isReadableMemory(nullptr, 1));
-    EXPECT_FALSE(isWritableMemory(nullptr, 1));
-    EXPECT_TRUE(isReadableMemory(nullptr, 0)) << "nothing to touch";
+    EXPECT_FALSE(is_readable_memory(nullptr, 1));
+    EXPECT_FALSE(is_writable_memory(nullptr, 1));
+    EXPECT_TRUE(is_readable_memory(nullptr, 0)) << "nothing to touch";
     GuardPages pages;
-    EXPECT_TRUE(isWritableMemory(pages.page(GuardPages::kNoAccess), 0));
+    EXPECT_TRUE(is_writable_memory(pages.page(GuardPages::kNoAccess), 0));
 }
 
 TEST(PointerCheck, RangeThatWrapsAroundTheAddressSpace)
 {
     const auto* nearTop = reinterpret_cast<const void*>(UINTPTR_MAX - 15);
-    EXPECT_FALSE(isReadableMemory(nearTop, 64));
-    EXPECT_FALSE(isReadableMemory(nearTop, 8)) << "kernel space";
+    EXPECT_FALSE(is_readable_memory(nearTop, 64));
+    EXPECT_FALSE(is_readable_memory(nearTop, 8)) << "kernel space";
 }
 
 TEST(PointerCheck, OrdinaryMemoryAndConstants)
@@ -72,10 +72,10 @@ TEST(PointerCheck, OrdinaryMemoryAndConstants)
     std::vector<unsigned char> heap(1 << 20);
     unsigned char stack[64];
     static const char kConstant[] = "constant data lives in a read-only mapping";
-    EXPECT_TRUE(isWritableMemory(heap.data(), heap.size()));
-    EXPECT_TRUE(isWritableMemory(stack, sizeof stack));
-    EXPECT_TRUE(isReadableMemory(kConstant, sizeof kConstant));
-    EXPECT_FALSE(isWritableMemory(kConstant, sizeof kConstant));
+    EXPECT_TRUE(is_writable_memory(heap.data(), heap.size()));
+    EXPECT_TRUE(is_writable_memory(stack, sizeof stack));
+    EXPECT_TRUE(is_readable_memory(kConstant, sizeof kConstant));
+    EXPECT_FALSE(is_writable_memory(kConstant, sizeof kConstant));
 }
 
 TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange)
@@ -95,8 +95,8 @@ TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange)
               MAP_FAILED);
     ::close(fd);
 
-    EXPECT_TRUE(isWritableMemory(base + 10, 2 * pageBytes - 20));
-    EXPECT_TRUE(isReadableMemory(base, 2 * pageBytes));
+    EXPECT_TRUE(is_writable_memory(base + 10, 2 * pageBytes - 20));
+    EXPECT_TRUE(is_readable_memory(base, 2 * pageBytes));
     ::munmap(base, 2 * pageBytes);
 }
 
@@ -108,8 +108,8 @@ TEST(PointerCheck, ManyThreadsAtOnce)
     for (std::size_t t = 0; t < wrong.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
-                wrong[t] += !isWritableMemory(pages.page(GuardPages::kReadWrite), pages.pageBytes());
-                wrong[t] += isReadableMemory(pages.page(GuardPages::kNoAccess), 1);
+                wrong[t] += !is_writable_memory(pages.page(GuardPages::kReadWrite), pages.pageBytes());
+                wrong[t] += is_readable_memory(pages.page(GuardPages::kNoAccess), 1);
             }
         });
     }
