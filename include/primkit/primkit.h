@@ -82,7 +82,7 @@ KZ_PRIMKIT_API IppStatus ippsCopy_8u(const Ipp8u* pSrc, Ipp8u* pDst, int len);
 //     v = min(max(v, 0), 255 or 65535)               (NaN becomes 0)
 //     out(r) = v truncated toward zero
 //
-// with no fused multiply-add: primkit::twistSample below is that rule, and a
+// with no fused multiply-add: kz::primkit::twist_sample below is that rule, and a
 // kernel elsewhere that must give the same samples calls it (compiled with
 // -ffp-contract=off). Truncation makes the identity matrix, and any matrix
 // whose rows sum to 1 applied to a grey pixel, keep every level; the 0.01
@@ -151,7 +151,7 @@ KZ_PRIMKIT_API IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstSt
 
 }  // extern "C"
 
-namespace primkit {
+namespace kz::primkit {
 
 // Added to every colour-twist result before truncation.
 inline constexpr float kTwistTolerance = 0.01f;
@@ -159,7 +159,7 @@ inline constexpr float kTwistTolerance = 0.01f;
 // One output of the colour twist from one row of its matrix as the clamped
 // float in [0, maxValue] that truncation turns into the sample; maxValue is 255
 // or 65535.
-inline float twistLevel(const float m[4], float c0, float c1, float c2, float maxValue)
+inline float twist_level(const float m[4], float c0, float c1, float c2, float maxValue)
 {
     float v = m[0] * c0 + m[1] * c1 + m[2] * c2 + m[3];
     v = v + kTwistTolerance;
@@ -169,9 +169,9 @@ inline float twistLevel(const float m[4], float c0, float c1, float c2, float ma
 }
 
 // One output sample, exactly as the ippiColorTwist32f_ functions compute it.
-inline int twistSample(const float m[4], float c0, float c1, float c2, float maxValue)
+inline int twist_sample(const float m[4], float c0, float c1, float c2, float maxValue)
 {
-    return static_cast<int>(twistLevel(m, c0, c1, c2, maxValue));
+    return static_cast<int>(twist_level(m, c0, c1, c2, maxValue));
 }
 
-}  // namespace primkit
+}  // namespace kz::primkit

@@ -26,11 +26,11 @@ namespace {
 // sum changes at most the sign of a zero, which the tolerance then removes,
 // and the samples are finite and not negative, so every zero product is +0.
 
-// The level a pass stores, before truncation: as primkit::twistLevel after
+// The level a pass stores, before truncation: as kz::primkit::twist_level after
 // its sum.
 [[gnu::always_inline]] inline float saturated_level(float v, float maxValue)
 {
-    v = v + primkit::kTwistTolerance;
+    v = v + kz::primkit::kTwistTolerance;
     v = v > 0.0f ? v : 0.0f;  // also NaN
     return v < maxValue ? v : maxValue;
 }
@@ -131,7 +131,7 @@ struct Avx2Passes {
 // The two passes' offsets with the tolerance added, as the fused forms use them.
 float fused_offset(float offset)
 {
-    return offset + primkit::kTwistTolerance;
+    return offset + kz::primkit::kTwistTolerance;
 }
 
 KZ_AVX2 Avx2Passes broadcast(const ColourPasses& p, float maxValue)
@@ -146,7 +146,7 @@ KZ_AVX2 Avx2Passes broadcast(const ColourPasses& p, float maxValue)
     v.gainsOffset = _mm256_set1_ps(p.gainsOffset);
     v.globalGain = _mm256_set1_ps(p.globalGain);
     v.globalOffset = _mm256_set1_ps(p.globalOffset);
-    v.tolerance = _mm256_set1_ps(primkit::kTwistTolerance);
+    v.tolerance = _mm256_set1_ps(kz::primkit::kTwistTolerance);
     v.zero = _mm256_setzero_ps();
     v.maxValue = _mm256_set1_ps(maxValue);
     v.gainsOffsetFused = _mm256_set1_ps(fused_offset(p.gainsOffset));
@@ -655,7 +655,7 @@ KZ_AVX512 Avx512Matrix broadcast_matrix(const ColourPasses& p, float maxValue)
             v.m[r][c] = _mm512_set1_ps(p.matrix[r][c]);
         }
     }
-    v.tolerance = _mm512_set1_ps(primkit::kTwistTolerance);
+    v.tolerance = _mm512_set1_ps(kz::primkit::kTwistTolerance);
     v.zero = _mm512_setzero_ps();
     v.maxValue = _mm512_set1_ps(maxValue);
     return v;

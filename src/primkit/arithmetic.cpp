@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-namespace primkit {
+namespace kz::primkit {
 namespace {
 
 template <typename T>
@@ -38,7 +38,7 @@ struct SubRow {
 constexpr int kScaleLimit = 20;
 
 // v * 2^-scale, rounded to nearest with halves to even.
-inline std::int64_t scaleValue(std::int64_t v, int scale)
+inline std::int64_t scale_value(std::int64_t v, int scale)
 {
     if (scale <= 0) {
         return v * (std::int64_t{1} << -scale);
@@ -50,10 +50,10 @@ inline std::int64_t scaleValue(std::int64_t v, int scale)
 }
 
 template <typename T>
-void subRowScaled(const T* src, T* srcDst, int len, int scale)
+void sub_row_scaled(const T* src, T* srcDst, int len, int scale)
 {
     for (int i = 0; i < len; ++i) {
-        const std::int64_t v = scaleValue(std::int64_t{srcDst[i]} - src[i], scale);
+        const std::int64_t v = scale_value(std::int64_t{srcDst[i]} - src[i], scale);
         srcDst[i] = static_cast<T>(std::clamp<std::int64_t>(v, kMin<T>, kMax<T>));
     }
 }
@@ -72,7 +72,7 @@ IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor)
     if (scaleFactor == 0 && src != srcDst) {
         kz::dispatch<SubRow<T>>(src, srcDst, len);
     } else {
-        subRowScaled(src, srcDst, len, std::clamp(scaleFactor, -kScaleLimit, kScaleLimit));
+        sub_row_scaled(src, srcDst, len, std::clamp(scaleFactor, -kScaleLimit, kScaleLimit));
     }
     return ippStsNoErr;
 }
@@ -87,9 +87,9 @@ struct ThresholdRow {
 };
 
 }  // namespace
-}  // namespace primkit
+}  // namespace kz::primkit
 
-using namespace primkit;
+using namespace kz::primkit;
 
 extern "C" {
 
@@ -105,12 +105,12 @@ IppStatus ippsSub_16s_ISfs(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len, int sca
 
 IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp16s threshold)
 {
-    if (IppStatus status = checkImage(pSrcDst, srcDstStep, roiSize); status != ippStsNoErr) {
+    if (IppStatus status = check_image(pSrcDst, srcDstStep, roiSize); status != ippStsNoErr) {
         return status;
     }
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < roiSize.height; ++y) {
-        kz::run_at<ThresholdRow>(level, rowAt(pSrcDst, srcDstStep, y), roiSize.width, threshold);
+        kz::run_at<ThresholdRow>(level, row_at(pSrcDst, srcDstStep, y), roiSize.width, threshold);
     }
     return ippStsNoErr;
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace primkit {
+namespace kz::primkit {
 namespace {
 
 // Channel reordering: dst channel k of a pixel = src channel order[k]. Every
@@ -26,7 +26,7 @@ struct ShuffleIndices {
 };
 
 template <int kBytes>
-ShuffleIndices<kBytes> shuffleIndices(const int order[3], int pixels, int lane)
+ShuffleIndices<kBytes> shuffle_indices(const int order[3], int pixels, int lane)
 {
     ShuffleIndices<kBytes> t;
     for (int j = 0; j < kBytes; ++j) {
@@ -40,7 +40,7 @@ ShuffleIndices<kBytes> shuffleIndices(const int order[3], int pixels, int lane)
     return t;
 }
 
-[[gnu::always_inline]] inline void reorderPixels(const Ipp8u* src, Ipp8u* dst, int from, int to,
+[[gnu::always_inline]] inline void reorder_pixels(const Ipp8u* src, Ipp8u* dst, int from, int to,
                                                  const int order[3])
 {
     for (int x = from; x < to; ++x) {
@@ -62,7 +62,7 @@ struct GroupReorder {
     __mmask64 firstMask;
 };
 
-KZ_TARGET_AVX512 GroupReorder groupReorder(const int order[3])
+KZ_TARGET_AVX512 GroupReorder group_reorder(const int order[3])
 {
     alignas(64) Ipp8u pair[3][64];
     alignas(64) Ipp8u first[64] = {};
@@ -87,14 +87,14 @@ KZ_TARGET_AVX512 GroupReorder groupReorder(const int order[3])
     return g;
 }
 
-KZ_TARGET_AVX512 void reorderAvx512(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
+KZ_TARGET_AVX512 void reorder_avx512(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
                                     IppiSize size, const int order[3])
 {
-    const GroupReorder g = groupReorder(order);
+    const GroupReorder g = group_reorder(order);
     const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(size.width);
     for (int y = 0; y < size.height; ++y) {
-    const Ipp8u* src = rowAt(source, srcStep, y);
-    Ipp8u* dst = rowAt(destination, dstStep, y);
+    const Ipp8u* src = row_at(source, srcStep, y);
+    Ipp8u* dst = row_at(destination, dstStep, y);
     for (std::ptrdiff_t i = 0; i < bytes; i += 192) {
         // The last group goes through masks, which touch no byte past the row
         // (and are slower on some processors, so whole groups go without).
@@ -127,15 +127,15 @@ KZ_TARGET_AVX512 void reorderAvx512(const Ipp8u* source, int srcStep, Ipp8u* des
 // Two groups of 15 bytes in the two lanes, 30 bytes apart from the next two;
 // a lane's 16th byte is the next group's first, loaded and stored unchanged
 // before that group's own store, so it ends right.
-KZ_TARGET_AVX2 void reorderAvx2(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
+KZ_TARGET_AVX2 void reorder_avx2(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
                                 IppiSize size, const int order[3])
 {
-    const ShuffleIndices<32> t = shuffleIndices<32>(order, 5, 16);
+    const ShuffleIndices<32> t = shuffle_indices<32>(order, 5, 16);
     const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.index));
     const int bytes = 3 * size.width;
     for (int y = 0; y < size.height; ++y) {
-    const Ipp8u* src = rowAt(source, srcStep, y);
-    Ipp8u* dst = rowAt(destination, dstStep, y);
+    const Ipp8u* src = row_at(source, srcStep, y);
+    Ipp8u* dst = row_at(destination, dstStep, y);
     // Each group is loaded before the previous one is stored: a load that
     // overlaps a store still in flight would wait for it.
     auto load = [&](int at) KZ_TARGET_AVX2 {
@@ -154,19 +154,19 @@ KZ_TARGET_AVX2 void reorderAvx2(const Ipp8u* source, int srcStep, Ipp8u* destina
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 15), _mm256_extracti128_si256(v, 1));
         }
     }
-    reorderPixels(src, dst, i / 3, size.width, order);
+    reorder_pixels(src, dst, i / 3, size.width, order);
     }
 }
 
-KZ_TARGET_SSE42 void reorderSse42(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
+KZ_TARGET_SSE42 void reorder_sse42(const Ipp8u* source, int srcStep, Ipp8u* destination, int dstStep,
                                   IppiSize size, const int order[3])
 {
-    const ShuffleIndices<16> t = shuffleIndices<16>(order, 5, 16);
+    const ShuffleIndices<16> t = shuffle_indices<16>(order, 5, 16);
     const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(t.index));
     const int bytes = 3 * size.width;
     for (int y = 0; y < size.height; ++y) {
-    const Ipp8u* src = rowAt(source, srcStep, y);
-    Ipp8u* dst = rowAt(destination, dstStep, y);
+    const Ipp8u* src = row_at(source, srcStep, y);
+    Ipp8u* dst = row_at(destination, dstStep, y);
     int i = 0;
     if (bytes >= 16) {
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
@@ -178,24 +178,24 @@ KZ_TARGET_SSE42 void reorderSse42(const Ipp8u* source, int srcStep, Ipp8u* desti
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
         }
     }
-    reorderPixels(src, dst, i / 3, size.width, order);
+    reorder_pixels(src, dst, i / 3, size.width, order);
     }
 }
 
-void reorderBaseline(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size, const int order[3])
+void reorder_baseline(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size, const int order[3])
 {
     for (int y = 0; y < size.height; ++y) {
-        reorderPixels(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), 0, size.width, order);
+        reorder_pixels(row_at(src, srcStep, y), row_at(dst, dstStep, y), 0, size.width, order);
     }
 }
 
-IppStatus swapChannels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size,
+IppStatus swap_channels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, IppiSize size,
                        const int order[3])
 {
     if (order == nullptr) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImages(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
+    if (IppStatus status = check_images(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
     for (int k = 0; k < 3; ++k) {
@@ -206,16 +206,16 @@ IppStatus swapChannels(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, I
     const int o[3] = {order[0], order[1], order[2]};
     switch (kz::cpu_level()) {
     case CpuLevel::kAvx512:
-        reorderAvx512(src, srcStep, dst, dstStep, size, o);
+        reorder_avx512(src, srcStep, dst, dstStep, size, o);
         break;
     case CpuLevel::kAvx2:
-        reorderAvx2(src, srcStep, dst, dstStep, size, o);
+        reorder_avx2(src, srcStep, dst, dstStep, size, o);
         break;
     case CpuLevel::kSse42:
-        reorderSse42(src, srcStep, dst, dstStep, size, o);
+        reorder_sse42(src, srcStep, dst, dstStep, size, o);
         break;
     case CpuLevel::kBaseline:
-        reorderBaseline(src, srcStep, dst, dstStep, size, o);
+        reorder_baseline(src, srcStep, dst, dstStep, size, o);
         break;
     }
     return ippStsNoErr;
@@ -229,7 +229,7 @@ constexpr int kGreenFromCr = 53279;
 constexpr int kBlueFromCb = 132201;
 constexpr int kHalf = 1 << 15;
 
-inline Ipp8u saturateFixed(int v)
+inline Ipp8u saturate_fixed(int v)
 {
     return static_cast<Ipp8u>(std::clamp(v >> 16, 0, 255));
 }
@@ -257,12 +257,12 @@ struct CbYCrRow {
             const int b = kBlueFromCb * cb + kHalf;
             const int y0 = kLuma * (s[4 * i + 1] - 16);
             const int y1 = kLuma * (s[4 * i + 3] - 16);
-            red[2 * i] = saturateFixed(y0 + r);
-            red[2 * i + 1] = saturateFixed(y1 + r);
-            green[2 * i] = saturateFixed(y0 + g);
-            green[2 * i + 1] = saturateFixed(y1 + g);
-            blue[2 * i] = saturateFixed(y0 + b);
-            blue[2 * i + 1] = saturateFixed(y1 + b);
+            red[2 * i] = saturate_fixed(y0 + r);
+            red[2 * i + 1] = saturate_fixed(y1 + r);
+            green[2 * i] = saturate_fixed(y0 + g);
+            green[2 * i + 1] = saturate_fixed(y1 + g);
+            blue[2 * i] = saturate_fixed(y0 + b);
+            blue[2 * i + 1] = saturate_fixed(y1 + b);
         }
         Ipp8u* d = dst + 6 * p0;
         for (int x = 0; x < 2 * n; ++x) {
@@ -275,27 +275,27 @@ struct CbYCrRow {
 };
 
 }  // namespace
-}  // namespace primkit
+}  // namespace kz::primkit
 
-using namespace primkit;
+using namespace kz::primkit;
 
 extern "C" {
 
 IppStatus ippiSwapChannels_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, const int dstOrder[3])
 {
-    return swapChannels(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, dstOrder);
+    return swap_channels(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, dstOrder);
 }
 
 IppStatus ippiSwapChannels_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
                                   const int dstOrder[3])
 {
-    return swapChannels(pSrc, srcStep, pDst, dstStep, roiSize, dstOrder);
+    return swap_channels(pSrc, srcStep, pDst, dstStep, roiSize, dstOrder);
 }
 
 IppStatus ippiCbYCr422ToRGB_8u_C2C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
                                      IppiSize roiSize)
 {
-    if (IppStatus status = checkImages(pSrc, srcStep, pDst, dstStep, roiSize); status != ippStsNoErr) {
+    if (IppStatus status = check_images(pSrc, srcStep, pDst, dstStep, roiSize); status != ippStsNoErr) {
         return status;
     }
     if (roiSize.width % 2 != 0) {
@@ -303,7 +303,7 @@ IppStatus ippiCbYCr422ToRGB_8u_C2C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst
     }
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < roiSize.height; ++y) {
-        kz::run_at<CbYCrRow>(level, rowAt(pSrc, srcStep, y), rowAt(pDst, dstStep, y), roiSize.width / 2);
+        kz::run_at<CbYCrRow>(level, row_at(pSrc, srcStep, y), row_at(pDst, dstStep, y), roiSize.width / 2);
     }
     return ippStsNoErr;
 }

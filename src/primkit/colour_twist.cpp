@@ -3,7 +3,7 @@
 
 #include "primkit_internal.h"
 
-namespace primkit {
+namespace kz::primkit {
 namespace {
 
 // The matrix held by value, so that the compiler knows no store to the image
@@ -12,7 +12,7 @@ struct Twist {
     float m[3][4];
 };
 
-Twist loadTwist(const Ipp32f twist[3][4])
+Twist load_twist(const Ipp32f twist[3][4])
 {
     Twist t;
     for (int r = 0; r < 3; ++r) {
@@ -50,7 +50,7 @@ struct TapTable {
     float offset[3 * kBlock];
 };
 
-inline void buildTaps(const Twist& t, TapTable& taps)
+inline void build_taps(const Twist& t, TapTable& taps)
 {
     for (int j = 0; j < 3 * kBlock; ++j) {
         const int r = j % 3;
@@ -114,9 +114,9 @@ struct TwistPlanarRow {
             const float c0 = load_at<T>(s0, x0 + i);
             const float c1 = load_at<T>(s1, x0 + i);
             const float c2 = load_at<T>(s2, x0 + i);
-            levels[0][i] = twistLevel(t.m[0], c0, c1, c2, kMaxSample<T>);
-            levels[1][i] = twistLevel(t.m[1], c0, c1, c2, kMaxSample<T>);
-            levels[2][i] = twistLevel(t.m[2], c0, c1, c2, kMaxSample<T>);
+            levels[0][i] = twist_level(t.m[0], c0, c1, c2, kMaxSample<T>);
+            levels[1][i] = twist_level(t.m[1], c0, c1, c2, kMaxSample<T>);
+            levels[2][i] = twist_level(t.m[2], c0, c1, c2, kMaxSample<T>);
         }
         for (int i = 0; i < n; ++i) {
             store_at<T>(d0, x0 + i, static_cast<T>(static_cast<int>(levels[0][i])));
@@ -128,107 +128,107 @@ struct TwistPlanarRow {
 };
 
 template <typename T>
-IppStatus twistC3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp32f twist[3][4])
+IppStatus twist_c3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp32f twist[3][4])
 {
     if (twist == nullptr) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImages(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
+    if (IppStatus status = check_images(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
     TapTable taps;
-    buildTaps(loadTwist(twist), taps);
+    build_taps(load_twist(twist), taps);
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        kz::run_at<TwistRow<T>>(level, rowAt(src, srcStep, y), rowAt(dst, dstStep, y), size.width, &taps);
+        kz::run_at<TwistRow<T>>(level, row_at(src, srcStep, y), row_at(dst, dstStep, y), size.width, &taps);
     }
     return ippStsNoErr;
 }
 
 template <typename T>
-IppStatus twistP3(const T* const src[3], int srcStep, T* const dst[3], int dstStep, IppiSize size,
+IppStatus twist_p3(const T* const src[3], int srcStep, T* const dst[3], int dstStep, IppiSize size,
                   const Ipp32f twist[3][4])
 {
-    if (twist == nullptr || anyPlaneNull(src) || anyPlaneNull(dst)) {
+    if (twist == nullptr || any_plane_null(src) || any_plane_null(dst)) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImages(src[0], srcStep, dst[0], dstStep, size); status != ippStsNoErr) {
+    if (IppStatus status = check_images(src[0], srcStep, dst[0], dstStep, size); status != ippStsNoErr) {
         return status;
     }
-    const Twist t = loadTwist(twist);
+    const Twist t = load_twist(twist);
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        kz::run_at<TwistPlanarRow<T>>(level, rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y),
-                                      rowAt(src[2], srcStep, y), rowAt(dst[0], dstStep, y),
-                                      rowAt(dst[1], dstStep, y), rowAt(dst[2], dstStep, y), size.width, &t);
+        kz::run_at<TwistPlanarRow<T>>(level, row_at(src[0], srcStep, y), row_at(src[1], srcStep, y),
+                                      row_at(src[2], srcStep, y), row_at(dst[0], dstStep, y),
+                                      row_at(dst[1], dstStep, y), row_at(dst[2], dstStep, y), size.width, &t);
     }
     return ippStsNoErr;
 }
 
 // The in-place planar forms pass their planes as both source and destination.
 template <typename T>
-IppStatus twistIP3(T* const planes[3], int step, IppiSize size, const Ipp32f twist[3][4])
+IppStatus twist_ip3(T* const planes[3], int step, IppiSize size, const Ipp32f twist[3][4])
 {
     if (planes == nullptr) {
         return ippStsNullPtrErr;
     }
     const T* const src[3] = {planes[0], planes[1], planes[2]};
-    return twistP3(src, step, planes, step, size, twist);
+    return twist_p3(src, step, planes, step, size, twist);
 }
 
 }  // namespace
-}  // namespace primkit
+}  // namespace kz::primkit
 
-using namespace primkit;
+using namespace kz::primkit;
 
 extern "C" {
 
 IppStatus ippiColorTwist32f_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                     const Ipp32f twist[3][4])
 {
-    return twistC3<Ipp8u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
+    return twist_c3<Ipp8u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
                                    const Ipp32f twist[3][4])
 {
-    return twistC3<Ipp8u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
+    return twist_c3<Ipp8u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_8u_IP3R(Ipp8u* const pSrcDst[3], int srcDstStep, IppiSize roiSize,
                                     const Ipp32f twist[3][4])
 {
-    return twistIP3<Ipp8u>(pSrcDst, srcDstStep, roiSize, twist);
+    return twist_ip3<Ipp8u>(pSrcDst, srcDstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_8u_P3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* const pDst[3], int dstStep,
                                    IppiSize roiSize, const Ipp32f twist[3][4])
 {
-    return twistP3<Ipp8u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
+    return twist_p3<Ipp8u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_16u_C3IR(Ipp16u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                      const Ipp32f twist[3][4])
 {
-    return twistC3<Ipp16u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
+    return twist_c3<Ipp16u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_16u_C3R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst, int dstStep,
                                     IppiSize roiSize, const Ipp32f twist[3][4])
 {
-    return twistC3<Ipp16u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
+    return twist_c3<Ipp16u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_16u_IP3R(Ipp16u* const pSrcDst[3], int srcDstStep, IppiSize roiSize,
                                      const Ipp32f twist[3][4])
 {
-    return twistIP3<Ipp16u>(pSrcDst, srcDstStep, roiSize, twist);
+    return twist_ip3<Ipp16u>(pSrcDst, srcDstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_16u_P3R(const Ipp16u* const pSrc[3], int srcStep, Ipp16u* const pDst[3],
                                     int dstStep, IppiSize roiSize, const Ipp32f twist[3][4])
 {
-    return twistP3<Ipp16u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
+    return twist_p3<Ipp16u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
 }  // extern "C"

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <type_traits>
 
-namespace primkit {
+namespace kz::primkit {
 namespace {
 
-IppStatus copyRows(const void* src, int srcStep, void* dst, int dstStep, IppiSize size, int bytesPerSample)
+IppStatus copy_rows(const void* src, int srcStep, void* dst, int dstStep, IppiSize size, int bytesPerSample)
 {
-    if (IppStatus status = checkImages(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
+    if (IppStatus status = check_images(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(size.width) * bytesPerSample;
@@ -29,7 +29,7 @@ IppStatus copyRows(const void* src, int srcStep, void* dst, int dstStep, IppiSiz
         return ippStsNoErr;
     }
     for (int y = 0; y < size.height; ++y) {
-        std::memcpy(rowAt(d, dstStep, y), rowAt(s, srcStep, y), rowBytes);
+        std::memcpy(row_at(d, dstStep, y), row_at(s, srcStep, y), rowBytes);
     }
     return ippStsNoErr;
 }
@@ -52,13 +52,13 @@ struct MaskedCopyRow {
 };
 
 template <typename T>
-IppStatus maskedCopy(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp8u* mask,
+IppStatus masked_copy(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp8u* mask,
                      int maskStep)
 {
     if (mask == nullptr) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImages(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
+    if (IppStatus status = check_images(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
     if (maskStep < 1) {
@@ -66,8 +66,8 @@ IppStatus maskedCopy(const T* src, int srcStep, T* dst, int dstStep, IppiSize si
     }
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        kz::run_at<MaskedCopyRow<T>>(level, rowAt(src, srcStep, y), rowAt(dst, dstStep, y),
-                                     rowAt(mask, maskStep, y), size.width);
+        kz::run_at<MaskedCopyRow<T>>(level, row_at(src, srcStep, y), row_at(dst, dstStep, y),
+                                     row_at(mask, maskStep, y), size.width);
     }
     return ippStsNoErr;
 }
@@ -82,7 +82,7 @@ IppStatus maskedCopy(const T* src, int srcStep, T* dst, int dstStep, IppiSize si
 // other levels leave the loop to the vectoriser.
 
 template <typename T>
-[[gnu::always_inline]] inline void interleavePixels(const unsigned char* __restrict p0,
+[[gnu::always_inline]] inline void interleave_pixels(const unsigned char* __restrict p0,
                                                     const unsigned char* __restrict p1,
                                                     const unsigned char* __restrict p2,
                                                     unsigned char* __restrict dst, int from, int to)
@@ -99,7 +99,7 @@ struct InterleaveRow {
     [[gnu::always_inline]] void operator()(const unsigned char* p0, const unsigned char* p1,
                                            const unsigned char* p2, unsigned char* dst, int width) const
     {
-        interleavePixels<T>(p0, p1, p2, dst, 0, width);
+        interleave_pixels<T>(p0, p1, p2, dst, 0, width);
     }
 };
 
@@ -113,7 +113,7 @@ struct InterleaveIndices {
 };
 
 template <int V>
-constexpr InterleaveIndices<V> makeInterleaveIndices()
+constexpr InterleaveIndices<V> make_interleave_indices()
 {
     InterleaveIndices<V> t = {};
     for (int m = 0; m < 3; ++m) {
@@ -132,11 +132,11 @@ constexpr InterleaveIndices<V> makeInterleaveIndices()
     return t;
 }
 
-constexpr InterleaveIndices<64> kByteInterleave = makeInterleaveIndices<64>();
-constexpr InterleaveIndices<32> kWordInterleave = makeInterleaveIndices<32>();
+constexpr InterleaveIndices<64> kByteInterleave = make_interleave_indices<64>();
+constexpr InterleaveIndices<32> kWordInterleave = make_interleave_indices<32>();
 
 template <int V, typename Byte>
-KZ_TARGET_AVX512 inline __m512i indexVector(const std::uint16_t (&idx)[V])
+KZ_TARGET_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V])
 {
     alignas(64) Byte narrow[64];
     for (int j = 0; j < V; ++j) {
@@ -149,23 +149,23 @@ KZ_TARGET_AVX512 inline __m512i indexVector(const std::uint16_t (&idx)[V])
     return _mm512_load_si512(narrow);
 }
 
-KZ_TARGET_AVX512 void interleave8uAvx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination,
+KZ_TARGET_AVX512 void interleave8u_avx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination,
                                          int dstStep, IppiSize size)
 {
     const InterleaveIndices<64>& t = kByteInterleave;
     __m512i first[3], third[3];
     __mmask64 mask[3];
     for (int m = 0; m < 3; ++m) {
-        first[m] = indexVector<64, std::uint8_t>(t.fromFirstTwo[m]);
-        third[m] = indexVector<64, std::uint8_t>(t.fromThird[m]);
+        first[m] = index_vector<64, std::uint8_t>(t.fromFirstTwo[m]);
+        third[m] = index_vector<64, std::uint8_t>(t.fromThird[m]);
         mask[m] = t.thirdMask[m];
     }
     const int width = size.width;
     for (int y = 0; y < size.height; ++y) {
-    const unsigned char* p0 = rowAt(src[0], srcStep, y);
-    const unsigned char* p1 = rowAt(src[1], srcStep, y);
-    const unsigned char* p2 = rowAt(src[2], srcStep, y);
-    unsigned char* dst = rowAt(destination, dstStep, y);
+    const unsigned char* p0 = row_at(src[0], srcStep, y);
+    const unsigned char* p1 = row_at(src[1], srcStep, y);
+    const unsigned char* p2 = row_at(src[2], srcStep, y);
+    unsigned char* dst = row_at(destination, dstStep, y);
     int x = 0;
     for (; x + 64 <= width; x += 64) {
         const __m512i a = _mm512_loadu_si512(p0 + x);
@@ -177,27 +177,27 @@ KZ_TARGET_AVX512 void interleave8uAvx512(const Ipp8u* const src[3], int srcStep,
             _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi8(ab, mask[m], third[m], c));
         }
     }
-    interleavePixels<Ipp8u>(p0, p1, p2, dst, x, width);
+    interleave_pixels<Ipp8u>(p0, p1, p2, dst, x, width);
     }
 }
 
-KZ_TARGET_AVX512 void interleave16uAvx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination,
+KZ_TARGET_AVX512 void interleave16u_avx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination,
                                           int dstStep, IppiSize size)
 {
     const InterleaveIndices<32>& t = kWordInterleave;
     __m512i first[3], third[3];
     __mmask32 mask[3];
     for (int m = 0; m < 3; ++m) {
-        first[m] = indexVector<32, std::uint16_t>(t.fromFirstTwo[m]);
-        third[m] = indexVector<32, std::uint16_t>(t.fromThird[m]);
+        first[m] = index_vector<32, std::uint16_t>(t.fromFirstTwo[m]);
+        third[m] = index_vector<32, std::uint16_t>(t.fromThird[m]);
         mask[m] = static_cast<__mmask32>(t.thirdMask[m]);
     }
     const int width = size.width;
     for (int y = 0; y < size.height; ++y) {
-    const unsigned char* p0 = rowAt(src[0], srcStep, y);
-    const unsigned char* p1 = rowAt(src[1], srcStep, y);
-    const unsigned char* p2 = rowAt(src[2], srcStep, y);
-    unsigned char* dst = rowAt(destination, dstStep, y);
+    const unsigned char* p0 = row_at(src[0], srcStep, y);
+    const unsigned char* p1 = row_at(src[1], srcStep, y);
+    const unsigned char* p2 = row_at(src[2], srcStep, y);
+    unsigned char* dst = row_at(destination, dstStep, y);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const __m512i a = _mm512_loadu_si512(p0 + 2 * static_cast<std::ptrdiff_t>(x));
@@ -209,7 +209,7 @@ KZ_TARGET_AVX512 void interleave16uAvx512(const Ipp16s* const src[3], int srcSte
             _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi16(ab, mask[m], third[m], c));
         }
     }
-    interleavePixels<Ipp16u>(p0, p1, p2, dst, x, width);
+    interleave_pixels<Ipp16u>(p0, p1, p2, dst, x, width);
     }
 }
 
@@ -221,7 +221,7 @@ struct LaneShuffles {
     alignas(32) std::uint8_t from[3][3][32];  // [output vector][plane][lane byte]
 };
 
-constexpr LaneShuffles makeLaneShuffles(int sampleBytes)
+constexpr LaneShuffles make_lane_shuffles(int sampleBytes)
 {
     LaneShuffles t = {};
     for (int m = 0; m < 3; ++m) {
@@ -241,11 +241,11 @@ constexpr LaneShuffles makeLaneShuffles(int sampleBytes)
     return t;
 }
 
-constexpr LaneShuffles kByteLaneShuffles = makeLaneShuffles(1);
-constexpr LaneShuffles kWordLaneShuffles = makeLaneShuffles(2);
+constexpr LaneShuffles kByteLaneShuffles = make_lane_shuffles(1);
+constexpr LaneShuffles kWordLaneShuffles = make_lane_shuffles(2);
 
 template <typename T>
-KZ_TARGET_AVX2 void interleaveAvx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size)
+KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size)
 {
     constexpr int kSize = static_cast<int>(sizeof(T));
     constexpr int kLanePixels = 16 / kSize;
@@ -257,8 +257,8 @@ KZ_TARGET_AVX2 void interleaveAvx2(const T* const src[3], int srcStep, T* destin
         }
     }
     for (int y = 0; y < size.height; ++y) {
-        const unsigned char* p[3] = {rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y), rowAt(src[2], srcStep, y)};
-        unsigned char* dst = rowAt(destination, dstStep, y);
+        const unsigned char* p[3] = {row_at(src[0], srcStep, y), row_at(src[1], srcStep, y), row_at(src[2], srcStep, y)};
+        unsigned char* dst = row_at(destination, dstStep, y);
         int x = 0;
         for (; x + 2 * kLanePixels <= size.width; x += 2 * kLanePixels) {
             __m256i in[3];
@@ -275,66 +275,66 @@ KZ_TARGET_AVX2 void interleaveAvx2(const T* const src[3], int srcStep, T* destin
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * m), _mm256_extracti128_si256(v, 1));
             }
         }
-        interleavePixels<T>(p[0], p[1], p[2], dst, x, size.width);
+        interleave_pixels<T>(p[0], p[1], p[2], dst, x, size.width);
     }
 }
 
 template <typename T>
 IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, IppiSize size)
 {
-    if (anyPlaneNull(src)) {
+    if (any_plane_null(src)) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImages(src[0], srcStep, dst, dstStep, size); status != ippStsNoErr) {
+    if (IppStatus status = check_images(src[0], srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
     const CpuLevel level = kz::cpu_level();
     if (level == CpuLevel::kAvx512) {
         if constexpr (sizeof(T) == 1) {
-            interleave8uAvx512(src, srcStep, dst, dstStep, size);
+            interleave8u_avx512(src, srcStep, dst, dstStep, size);
         } else {
-            interleave16uAvx512(src, srcStep, dst, dstStep, size);
+            interleave16u_avx512(src, srcStep, dst, dstStep, size);
         }
         return ippStsNoErr;
     }
     if (level == CpuLevel::kAvx2) {
-        interleaveAvx2(src, srcStep, dst, dstStep, size);
+        interleave_avx2(src, srcStep, dst, dstStep, size);
         return ippStsNoErr;
     }
     for (int y = 0; y < size.height; ++y) {
-        kz::run_at<InterleaveRow<T>>(level, rowAt(src[0], srcStep, y), rowAt(src[1], srcStep, y),
-                                     rowAt(src[2], srcStep, y), rowAt(dst, dstStep, y), size.width);
+        kz::run_at<InterleaveRow<T>>(level, row_at(src[0], srcStep, y), row_at(src[1], srcStep, y),
+                                     row_at(src[2], srcStep, y), row_at(dst, dstStep, y), size.width);
     }
     return ippStsNoErr;
 }
 
 }  // namespace
-}  // namespace primkit
+}  // namespace kz::primkit
 
-using namespace primkit;
+using namespace kz::primkit;
 
 extern "C" {
 
 IppStatus ippiCopy_8u_C1R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize)
 {
-    return copyRows(pSrc, srcStep, pDst, dstStep, roiSize, 1);
+    return copy_rows(pSrc, srcStep, pDst, dstStep, roiSize, 1);
 }
 
 IppStatus ippiCopy_16s_C1R(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize)
 {
-    return copyRows(pSrc, srcStep, pDst, dstStep, roiSize, 2);
+    return copy_rows(pSrc, srcStep, pDst, dstStep, roiSize, 2);
 }
 
 IppStatus ippiCopy_8u_C1MR(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
                            const Ipp8u* pMask, int maskStep)
 {
-    return maskedCopy(pSrc, srcStep, pDst, dstStep, roiSize, pMask, maskStep);
+    return masked_copy(pSrc, srcStep, pDst, dstStep, roiSize, pMask, maskStep);
 }
 
 IppStatus ippiCopy_16s_C1MR(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize,
                             const Ipp8u* pMask, int maskStep)
 {
-    return maskedCopy(pSrc, srcStep, pDst, dstStep, roiSize, pMask, maskStep);
+    return masked_copy(pSrc, srcStep, pDst, dstStep, roiSize, pMask, maskStep);
 }
 
 IppStatus ippiCopy_8u_P3C3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* pDst, int dstStep,

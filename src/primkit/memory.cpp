@@ -92,20 +92,20 @@ private:
 
 // Constructed on first use and never destroyed, so that blocks freed by other
 // libraries' static destructors still find it.
-MappedBlocks& mappedBlocks()
+MappedBlocks& mapped_blocks()
 {
     static MappedBlocks* blocks = new MappedBlocks;
     return *blocks;
 }
 
-void* allocateZeroed(std::int64_t bytes)
+void* allocate_zeroed(std::int64_t bytes)
 {
     if (bytes < 1 || bytes > INT_MAX) {
         return nullptr;
     }
     const auto n = static_cast<std::size_t>(bytes);
     if (n >= kMappedBytes) {
-        return mappedBlocks().allocate(n);
+        return mapped_blocks().allocate(n);
     }
     void* block = nullptr;
     if (posix_memalign(&block, kAlignment, n) != 0) {
@@ -117,14 +117,14 @@ void* allocateZeroed(std::int64_t bytes)
 
 void release(void* block)
 {
-    if (block != nullptr && !mappedBlocks().release(block)) {
+    if (block != nullptr && !mapped_blocks().release(block)) {
         std::free(block);
     }
 }
 
 // Rows are padded to 4 bytes only, never to the block alignment: a display
 // bitmap laid over the image takes its row length from the width alone.
-void* allocateImage(int width, int height, int bytesPerPixel, int planes, int* pStepBytes)
+void* allocate_image(int width, int height, int bytesPerPixel, int planes, int* pStepBytes)
 {
     if (width < 1 || height < 1 || pStepBytes == nullptr) {
         return nullptr;
@@ -133,7 +133,7 @@ void* allocateImage(int width, int height, int bytesPerPixel, int planes, int* p
     if (step > INT_MAX) {
         return nullptr;
     }
-    void* block = allocateZeroed(step * height * planes);
+    void* block = allocate_zeroed(step * height * planes);
     if (block != nullptr) {
         *pStepBytes = static_cast<int>(step);
     }
@@ -146,32 +146,32 @@ extern "C" {
 
 Ipp8u* ippiMalloc_8u_C1(int widthPixels, int heightPixels, int* pStepBytes)
 {
-    return static_cast<Ipp8u*>(allocateImage(widthPixels, heightPixels, 1, 1, pStepBytes));
+    return static_cast<Ipp8u*>(allocate_image(widthPixels, heightPixels, 1, 1, pStepBytes));
 }
 
 Ipp16u* ippiMalloc_16u_C1(int widthPixels, int heightPixels, int* pStepBytes)
 {
-    return static_cast<Ipp16u*>(allocateImage(widthPixels, heightPixels, 2, 1, pStepBytes));
+    return static_cast<Ipp16u*>(allocate_image(widthPixels, heightPixels, 2, 1, pStepBytes));
 }
 
 Ipp8u* ippiMalloc_8u_C3(int widthPixels, int heightPixels, int* pStepBytes)
 {
-    return static_cast<Ipp8u*>(allocateImage(widthPixels, heightPixels, 3, 1, pStepBytes));
+    return static_cast<Ipp8u*>(allocate_image(widthPixels, heightPixels, 3, 1, pStepBytes));
 }
 
 Ipp16u* ippiMalloc_16u_C3(int widthPixels, int heightPixels, int* pStepBytes)
 {
-    return static_cast<Ipp16u*>(allocateImage(widthPixels, heightPixels, 6, 1, pStepBytes));
+    return static_cast<Ipp16u*>(allocate_image(widthPixels, heightPixels, 6, 1, pStepBytes));
 }
 
 Ipp8u* ippiMalloc_8u_P3(int widthPixels, int heightPixels, int* pStepBytes)
 {
-    return static_cast<Ipp8u*>(allocateImage(widthPixels, heightPixels, 1, 3, pStepBytes));
+    return static_cast<Ipp8u*>(allocate_image(widthPixels, heightPixels, 1, 3, pStepBytes));
 }
 
 Ipp16u* ippiMalloc_16u_P3(int widthPixels, int heightPixels, int* pStepBytes)
 {
-    return static_cast<Ipp16u*>(allocateImage(widthPixels, heightPixels, 2, 3, pStepBytes));
+    return static_cast<Ipp16u*>(allocate_image(widthPixels, heightPixels, 2, 3, pStepBytes));
 }
 
 void ippiFree(void* ptr)
@@ -181,7 +181,7 @@ void ippiFree(void* ptr)
 
 Ipp8u* ippsMalloc_8u(int len)
 {
-    return static_cast<Ipp8u*>(allocateZeroed(len));
+    return static_cast<Ipp8u*>(allocate_zeroed(len));
 }
 
 void ippsFree(void* ptr)

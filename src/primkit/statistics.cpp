@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace primkit {
+namespace kz::primkit {
 namespace {
 
 // Samples per partial sum, as many as the accumulator holds without wrapping:
@@ -16,7 +16,7 @@ template <typename Acc>
 constexpr int kRun = sizeof(Acc) == 2 ? 256 : 32768;
 
 template <typename T, typename Acc>
-[[gnu::always_inline]] inline Acc sumRun(const unsigned char* __restrict p, int n)
+[[gnu::always_inline]] inline Acc sum_run(const unsigned char* __restrict p, int n)
 {
     Acc sum = 0;
     for (int i = 0; i < n; ++i) {
@@ -31,7 +31,7 @@ struct SumRow {
     {
         std::int64_t total = 0;
         for (int i = 0; i < n; i += kRun<Acc>) {
-            total += sumRun<T, Acc>(p + i * sizeof(T), n - i < kRun<Acc> ? n - i : kRun<Acc>);
+            total += sum_run<T, Acc>(p + i * sizeof(T), n - i < kRun<Acc> ? n - i : kRun<Acc>);
         }
         return total;
     }
@@ -69,36 +69,36 @@ struct SumRowC3 {
 };
 
 template <typename T, typename Acc>
-IppStatus meanC1(const T* src, int step, IppiSize size, Ipp64f* mean)
+IppStatus mean_c1(const T* src, int step, IppiSize size, Ipp64f* mean)
 {
     if (mean == nullptr) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImage(src, step, size); status != ippStsNoErr) {
+    if (IppStatus status = check_image(src, step, size); status != ippStsNoErr) {
         return status;
     }
     std::int64_t total = 0;
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        total += kz::run_at<SumRow<T, Acc>>(level, rowAt(src, step, y), size.width);
+        total += kz::run_at<SumRow<T, Acc>>(level, row_at(src, step, y), size.width);
     }
     *mean = static_cast<double>(total) / (static_cast<double>(size.width) * size.height);
     return ippStsNoErr;
 }
 
 template <typename T, typename Acc>
-IppStatus meanC3(const T* src, int step, IppiSize size, Ipp64f mean[3])
+IppStatus mean_c3(const T* src, int step, IppiSize size, Ipp64f mean[3])
 {
     if (mean == nullptr) {
         return ippStsNullPtrErr;
     }
-    if (IppStatus status = checkImage(src, step, size); status != ippStsNoErr) {
+    if (IppStatus status = check_image(src, step, size); status != ippStsNoErr) {
         return status;
     }
     std::int64_t total[3] = {0, 0, 0};
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        kz::run_at<SumRowC3<T, Acc>>(level, rowAt(src, step, y), size.width, &total[0]);
+        kz::run_at<SumRowC3<T, Acc>>(level, row_at(src, step, y), size.width, &total[0]);
     }
     const double count = static_cast<double>(size.width) * size.height;
     for (int k = 0; k < 3; ++k) {
@@ -108,30 +108,30 @@ IppStatus meanC3(const T* src, int step, IppiSize size, Ipp64f mean[3])
 }
 
 }  // namespace
-}  // namespace primkit
+}  // namespace kz::primkit
 
-using namespace primkit;
+using namespace kz::primkit;
 
 extern "C" {
 
 IppStatus ippiMean_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
 {
-    return meanC1<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, pMean);
+    return mean_c1<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, pMean);
 }
 
 IppStatus ippiMean_16s_C1R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
 {
-    return meanC1<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, pMean);
+    return mean_c1<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, pMean);
 }
 
 IppStatus ippiMean_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
 {
-    return meanC3<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, mean);
+    return mean_c3<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, mean);
 }
 
 IppStatus ippiMean_16s_C3R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
 {
-    return meanC3<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, mean);
+    return mean_c3<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, mean);
 }
 
 }  // extern "C"
