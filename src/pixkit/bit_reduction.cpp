@@ -11,17 +11,17 @@
 
 namespace {
 
-const std::uint16_t* SampleRow(const unsigned char* data, int pitch, int row) {
+const std::uint16_t* sample_row(const unsigned char* data, int pitch, int row) {
     // The row step in samples is pitch / 2, rounded down, as for every two-byte image.
     return reinterpret_cast<const std::uint16_t*>(data) + static_cast<std::ptrdiff_t>(row) * (pitch / 2);
 }
 
-unsigned char* ByteRow(unsigned char* data, int pitch, int row) {
+unsigned char* byte_row(unsigned char* data, int pitch, int row) {
     return data + static_cast<std::ptrdiff_t>(row) * pitch;
 }
 
 // Low 8 bits of each shifted sample: what lies above the declared depth wraps.
-void ReduceRowWrapping(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
+void reduce_row_wrapping(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
                        int shift) {
     for (int i = 0; i < n; ++i) {
         destination[i] = static_cast<unsigned char>(source[i] >> shift);
@@ -32,7 +32,7 @@ void ReduceRowWrapping(const std::uint16_t* __restrict source, unsigned char* __
 // saturation to 32-bit lanes, so the whole registers are reduced directly,
 // min(v, 255) taken as v - max(v - 255, 0) on unsigned words; the rest of the
 // row takes the plain loop.
-void ReduceRowSaturating(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
+void reduce_row_saturating(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
                          int shift) {
     const __m128i count = _mm_cvtsi32_si128(shift);
     const __m128i top = _mm_set1_epi16(255);
@@ -50,19 +50,19 @@ void ReduceRowSaturating(const std::uint16_t* __restrict source, unsigned char* 
     }
 }
 
-void ReducePlane(const unsigned char* source, int sourcePitch, unsigned char* destination,
+void reduce_plane(const unsigned char* source, int sourcePitch, unsigned char* destination,
                  int destinationPitch, int width, int height, int shift) {
     for (int r = 0; r < height; ++r) {
-        ReduceRowWrapping(SampleRow(source, sourcePitch, r), ByteRow(destination, destinationPitch, r), width,
+        reduce_row_wrapping(sample_row(source, sourcePitch, r), byte_row(destination, destinationPitch, r), width,
                           shift);
     }
 }
 
 }  // namespace
 
-namespace pixkit {
+namespace kz::pixkit {
 
-KZResult ReductionShift(int sourceDepth, int destinationDepth, int* shift) {
+KZResult reduction_shift(int sourceDepth, int destinationDepth, int* shift) {
     if (sourceDepth < 9 || sourceDepth > 16 || destinationDepth < 8 || destinationDepth > sourceDepth) {
         return KZ_ERR_BIT_DEPTH;
     }
@@ -70,12 +70,12 @@ KZResult ReductionShift(int sourceDepth, int destinationDepth, int* shift) {
     return KZ_SUCCESS;
 }
 
-void ReduceInterleaving(const tagKZColorImage& source, tagKZColorImage& destination, int shift) {
+void reduce_interleaving(const tagKZColorImage& source, tagKZColorImage& destination, int shift) {
     for (int r = 0; r < source.height; ++r) {
-        const std::uint16_t* __restrict red = SampleRow(source.planes[0], source.pitch, r);
-        const std::uint16_t* __restrict green = SampleRow(source.planes[1], source.pitch, r);
-        const std::uint16_t* __restrict blue = SampleRow(source.planes[2], source.pitch, r);
-        unsigned char* __restrict out = ByteRow(destination.planes[0], destination.pitch, r);
+        const std::uint16_t* __restrict red = sample_row(source.planes[0], source.pitch, r);
+        const std::uint16_t* __restrict green = sample_row(source.planes[1], source.pitch, r);
+        const std::uint16_t* __restrict blue = sample_row(source.planes[2], source.pitch, r);
+        unsigned char* __restrict out = byte_row(destination.planes[0], destination.pitch, r);
         for (int c = 0; c < source.width; ++c) {
             out[3 * c + 0] = static_cast<unsigned char>(std::min(red[c] >> shift, 255));
             out[3 * c + 1] = static_cast<unsigned char>(std::min(green[c] >> shift, 255));
@@ -84,9 +84,9 @@ void ReduceInterleaving(const tagKZColorImage& source, tagKZColorImage& destinat
     }
 }
 
-}  // namespace pixkit
+}  // namespace kz::pixkit
 
-using pixkit::ReductionShift;
+using kz::pixkit::reduction_shift;
 
 KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* destination, int option) {
     // An option is refused whatever the images are.
@@ -98,12 +98,12 @@ KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* dest
         return KZ_FAILURE;
     }
     int shift = 0;
-    if (const KZResult result = ReductionShift(source->bitDepth, destination->bitDepth, &shift);
+    if (const KZResult result = reduction_shift(source->bitDepth, destination->bitDepth, &shift);
         result != KZ_SUCCESS) {
         return result;
     }
 
-    ReducePlane(source->data, source->pitch, destination->data, destination->pitch, source->width,
+    reduce_plane(source->data, source->pitch, destination->data, destination->pitch, source->width,
                 source->height, shift);
     return KZ_SUCCESS;
 }
@@ -113,7 +113,7 @@ KZResult KZ_BitReduction_Color(const tagKZColorImage* source, tagKZColorImage* d
         return KZ_FAILURE;
     }
     int shift = 0;
-    if (const KZResult result = ReductionShift(source->bitDepth, destination->bitDepth, &shift);
+    if (const KZResult result = reduction_shift(source->bitDepth, destination->bitDepth, &shift);
         result != KZ_SUCCESS) {
         return result;
     }
@@ -132,13 +132,13 @@ KZResult KZ_BitReduction_Color(const tagKZColorImage* source, tagKZColorImage* d
 
     if (planar) {
         for (int k = 0; k < 3; ++k) {
-            ReducePlane(source->planes[k], source->pitch, destination->planes[k], destination->pitch,
+            reduce_plane(source->planes[k], source->pitch, destination->planes[k], destination->pitch,
                         source->width, source->height, shift);
         }
     } else {
         for (int r = 0; r < source->height; ++r) {
-            ReduceRowSaturating(SampleRow(source->planes[0], source->pitch, r),
-                                ByteRow(destination->planes[0], destination->pitch, r), 3 * source->width,
+            reduce_row_saturating(sample_row(source->planes[0], source->pitch, r),
+                                byte_row(destination->planes[0], destination->pitch, r), 3 * source->width,
                                 shift);
         }
     }

@@ -19,7 +19,7 @@ constexpr std::uint32_t kPaletteBytes = 256 * sizeof(RGBQUAD);                  
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // Bytes a BMP row occupies: the pixel bits rounded up to whole 32-bit words.
-std::int64_t bmpRowBytes(std::int64_t bitsPerPixel, std::int64_t width)
+std::int64_t bmp_row_bytes(std::int64_t bitsPerPixel, std::int64_t width)
 {
     return (bitsPerPixel * width + 31) / 32 * 4;
 }
@@ -55,7 +55,7 @@ public:
         m_chunk.insert(m_chunk.end(), begin, begin + count);
     }
 
-    void putZeros(std::size_t count)
+    void put_zeros(std::size_t count)
     {
         static constexpr unsigned char kZeros[4] = {};
         // Row padding is at most 3 bytes; anything longer comes in pieces.
@@ -87,7 +87,7 @@ private:
     std::vector<unsigned char> m_chunk;
 };
 
-void putHeaders(BmpFileWriter& out, std::int64_t pixelBytes, std::uint32_t offBits,
+void put_headers(BmpFileWriter& out, std::int64_t pixelBytes, std::uint32_t offBits,
                 const BITMAPINFOHEADER& info)
 {
     BITMAPFILEHEADER file = {};
@@ -99,7 +99,7 @@ void putHeaders(BmpFileWriter& out, std::int64_t pixelBytes, std::uint32_t offBi
 }
 
 // The header of the image writers: everything beyond size and depth is 0.
-BITMAPINFOHEADER imageInfoHeader(int width, int height, int bitsPerPixel)
+BITMAPINFOHEADER image_info_header(int width, int height, int bitsPerPixel)
 {
     BITMAPINFOHEADER info = {};
     info.biSize = sizeof(BITMAPINFOHEADER);
@@ -113,12 +113,12 @@ BITMAPINFOHEADER imageInfoHeader(int width, int height, int bitsPerPixel)
 
 // Writes `height` rows bottom row first: the first `pixelBytes` bytes of each
 // row in memory, then zeros up to the file's row length.
-void putRowsBottomUp(BmpFileWriter& out, const unsigned char* top, int pitch, int height,
+void put_rows_bottom_up(BmpFileWriter& out, const unsigned char* top, int pitch, int height,
                      std::size_t pixelBytes, std::size_t fileRowBytes)
 {
     for (int row = height - 1; row >= 0; --row) {
         out.put(top + static_cast<std::ptrdiff_t>(row) * pitch, pixelBytes);
-        out.putZeros(fileRowBytes - pixelBytes);
+        out.put_zeros(fileRowBytes - pixelBytes);
     }
 }
 
@@ -137,12 +137,12 @@ KZResult KZ_SaveAsBmp_Color(const tagKZColorImage* image, const char* path)
     if (image->planes[0] == nullptr || image->width < 0 || image->height < 0)
         return KZ_FAILURE;
 
-    const std::int64_t rowBytes = bmpRowBytes(24, image->width);
+    const std::int64_t rowBytes = bmp_row_bytes(24, image->width);
     BmpFileWriter out(path);
     if (!out.is_open())
         return KZ_FAILURE;
-    putHeaders(out, rowBytes * image->height, kHeadersBytes, imageInfoHeader(image->width, image->height, 24));
-    putRowsBottomUp(out, image->planes[0], image->pitch, image->height,
+    put_headers(out, rowBytes * image->height, kHeadersBytes, image_info_header(image->width, image->height, 24));
+    put_rows_bottom_up(out, image->planes[0], image->pitch, image->height,
                     3 * static_cast<std::size_t>(image->width), static_cast<std::size_t>(rowBytes));
     return out.finish() ? KZ_SUCCESS : KZ_FAILURE;
 }
@@ -158,17 +158,17 @@ KZResult KZ_SaveAsBmp_Mono(const tagKZMonoImage* image, const char* path)
 
     // The file is as wide as a row in memory: any row padding shows as extra
     // columns on the right rather than being cut off.
-    const std::int64_t rowBytes = bmpRowBytes(8, image->pitch);
+    const std::int64_t rowBytes = bmp_row_bytes(8, image->pitch);
     BmpFileWriter out(path);
     if (!out.is_open())
         return KZ_FAILURE;
-    putHeaders(out, rowBytes * image->height, kHeadersBytes + kPaletteBytes,
-               imageInfoHeader(image->pitch, image->height, 8));
+    put_headers(out, rowBytes * image->height, kHeadersBytes + kPaletteBytes,
+               image_info_header(image->pitch, image->height, 8));
     RGBQUAD palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     out.put(palette, sizeof palette);
-    putRowsBottomUp(out, image->data, image->pitch, image->height, static_cast<std::size_t>(image->pitch),
+    put_rows_bottom_up(out, image->data, image->pitch, image->height, static_cast<std::size_t>(image->pitch),
                     static_cast<std::size_t>(rowBytes));
     return out.finish() ? KZ_SUCCESS : KZ_FAILURE;
 }
@@ -182,7 +182,7 @@ KZResult KZ_SavePackedDIBAsBmp(const tagKZPackedDIB* bitmap, const char* path)
     const BITMAPINFOHEADER info = bitmap->bmiHeader;
     const std::int64_t rows = info.biHeight < 0 ? -static_cast<std::int64_t>(info.biHeight) : info.biHeight;
     const std::int64_t pixelBytes =
-        info.biSizeImage != 0 ? info.biSizeImage : bmpRowBytes(info.biBitCount, info.biWidth) * rows;
+        info.biSizeImage != 0 ? info.biSizeImage : bmp_row_bytes(info.biBitCount, info.biWidth) * rows;
     if (pixelBytes < 0)
         return KZ_ERR_FILE;
     const bool hasPalette = info.biBitCount == 8;
@@ -190,7 +190,7 @@ KZResult KZ_SavePackedDIBAsBmp(const tagKZPackedDIB* bitmap, const char* path)
     BmpFileWriter out(path);
     if (!out.is_open())
         return KZ_ERR_FILE;
-    putHeaders(out, pixelBytes, hasPalette ? kHeadersBytes + kPaletteBytes : kHeadersBytes, info);
+    put_headers(out, pixelBytes, hasPalette ? kHeadersBytes + kPaletteBytes : kHeadersBytes, info);
     if (hasPalette)
         out.put(bitmap->bmiColors, kPaletteBytes);
     out.put(bitmap->pixels, static_cast<std::size_t>(pixelBytes));

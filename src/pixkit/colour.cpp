@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace pixkit {
+namespace kz::pixkit {
 namespace {
 
 struct Twist {
@@ -189,9 +189,9 @@ int gain_offset_16u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float g
     return 0;
 }
 
-}  // namespace pixkit
+}  // namespace kz::pixkit
 
-using namespace pixkit;
+using namespace kz::pixkit;
 
 extern "C" {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace pixkit {
+namespace kz::pixkit {
 
 // One colour-twist pass with a ready 3 x 4 matrix (output channel r =
 // fMat[r][0] * c0 + fMat[r][1] * c1 + fMat[r][2] * c2 + fMat[r][3]), through
@@ -54,4 +54,4 @@ int gain_offset_16u_c3(const tagKZColorImage* src, tagKZColorImage* dst, float g
 int gain_offset_8u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset);
 int gain_offset_16u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset);
 
-}  // namespace pixkit
+}  // namespace kz::pixkit

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace pixkit {
+namespace kz::pixkit {
 namespace {
 
 // Each pass ends as the primitive ends it: add the tolerance, saturate to the
@@ -955,4 +955,4 @@ void colour_sweep_16u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, 
     sweep<std::uint16_t>(src, srcPitch, dst, dstPitch, size, p);
 }
 
-}  // namespace pixkit
+}  // namespace kz::pixkit

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace pixkit {
+namespace kz::pixkit {
 
 alignas(64) std::uint8_t BayerCellMask[kBayerCellMaskRows * kBayerCellMaskStep];
 
@@ -416,9 +416,9 @@ void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* cons
     bilinear<std::uint16_t>(src, 2 * (srcStep / 2), dst, 2 * (dstStep / 2), roi);
 }
 
-}  // namespace pixkit
+}  // namespace kz::pixkit
 
-using namespace pixkit;
+using namespace kz::pixkit;
 
 extern "C" KZResult KZ_BayerToRGBP3(const tagKZMonoImage* raw, tagKZColorImage* rgb, KZBayerPhase phase,
                                     KZBayerInterpAlgorithm interp)

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pixkit {
+namespace kz::pixkit {
 
 // The replication's cell mask: byte (r, c) is 1 when r and c are both even,
 // else 0. Its extent is the largest frame that replication handles.
@@ -82,4 +82,4 @@ void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* cons
     return kz::load_at<std::uint16_t>(p, static_cast<std::ptrdiff_t>(dy) * step + dx);
 }
 
-}  // namespace pixkit
+}  // namespace kz::pixkit

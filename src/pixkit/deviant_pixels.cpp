@@ -36,7 +36,7 @@ struct Samples {
 };
 
 template <typename T>
-Samples<T> SamplesOf(const tagKZMonoImage& image) {
+Samples<T> samples_of(const tagKZMonoImage& image) {
     const std::ptrdiff_t step = sizeof(T) == 1 ? image.pitch : image.pitch / 2;
     return {reinterpret_cast<T*>(image.data), step, image.width, image.height};
 }
@@ -60,7 +60,7 @@ Samples<T> SamplesOf(const tagKZMonoImage& image) {
 constexpr int kNarrowLimit = 4095;
 
 template <typename Lane>
-inline Lane Abs(Lane v) {
+inline Lane magnitude(Lane v) {
     return v < 0 ? static_cast<Lane>(-v) : v;
 }
 
@@ -71,41 +71,41 @@ struct Ring {
 };
 
 template <typename Lane>
-inline Ring<Lane> RingAt(Lane r0, Lane r1, Lane r2, Lane r3, Lane r4, Lane r5, Lane r6, Lane r7) {
+inline Ring<Lane> ring_at(Lane r0, Lane r1, Lane r2, Lane r3, Lane r4, Lane r5, Lane r6, Lane r7) {
     const auto sum = static_cast<Lane>(r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7);
     const auto turns =
-        static_cast<Lane>(Abs<Lane>(r0 - r1) + Abs<Lane>(r1 - r2) + Abs<Lane>(r2 - r3) + Abs<Lane>(r3 - r4) +
-                          Abs<Lane>(r4 - r5) + Abs<Lane>(r5 - r6) + Abs<Lane>(r6 - r7) + Abs<Lane>(r7 - r0));
+        static_cast<Lane>(magnitude<Lane>(r0 - r1) + magnitude<Lane>(r1 - r2) + magnitude<Lane>(r2 - r3) + magnitude<Lane>(r3 - r4) +
+                          magnitude<Lane>(r4 - r5) + magnitude<Lane>(r5 - r6) + magnitude<Lane>(r6 - r7) + magnitude<Lane>(r7 - r0));
     return {sum, std::max<Lane>(turns >> 3, 1)};
 }
 
 template <typename Lane>
-inline Lane ScoreOf(Lane centre, const Ring<Lane>& ring) {
-    return static_cast<Lane>(Abs<Lane>(centre - (ring.sum >> 3)) - kThresholdFactor * ring.activity);
+inline Lane score_of(Lane centre, const Ring<Lane>& ring) {
+    return static_cast<Lane>(magnitude<Lane>(centre - (ring.sum >> 3)) - kThresholdFactor * ring.activity);
 }
 
 // Reads the ring of the pixel at p as memory holds it now.
 // Precondition: p lies at least two pixels inside every edge.
 template <typename T>
-inline Ring<int> RingAround(const T* p, std::ptrdiff_t step) {
+inline Ring<int> ring_around(const T* p, std::ptrdiff_t step) {
     const T* up = p - 2 * step;
     const T* down = p + 2 * step;
-    return RingAt<int>(up[-2], up[0], up[2], p[2], down[2], down[0], down[-2], p[-2]);
+    return ring_at<int>(up[-2], up[0], up[2], p[2], down[2], down[0], down[-2], p[-2]);
 }
 
 // Scores n consecutive pixels of one row, starting at row[0], into score[0..n)
 // and returns the highest score. Preconditions: every pixel lies at least two
 // pixels inside every edge; Lane is int, or no sample exceeds kNarrowLimit.
 template <typename T, typename Lane>
-[[gnu::always_inline]] inline Lane ScoreRun(const T* __restrict row, std::ptrdiff_t step, int n,
+[[gnu::always_inline]] inline Lane score_run(const T* __restrict row, std::ptrdiff_t step, int n,
                                             Lane* __restrict score) {
     const T* __restrict up = row - 2 * step;
     const T* __restrict down = row + 2 * step;
     Lane highest = std::numeric_limits<Lane>::min();
     for (int i = 0; i < n; ++i) {
-        const Ring<Lane> ring = RingAt<Lane>(up[i - 2], up[i], up[i + 2], row[i + 2], down[i + 2], down[i],
+        const Ring<Lane> ring = ring_at<Lane>(up[i - 2], up[i], up[i + 2], row[i + 2], down[i + 2], down[i],
                                              down[i - 2], row[i - 2]);
-        const Lane s = ScoreOf<Lane>(row[i], ring);
+        const Lane s = score_of<Lane>(row[i], ring);
         score[i] = s;
         highest = std::max(highest, s);
     }
@@ -127,14 +127,14 @@ template <typename T, typename Lane>
 // ============================================================================
 
 template <typename T, typename Lane>
-[[gnu::always_inline]] inline void Scan(const Samples<T>& image, std::vector<tagKZHotPixel>& found) {
+[[gnu::always_inline]] inline void scan(const Samples<T>& image, std::vector<tagKZHotPixel>& found) {
     Lane score[kBlock];
     for (int y = 2; y <= image.height - 3; ++y) {
         T* row = image.data + y * image.step;
         int rescore[2] = {-1, -1};  // per parity: column whose left ring sample was repaired after scoring
         for (int x0 = 2; x0 <= image.width - 3; x0 += kBlock) {
             const int n = std::min(kBlock, image.width - 2 - x0);
-            if (ScoreRun<T, Lane>(row + x0, image.step, n, score) <= 0 &&
+            if (score_run<T, Lane>(row + x0, image.step, n, score) <= 0 &&
                 std::max(rescore[0], rescore[1]) < x0) {
                 continue;
             }
@@ -144,8 +144,8 @@ template <typename T, typename Lane>
                     continue;
                 }
                 T* p = row + x;
-                const Ring<int> ring = RingAround(p, image.step);
-                const int s = ScoreOf<int>(*p, ring);
+                const Ring<int> ring = ring_around(p, image.step);
+                const int s = score_of<int>(*p, ring);
                 if (s > 0) {
                     *p = static_cast<T>(ring.sum >> 3);
                     found.push_back({s, x, y});
@@ -157,7 +157,7 @@ template <typename T, typename Lane>
 }
 
 template <typename T>
-[[gnu::always_inline]] inline int HighestSample(const Samples<T>& image) {
+[[gnu::always_inline]] inline int highest_sample(const Samples<T>& image) {
     int highest = 0;
     for (int y = 0; y < image.height; ++y) {
         const T* row = image.data + y * image.step;
@@ -172,23 +172,23 @@ template <typename T>
 struct ScanBytes {
     [[gnu::always_inline]] void operator()(const Samples<std::uint8_t>* image,
                                            std::vector<tagKZHotPixel>* found) const {
-        Scan<std::uint8_t, std::int16_t>(*image, *found);
+        scan<std::uint8_t, std::int16_t>(*image, *found);
     }
 };
 
 struct ScanWords {
     [[gnu::always_inline]] void operator()(const Samples<std::uint16_t>* image,
                                            std::vector<tagKZHotPixel>* found) const {
-        if (HighestSample(*image) <= kNarrowLimit) {
-            Scan<std::uint16_t, std::int16_t>(*image, *found);
+        if (highest_sample(*image) <= kNarrowLimit) {
+            scan<std::uint16_t, std::int16_t>(*image, *found);
         } else {
-            Scan<std::uint16_t, int>(*image, *found);
+            scan<std::uint16_t, int>(*image, *found);
         }
     }
 };
 
 template <typename T>
-void Correct(const Samples<T>& image, int count, const tagKZPoint* points) {
+void correct(const Samples<T>& image, int count, const tagKZPoint* points) {
     for (int i = 0; i < count; ++i) {
         const int x = points[i].x;
         const int y = points[i].y;
@@ -197,7 +197,7 @@ void Correct(const Samples<T>& image, int count, const tagKZPoint* points) {
             continue;
         }
         T* p = image.data + y * image.step + x;
-        *p = static_cast<T>(RingAround(p, image.step).sum >> 3);
+        *p = static_cast<T>(ring_around(p, image.step).sum >> 3);
     }
 }
 
@@ -214,10 +214,10 @@ KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorith
     if (image->data != nullptr && image->width >= 5 && image->height >= 5) {
         try {
             if (image->bitDepth == 8) {
-                const Samples<std::uint8_t> samples = SamplesOf<std::uint8_t>(*image);
+                const Samples<std::uint8_t> samples = samples_of<std::uint8_t>(*image);
                 kz::dispatch<ScanBytes>(&samples, &found);
             } else {
-                const Samples<std::uint16_t> samples = SamplesOf<std::uint16_t>(*image);
+                const Samples<std::uint16_t> samples = samples_of<std::uint16_t>(*image);
                 kz::dispatch<ScanWords>(&samples, &found);
             }
         } catch (const std::bad_alloc&) {
@@ -240,9 +240,9 @@ KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, int count, const tagKZ
         return KZ_SUCCESS;
     }
     if (image->bitDepth == 8) {
-        Correct(SamplesOf<std::uint8_t>(*image), count, points);
+        correct(samples_of<std::uint8_t>(*image), count, points);
     } else {
-        Correct(SamplesOf<std::uint16_t>(*image), count, points);
+        correct(samples_of<std::uint16_t>(*image), count, points);
     }
     return KZ_SUCCESS;
 }

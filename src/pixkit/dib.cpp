@@ -18,7 +18,7 @@ struct DibPrefix {
 constexpr std::size_t kPrefixBytes = 64;
 static_assert(sizeof(DibPrefix) <= kPrefixBytes, "the prefix fits its alignment unit");
 
-unsigned char* blockStart(BITMAPINFOHEADER* header)
+unsigned char* block_start(BITMAPINFOHEADER* header)
 {
     return reinterpret_cast<unsigned char*>(header) - kPrefixBytes;
 }
@@ -65,7 +65,7 @@ KZResult KZ_ConvertRGBToDIB(const tagKZColorImage* image, BITMAPINFOHEADER* bloc
         return KZ_ERR_BAD_BUFFER;
     const std::size_t bytes = static_cast<std::size_t>(image->height) * static_cast<std::size_t>(image->pitch);
     DibPrefix prefix;
-    std::memcpy(&prefix, blockStart(block), sizeof prefix);
+    std::memcpy(&prefix, block_start(block), sizeof prefix);
     if (bytes > prefix.pixelBytes || (bytes != 0 && image->planes[0] == nullptr))
         return KZ_ERR_BAD_BUFFER;
 
@@ -78,7 +78,7 @@ KZResult KZ_ConvertRGBToDIB(const tagKZColorImage* image, BITMAPINFOHEADER* bloc
 void KZ_FreeDIB(BITMAPINFOHEADER* block)
 {
     if (block != nullptr)
-        ippsFree(blockStart(block));
+        ippsFree(block_start(block));
 }
 
 }  // extern "C"

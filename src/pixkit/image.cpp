@@ -10,14 +10,14 @@ namespace {
 constexpr int kSwapRedBlue[3] = {2, 1, 0};
 
 // Bytes from one plane of a planar image to the next.
-std::ptrdiff_t planeBytes(int height, int pitch)
+std::ptrdiff_t plane_bytes(int height, int pitch)
 {
     return static_cast<std::ptrdiff_t>(height) * pitch;
 }
 
 // Interleaves three planes of one pitch into rows of three samples; two-byte
 // samples unless eightBit.
-void interleavePlanes(const Ipp8u* const planes[3], int sourcePitch, bool eightBit, Ipp8u* destination,
+void interleave_planes(const Ipp8u* const planes[3], int sourcePitch, bool eightBit, Ipp8u* destination,
                       int destinationPitch, IppiSize region)
 {
     if (eightBit) {
@@ -47,7 +47,7 @@ KZResult KZ_AllocColorImage(tagKZColorImage* image)
             : reinterpret_cast<unsigned char*>(ippiMalloc_16u_P3(image->width, image->height, &image->pitch));
         if (image->planes[0] == nullptr)
             return KZ_FAILURE;
-        const std::ptrdiff_t plane = planeBytes(image->height, image->pitch);
+        const std::ptrdiff_t plane = plane_bytes(image->height, image->pitch);
         image->planes[1] = image->planes[0] + plane;
         image->planes[2] = image->planes[0] + 2 * plane;
     } else {
@@ -110,7 +110,7 @@ KZResult KZ_ConvertRGBP3ToC3(const tagKZColorImage* source, tagKZColorImage* des
     // The destination's depth is not consulted: a 12-bit source always
     // gives two-byte samples.
     const Ipp8u* const planes[3] = {source->planes[0], source->planes[1], source->planes[2]};
-    interleavePlanes(planes, source->pitch, source->bitDepth == 8, destination->planes[0], destination->pitch,
+    interleave_planes(planes, source->pitch, source->bitDepth == 8, destination->planes[0], destination->pitch,
                      {source->width, source->height});
     return KZ_SUCCESS;
 }
@@ -146,9 +146,9 @@ KZResult KZ_RGBP3ToC3(const KZRawImage* source, KZRawImage* destination)
         return KZ_ERR_DEPTH_MISMATCH;
 
     // Without pixels every plane stays null, which the primitive refuses.
-    const std::ptrdiff_t plane = source->data != nullptr ? planeBytes(source->height, source->pitch) : 0;
+    const std::ptrdiff_t plane = source->data != nullptr ? plane_bytes(source->height, source->pitch) : 0;
     const Ipp8u* const planes[3] = {source->data, source->data + plane, source->data + 2 * plane};
-    interleavePlanes(planes, source->pitch, source->bitDepth == 8, destination->data, destination->pitch,
+    interleave_planes(planes, source->pitch, source->bitDepth == 8, destination->data, destination->pitch,
                      {source->width, source->height});
     return KZ_SUCCESS;
 }

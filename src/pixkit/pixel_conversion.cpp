@@ -19,7 +19,7 @@ namespace {
 // destination[i] = min(source[i] + amount, 255) when Add holds, else
 // max(source[i] - amount, 0).
 template <bool Add>
-void ShiftSaturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
+void shift_saturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
                      std::uint8_t amount) {
     const __m128i step = _mm_set1_epi8(static_cast<char>(amount));
     std::ptrdiff_t i = 0;
@@ -55,9 +55,9 @@ KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destin
     const int clamped = std::clamp(offset, -255, 255);
     const auto amount = static_cast<std::uint8_t>(clamped < 0 ? -clamped : clamped);
     if (clamped > 0) {
-        ShiftSaturating<true>(source->data, destination->data, run, amount);
+        shift_saturating<true>(source->data, destination->data, run, amount);
     } else {
-        ShiftSaturating<false>(source->data, destination->data, run, amount);
+        shift_saturating<false>(source->data, destination->data, run, amount);
     }
     return KZ_SUCCESS;
 }

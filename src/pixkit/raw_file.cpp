@@ -8,21 +8,21 @@
 
 namespace {
 
-int bytesPerSample(const tagKZMonoImage& image)
+int bytes_per_sample(const tagKZMonoImage& image)
 {
     return image.bitDepth == 8 ? 1 : 2;
 }
 
 // Bytes of one row in the file; a width too large for a pitch gives -1.
-int fileRowBytes(const tagKZMonoImage& image)
+int file_row_bytes(const tagKZMonoImage& image)
 {
-    const std::int64_t bytes = static_cast<std::int64_t>(image.width) * bytesPerSample(image);
+    const std::int64_t bytes = static_cast<std::int64_t>(image.width) * bytes_per_sample(image);
     return bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
 }
 
 // height x pitch as the size of a buffer. A record with a negative size or
 // pitch describes no buffer, so it gets a size that no buffer has.
-std::size_t bufferBytes(const tagKZMonoImage& image)
+std::size_t buffer_bytes(const tagKZMonoImage& image)
 {
     if (image.width < 0 || image.height < 0 || image.pitch < 0)
         return SIZE_MAX;
@@ -40,8 +40,8 @@ KZResult KZ_LoadBinFile(const char* path, tagKZMonoImage* image)
 
     // The file has no row padding, so the record takes the unpadded pitch
     // before anything else, whether or not the load succeeds.
-    image->pitch = fileRowBytes(*image);
-    const std::size_t bytes = bufferBytes(*image);
+    image->pitch = file_row_bytes(*image);
+    const std::size_t bytes = buffer_bytes(*image);
     if (!kz::platform::is_writable_memory(image->data, bytes))
         return KZ_ERR_BAD_BUFFER;
 
@@ -63,11 +63,11 @@ KZResult KZ_LoadBinFile(const char* path, tagKZMonoImage* image)
 
 KZResult KZ_SaveBinFile(const tagKZMonoImage* image, const char* path)
 {
-    if (image == nullptr || !kz::platform::is_readable_memory(image->data, bufferBytes(*image)))
+    if (image == nullptr || !kz::platform::is_readable_memory(image->data, buffer_bytes(*image)))
         return KZ_ERR_BAD_BUFFER;
 
     // A pitch shorter than a row would make the copy read past the checked bytes.
-    const int rowBytes = fileRowBytes(*image);
+    const int rowBytes = file_row_bytes(*image);
     if (rowBytes < 0 || (image->height > 0 && image->pitch < rowBytes))
         return KZ_ERR_BAD_BUFFER;
     const std::size_t fileBytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(image->height);

@@ -16,18 +16,18 @@ constexpr int kColourBits = 24;
 
 // A deeper frame is shown through a shift by bitDepth - 8, which must neither
 // be negative nor leave the sample.
-bool Presentable(int bitDepth) {
+bool presentable(int bitDepth) {
     int shift = 0;
-    return bitDepth == 8 || pixkit::ReductionShift(bitDepth, 8, &shift) == KZ_SUCCESS;
+    return bitDepth == 8 || kz::pixkit::reduction_shift(bitDepth, 8, &shift) == KZ_SUCCESS;
 }
 
-bool Monochrome(const tagKZVFEConfig& config) {
+bool monochrome(const tagKZVFEConfig& config) {
     return config.runStatus.colorMode == KZ_COLOR_MODE_MONO;
 }
 
 // Releases what the context holds and leaves its images empty, so that a
 // second release, or a run, finds nothing to touch.
-void Release(tagKZVFEContext& context) {
+void release(tagKZVFEContext& context) {
     KZ_FreeColorImage(&context.planarImage);
     KZ_FreeColorImage(&context.rgbImage);
     KZ_FreeMonoImage(&context.grayImage);
@@ -37,7 +37,7 @@ void Release(tagKZVFEContext& context) {
     context.dib.pixels = nullptr;
 }
 
-KZResult AllocateColour(const tagKZMonoImage& raw, tagKZColorImage& image, int bitDepth, int planar) {
+KZResult allocate_colour(const tagKZMonoImage& raw, tagKZColorImage& image, int bitDepth, int planar) {
     image = {};
     image.width = raw.width;
     image.height = raw.height;
@@ -49,27 +49,27 @@ KZResult AllocateColour(const tagKZMonoImage& raw, tagKZColorImage& image, int b
 // The bitmap's pixels are the rows of rgbImage or grayImage as allocated: the
 // allocator pads 8-bit rows to a multiple of 4 bytes, which is the bitmap's
 // own row length, so a reader of height rows stays inside the image.
-KZResult AllocateImages(const tagKZVFEConfig& config, tagKZVFEContext& context) {
+KZResult allocate_images(const tagKZVFEConfig& config, tagKZVFEContext& context) {
     const tagKZMonoImage& raw = context.rawImage;
-    if (Monochrome(config)) {
+    if (monochrome(config)) {
         context.grayImage = {raw.width, raw.height, 0, 8, nullptr};
         return KZ_AllocMonoImage(&context.grayImage);
     }
-    if (const KZResult result = AllocateColour(raw, context.planarImage, raw.bitDepth, 1);
+    if (const KZResult result = allocate_colour(raw, context.planarImage, raw.bitDepth, 1);
         result != KZ_SUCCESS) {
         return result;
     }
-    return AllocateColour(raw, context.rgbImage, 8, 0);
+    return allocate_colour(raw, context.rgbImage, 8, 0);
 }
 
-void WriteHeader(const tagKZVFEConfig& config, tagKZPackedDIB& dib) {
+void write_header(const tagKZVFEConfig& config, tagKZPackedDIB& dib) {
     std::memset(&dib.bmiHeader, 0, sizeof dib.bmiHeader);
     dib.bmiHeader.biSize = sizeof dib.bmiHeader;
     dib.bmiHeader.biWidth = config.format.width;
     dib.bmiHeader.biHeight = -config.format.height;  // rows top first
     dib.bmiHeader.biPlanes = 1;
     dib.bmiHeader.biCompression = BI_RGB;
-    if (Monochrome(config)) {
+    if (monochrome(config)) {
         dib.bmiHeader.biBitCount = kGreyBits;
         for (int i = 0; i < 256; ++i) {
             const auto level = static_cast<BYTE>(i);
@@ -85,7 +85,7 @@ void WriteHeader(const tagKZVFEConfig& config, tagKZPackedDIB& dib) {
 // Run stages
 // ============================================================================
 
-void ShowGrey(tagKZVFEContext& context) {
+void show_grey(tagKZVFEContext& context) {
     const tagKZMonoImage& raw = context.rawImage;
     tagKZMonoImage& grey = context.grayImage;
     if (raw.bitDepth == 8) {
@@ -96,12 +96,12 @@ void ShowGrey(tagKZVFEContext& context) {
     context.dib.pixels = grey.data;
 }
 
-void ShowColour(const tagKZU_ImagingProfile& profile, tagKZVFEContext& context) {
+void show_colour(const tagKZU_ImagingProfile& profile, tagKZVFEContext& context) {
     KZ_BayerToRGBP3(&context.rawImage, &context.planarImage, profile.bayerPhase, profile.bayerInterpAlgo);
     if (context.rawImage.bitDepth == 8) {
         KZ_ConvertRGBP3ToC3(&context.planarImage, &context.rgbImage);
     } else {
-        pixkit::ReduceInterleaving(context.planarImage, context.rgbImage, context.rawImage.bitDepth - 8);
+        kz::pixkit::reduce_interleaving(context.planarImage, context.rgbImage, context.rawImage.bitDepth - 8);
     }
     context.dib.pixels = context.rgbImage.planes[0];
 }
@@ -120,14 +120,14 @@ KZResult KZ_InitVFE(const tagKZVFEConfig* config, tagKZVFEContext* context) {
     const tagKZU_CAMIFFormat& format = config->format;
     context->rawImage = {format.width, format.height, format.width * (format.bitDepth == 8 ? 1 : 2),
                          format.bitDepth, nullptr};
-    if (!Presentable(format.bitDepth)) {
+    if (!presentable(format.bitDepth)) {
         return KZ_ERR_BIT_DEPTH;
     }
-    if (AllocateImages(*config, *context) != KZ_SUCCESS) {
-        Release(*context);
+    if (allocate_images(*config, *context) != KZ_SUCCESS) {
+        release(*context);
         return KZ_FAILURE;
     }
-    WriteHeader(*config, context->dib);
+    write_header(*config, context->dib);
     return KZ_SUCCESS;
 }
 
@@ -145,9 +145,9 @@ KZResult KZ_RunVFESync(unsigned char* frame, const tagKZVFEConfig* config, tagKZ
 
     context->rawImage.data = frame;
     if (grey) {
-        ShowGrey(*context);
+        show_grey(*context);
     } else {
-        ShowColour(config->profile, *context);
+        show_colour(config->profile, *context);
     }
     return KZ_SUCCESS;
 }
@@ -156,6 +156,6 @@ KZResult KZ_ExitVFE(const tagKZVFEConfig* /*config*/, tagKZVFEContext* context) 
     if (context == nullptr) {
         return KZ_FAILURE;
     }
-    Release(*context);
+    release(*context);
     return KZ_SUCCESS;
 }

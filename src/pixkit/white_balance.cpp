@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pixkit {
+namespace kz::pixkit {
 namespace {
 
 using kz::CpuLevel;
@@ -515,9 +515,9 @@ void awb_gray_world_raw(const KZRawImage* image, float gains[3])
     gains_from_means(mean, gains);
 }
 
-}  // namespace pixkit
+}  // namespace kz::pixkit
 
-using namespace pixkit;
+using namespace kz::pixkit;
 
 extern "C" {
 

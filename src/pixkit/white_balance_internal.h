@@ -3,7 +3,7 @@
 
 #include "kzcolor.h"
 
-namespace pixkit {
+namespace kz::pixkit {
 
 // Grey world: gains[k] = the largest channel mean / the mean of channel k,
 // over the whole image (planar when planar == 1, else interleaved). A channel
@@ -28,4 +28,4 @@ int apply_wb_gains(tagKZColorImage* image, const float gains[3]);
 // * pitch when planar == 1, else interleaved. Nothing in the library calls it.
 void awb_gray_world_raw(const KZRawImage* image, float gains[3]);
 
-}  // namespace pixkit
+}  // namespace kz::pixkit

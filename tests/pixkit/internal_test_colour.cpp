@@ -15,7 +15,7 @@
 namespace {
 
 using colour_reference::Image;
-using namespace pixkit;
+using namespace kz::pixkit;
 
 TEST(ColorTwist, RefusesADestinationOfAnotherLayout)
 {

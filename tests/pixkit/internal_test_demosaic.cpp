@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace pixkit;
+using namespace kz::pixkit;
 
 // The whole table, as the library's load left it, and again after a rebuild.
 TEST(BayerCellMask, MarksExactlyTheSitesWithEvenRowAndColumn)
