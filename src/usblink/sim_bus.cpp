@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace kzsim {
+namespace kz::usblink {
 namespace {
 
 constexpr const char* kFunctionNames[] = {
@@ -221,4 +221,4 @@ void Bus::clear_log() {
     std::memset(m_counts, 0, sizeof m_counts);
 }
 
-}  // namespace kzsim
+}  // namespace kz::usblink

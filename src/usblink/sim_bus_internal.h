@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace kzsim {
+namespace kz::usblink {
 
 // The transport's functions, in the order of their declarations; the names
 // are the functions' own, so injections and the log use exactly those.
@@ -147,4 +147,4 @@ inline bool on_bus(int index) { return index >= 0 && index < KZUSB_MAX_CAMERAS; 
 constexpr int kMaxFrameSide = 8192;
 constexpr std::size_t kLogCapacity = 65536;
 
-}  // namespace kzsim
+}  // namespace kz::usblink

@@ -3,7 +3,7 @@
 
 #include "usblink_families.h"
 
-namespace kzsim {
+namespace kz::usblink {
 namespace {
 
 constexpr unsigned modes(std::initializer_list<int> list) {
@@ -135,4 +135,4 @@ void update_readout(Slot& slot) {
     s.frameHeight = (s.lastRow - s.firstRow + 1) / step;
 }
 
-}  // namespace kzsim
+}  // namespace kz::usblink

@@ -3,7 +3,7 @@
 
 #include "sim_bus_internal.h"
 
-namespace kzsim {
+namespace kz::usblink {
 
 // One sensor family, in the order of KZUSB_FamilyCodes.
 struct Family {
@@ -40,4 +40,4 @@ void take_format_code(Slot& slot, int code);
 // every change of window, subsample mode or zoom.
 void update_readout(Slot& slot);
 
-}  // namespace kzsim
+}  // namespace kz::usblink

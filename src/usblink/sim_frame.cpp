@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-namespace kzsim {
+namespace kz::usblink {
 namespace {
 
 // A well-mixed 32-bit hash of four words (the finaliser of MurmurHash3 over a
@@ -257,4 +257,4 @@ unsigned read_frame_counter(const BYTE* frame, int depth, bool rearranged) {
     return number;
 }
 
-}  // namespace kzsim
+}  // namespace kz::usblink

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace kzsim {
+namespace kz::usblink {
 
 // A pixel stuck at full scale (hot) or at 0, in sensor coordinates.
 struct Defect {
@@ -54,4 +54,4 @@ void render_frame(const FrameSource& source, unsigned frameNumber, int width, in
 // The frame number in the first four samples; frame holds at least four.
 unsigned read_frame_counter(const BYTE* frame, int depth, bool rearranged);
 
-}  // namespace kzsim
+}  // namespace kz::usblink

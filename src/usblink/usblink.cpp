@@ -13,10 +13,10 @@
 #include <optional>
 #include <type_traits>
 
-using kzsim::Bus;
-using kzsim::Fn;
-using kzsim::Slot;
-using kzsim::Waiter;
+using kz::usblink::Bus;
+using kz::usblink::Fn;
+using kz::usblink::Slot;
+using kz::usblink::Waiter;
 
 // Every name of the function table is one of the functions declared here.
 #define KZSIM_DECLARED(name) static_assert(std::is_function_v<decltype(name)>, #name);
@@ -35,7 +35,7 @@ public:
     Call(Fn fn, int index, std::initializer_list<int> args, const char* text = nullptr)
         : m_bus(Bus::instance()), m_lock(m_bus.m_mutex), m_index(index) {
         tagKZSimCall entry{};
-        std::strncpy(entry.function, kzsim::function_name(fn), sizeof entry.function - 1);
+        std::strncpy(entry.function, kz::usblink::function_name(fn), sizeof entry.function - 1);
         entry.index = index;
         for (int value : args) {
             entry.args[entry.argCount++] = value;
@@ -46,11 +46,11 @@ public:
         }
         m_seq = m_bus.m_nextSeq++;
         m_bus.m_log.push_back(entry);
-        if (m_bus.m_log.size() > kzsim::kLogCapacity) {
+        if (m_bus.m_log.size() > kz::usblink::kLogCapacity) {
             m_bus.m_log.pop_front();
             ++m_bus.m_logFront;
         }
-        ++m_bus.m_counts[static_cast<int>(fn)][kzsim::on_bus(index) ? index : KZUSB_MAX_CAMERAS];
+        ++m_bus.m_counts[static_cast<int>(fn)][kz::usblink::on_bus(index) ? index : KZUSB_MAX_CAMERAS];
         m_bus.m_changed.notify_all();
 
         auto& injections = m_bus.m_injections;
@@ -79,7 +79,7 @@ public:
 
     // The camera at the call's index when one is plugged (and open), else null.
     Slot* plugged_slot() {
-        if (!kzsim::on_bus(m_index)) {
+        if (!kz::usblink::on_bus(m_index)) {
             return nullptr;
         }
         Slot& slot = m_bus.m_slots[static_cast<std::size_t>(m_index)];
@@ -171,7 +171,7 @@ private:
 };
 
 bool valid_frame(int width, int height) {
-    return width >= 1 && height >= 1 && width <= kzsim::kMaxFrameSide && height <= kzsim::kMaxFrameSide;
+    return width >= 1 && height >= 1 && width <= kz::usblink::kMaxFrameSide && height <= kz::usblink::kMaxFrameSide;
 }
 
 int frame_bytes(int width, int height, int depth) { return width * height * (depth == 8 ? 1 : 2); }
@@ -276,7 +276,7 @@ int vendor_request(Slot& slot, int request, int value, int requestIndex, int dir
         }
         (request == 0x94 ? s.register94 : s.register9C)[value] = requestIndex;
         if (request == 0x9C && value == 8) {
-            kzsim::set_global_gain(s, requestIndex);
+            kz::usblink::set_global_gain(s, requestIndex);
         }
         return KZUSB_SUCCESS;
     case 0xD0:
@@ -403,7 +403,7 @@ KZ_USBLINK_API int KZ_InitWindowMode(int index, int firstRow, int lastRow, int f
                                      int frameTime, int exposure) {
     return set(Fn::KZ_InitWindowMode, index,
                {firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure}, [=](Slot& slot) {
-                   if (!kzsim::window_accepted(slot, firstRow, lastRow, firstColumn, lastColumn)) {
+                   if (!kz::usblink::window_accepted(slot, firstRow, lastRow, firstColumn, lastColumn)) {
                        return false;
                    }
                    tagKZSimDeviceState& s = slot.state;
@@ -412,17 +412,17 @@ KZ_USBLINK_API int KZ_InitWindowMode(int index, int firstRow, int lastRow, int f
                    s.firstColumn = firstColumn;
                    s.lastColumn = lastColumn;
                    s.frameTime = frameTime;
-                   kzsim::set_exposure(s, exposure);
+                   kz::usblink::set_exposure(s, exposure);
                    slot.originX = firstColumn;
                    slot.originY = firstRow;
-                   kzsim::update_readout(slot);
+                   kz::usblink::update_readout(slot);
                    return true;
                });
 }
 
 KZ_USBLINK_API int KZ_SetStartRow(int index, int row) {
     return set(Fn::KZ_SetStartRow, index, {row}, [row](Slot& slot) {
-        if (!kzsim::origin_accepted(slot, row, slot.camera.sensorHeight)) {
+        if (!kz::usblink::origin_accepted(slot, row, slot.camera.sensorHeight)) {
             return false;
         }
         slot.state.startRow = row;
@@ -433,7 +433,7 @@ KZ_USBLINK_API int KZ_SetStartRow(int index, int row) {
 
 KZ_USBLINK_API int KZ_SetStartColumn(int index, int column) {
     return set(Fn::KZ_SetStartColumn, index, {column}, [column](Slot& slot) {
-        if (!kzsim::origin_accepted(slot, column, slot.camera.sensorWidth)) {
+        if (!kz::usblink::origin_accepted(slot, column, slot.camera.sensorWidth)) {
             return false;
         }
         slot.state.startColumn = column;
@@ -463,7 +463,7 @@ KZ_USBLINK_API int KZ_SetColumnOffset(int index, int offset) {
 KZ_USBLINK_API int KZ_SetExposureValue(int index, int exposure) {
     return set(Fn::KZ_SetExposureValue, index, {exposure}, [exposure](Slot& slot) {
         slot.state.exposureValue = exposure;
-        kzsim::set_exposure(slot.state, exposure);
+        kz::usblink::set_exposure(slot.state, exposure);
         return true;
     });
 }
@@ -474,12 +474,12 @@ KZ_USBLINK_API int KZ_SetFrameTime(int index, int frameTime) {
 
 KZ_USBLINK_API int KZ_SetSubsampleMode(int index, int mode) {
     return set(Fn::KZ_SetSubsampleMode, index, {mode}, [mode](Slot& slot) {
-        if (!kzsim::subsample_accepted(slot, mode)) {
+        if (!kz::usblink::subsample_accepted(slot, mode)) {
             return false;
         }
         slot.state.subsampleMode = mode;
-        kzsim::take_format_code(slot, mode);
-        kzsim::update_readout(slot);
+        kz::usblink::take_format_code(slot, mode);
+        kz::usblink::update_readout(slot);
         return true;
     });
 }
@@ -491,7 +491,7 @@ KZ_USBLINK_API int KZ_SetGlobalShutterMode(int index, int mode) {
 
 KZ_USBLINK_API int KZ_SetGlobalGain(int index, int gain) {
     return set(Fn::KZ_SetGlobalGain, index, {gain}, [gain](Slot& slot) {
-        kzsim::set_global_gain(slot.state, gain);
+        kz::usblink::set_global_gain(slot.state, gain);
         return true;
     });
 }
@@ -531,7 +531,7 @@ KZ_USBLINK_API int KZ_SetExposure(int index, int exposure, int tbRange, int expo
         slot.state.exposureTriple[0] = exposure;
         slot.state.exposureTriple[1] = tbRange;
         slot.state.exposureTriple[2] = exposureValue;
-        kzsim::set_exposure(slot.state, exposure);
+        kz::usblink::set_exposure(slot.state, exposure);
         return true;
     });
 }
@@ -555,14 +555,14 @@ KZ_USBLINK_API int KZ_SetAECBrightnessTargets(int index, int low, int high) {
 
 KZ_USBLINK_API int KZ_SetZoomMode(int index, int x, int y, int code) {
     return set(Fn::KZ_SetZoomMode, index, {x, y, code}, [=](Slot& slot) {
-        if (!kzsim::zoom_accepted(slot, x, y, code)) {
+        if (!kz::usblink::zoom_accepted(slot, x, y, code)) {
             return false;
         }
         slot.state.zoom[0] = x;
         slot.state.zoom[1] = y;
         slot.state.zoom[2] = code;
-        kzsim::take_format_code(slot, code);
-        kzsim::update_readout(slot);
+        kz::usblink::take_format_code(slot, code);
+        kz::usblink::update_readout(slot);
         return true;
     });
 }
@@ -584,7 +584,7 @@ KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth,
     }
     Slot* slot = call.open_slot();
     if (slot == nullptr || call.bus().pending_waiters(*slot, Waiter::Stream) > 0 ||
-        !kzsim::snap_accepted(*slot, width, height)) {
+        !kz::usblink::snap_accepted(*slot, width, height)) {
         return call.finish(KZUSB_FAILURE);
     }
 
@@ -596,10 +596,10 @@ KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth,
     }
     listed.leave();
     const unsigned number = slot->state.frameCounter++;
-    const kzsim::FrameSource source = call.bus().frame_source(*slot);
+    const kz::usblink::FrameSource source = call.bus().frame_source(*slot);
 
     call.lock().unlock();
-    kzsim::render_frame(source, number, width, height, depth, false, buffer);
+    kz::usblink::render_frame(source, number, width, height, depth, false, buffer);
     call.lock().lock();
 
     *bytesReceived = frame_bytes(width, height, depth);
@@ -646,7 +646,7 @@ KZ_USBLINK_API int KZ_SnapBulkLiveStart(int index, int width, int height, int de
     }
     Slot* slot = call.open_slot();
     if (slot == nullptr || call.bus().pending_waiters(*slot, Waiter::Stream) > 0 ||
-        !kzsim::snap_accepted(*slot, width, height)) {
+        !kz::usblink::snap_accepted(*slot, width, height)) {
         return call.finish(KZUSB_FAILURE);
     }
 
@@ -658,9 +658,9 @@ KZ_USBLINK_API int KZ_SnapBulkLiveStart(int index, int width, int height, int de
     int frames = 0;
     for (int k = 0; wait_for_frame(call, *slot, waiter, begin); k ^= 1) {
         const unsigned number = slot->state.frameCounter++;
-        const kzsim::FrameSource source = call.bus().frame_source(*slot);
+        const kz::usblink::FrameSource source = call.bus().frame_source(*slot);
         call.lock().unlock();
-        kzsim::render_frame(source, number, width, height, depth, true, base + k * stride);
+        kz::usblink::render_frame(source, number, width, height, depth, true, base + k * stride);
         SetEvent(events[k]);
         call.lock().lock();
         call.set_bytes(++frames);

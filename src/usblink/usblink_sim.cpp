@@ -6,10 +6,10 @@
 #include <chrono>
 #include <mutex>
 
-using kzsim::Bus;
-using kzsim::on_bus;
-using kzsim::Slot;
-using kzsim::Waiter;
+using kz::usblink::Bus;
+using kz::usblink::on_bus;
+using kz::usblink::Slot;
+using kz::usblink::Waiter;
 
 namespace {
 
@@ -36,12 +36,12 @@ KZ_USBLINK_API int KZSim_DefaultCamera(int model, tagKZSimCamera* camera) {
     if (camera == nullptr) {
         return KZUSB_FAILURE;
     }
-    kzsim::default_camera(model, *camera);
+    kz::usblink::default_camera(model, *camera);
     return KZUSB_SUCCESS;
 }
 
 KZ_USBLINK_API int KZSim_Plug(int index, const tagKZSimCamera* camera) {
-    if (!on_bus(index) || camera == nullptr || !kzsim::valid_camera(*camera)) {
+    if (!on_bus(index) || camera == nullptr || !kz::usblink::valid_camera(*camera)) {
         return KZUSB_FAILURE;
     }
     Bus& bus = Bus::instance();
@@ -52,7 +52,7 @@ KZ_USBLINK_API int KZSim_Plug(int index, const tagKZSimCamera* camera) {
 
 KZ_USBLINK_API int KZSim_PlugModel(int index, int model) {
     tagKZSimCamera camera;
-    kzsim::default_camera(model, camera);
+    kz::usblink::default_camera(model, camera);
     camera.checks = KZSIM_CHECKS_FAMILY;
     return KZSim_Plug(index, &camera);
 }
@@ -104,7 +104,7 @@ KZ_USBLINK_API int KZSim_InjectResult(int index, const char* function, int code,
 }
 
 KZ_USBLINK_API int KZSim_InjectResultAfter(int index, const char* function, int skip, int code, int count) {
-    const std::optional<kzsim::Fn> fn = kzsim::find_function(function);
+    const std::optional<kz::usblink::Fn> fn = kz::usblink::find_function(function);
     if (!fn || (index != KZSIM_ANY_INDEX && !on_bus(index)) || count < 1 || skip < 0) {
         return KZUSB_FAILURE;
     }
@@ -121,7 +121,7 @@ KZ_USBLINK_API void KZSim_ClearInjections(void) {
 }
 
 KZ_USBLINK_API int KZSim_HoldCalls(int index, const char* function, int count) {
-    const std::optional<kzsim::Fn> fn = kzsim::find_function(function);
+    const std::optional<kz::usblink::Fn> fn = kz::usblink::find_function(function);
     if (!fn || (index != KZSIM_ANY_INDEX && !on_bus(index)) || count < 1) {
         return KZUSB_FAILURE;
     }
@@ -164,7 +164,7 @@ KZ_USBLINK_API int KZSim_GetCall(int n, tagKZSimCall* call) {
 }
 
 KZ_USBLINK_API int KZSim_CountCalls(const char* function, int index) {
-    const std::optional<kzsim::Fn> fn = kzsim::find_function(function);
+    const std::optional<kz::usblink::Fn> fn = kz::usblink::find_function(function);
     if (!fn) {
         return -1;
     }
@@ -174,7 +174,7 @@ KZ_USBLINK_API int KZSim_CountCalls(const char* function, int index) {
 }
 
 KZ_USBLINK_API int KZSim_WaitForCalls(const char* function, int index, int count, int timeoutMs) {
-    const std::optional<kzsim::Fn> fn = kzsim::find_function(function);
+    const std::optional<kz::usblink::Fn> fn = kz::usblink::find_function(function);
     if (!fn) {
         return KZUSB_FAILURE;
     }
@@ -196,7 +196,7 @@ KZ_USBLINK_API void KZSim_ClearCallLog(void) {
 }
 
 KZ_USBLINK_API const char* KZSim_FunctionName(int n) {
-    return (n >= 0 && n < kzsim::kFunctionCount) ? kzsim::function_name(static_cast<kzsim::Fn>(n)) : nullptr;
+    return (n >= 0 && n < kz::usblink::kFunctionCount) ? kz::usblink::function_name(static_cast<kz::usblink::Fn>(n)) : nullptr;
 }
 
 KZ_USBLINK_API int KZSim_GetDeviceState(int index, tagKZSimDeviceState* state) {
@@ -214,8 +214,8 @@ KZ_USBLINK_API int KZSim_GetDeviceState(int index, tagKZSimDeviceState* state) {
 
 KZ_USBLINK_API int KZSim_RenderFrame(int index, int width, int height, int depth, int rearranged,
                                      unsigned frameNumber, BYTE* buffer) {
-    if (!on_bus(index) || buffer == nullptr || width < 1 || height < 1 || width > kzsim::kMaxFrameSide ||
-        height > kzsim::kMaxFrameSide) {
+    if (!on_bus(index) || buffer == nullptr || width < 1 || height < 1 || width > kz::usblink::kMaxFrameSide ||
+        height > kz::usblink::kMaxFrameSide) {
         return KZUSB_FAILURE;
     }
     Bus& bus = Bus::instance();
@@ -224,14 +224,14 @@ KZ_USBLINK_API int KZSim_RenderFrame(int index, int width, int height, int depth
     if (!slot.plugged) {
         return KZUSB_FAILURE;
     }
-    const kzsim::FrameSource source = bus.frame_source(slot);
+    const kz::usblink::FrameSource source = bus.frame_source(slot);
     lock.unlock();
-    kzsim::render_frame(source, frameNumber, width, height, depth, rearranged != 0, buffer);
+    kz::usblink::render_frame(source, frameNumber, width, height, depth, rearranged != 0, buffer);
     return KZUSB_SUCCESS;
 }
 
 KZ_USBLINK_API unsigned KZSim_ReadFrameCounter(const BYTE* frame, int depth, int rearranged) {
-    return frame == nullptr ? 0u : kzsim::read_frame_counter(frame, depth, rearranged != 0);
+    return frame == nullptr ? 0u : kz::usblink::read_frame_counter(frame, depth, rearranged != 0);
 }
 
 }  // extern "C"
