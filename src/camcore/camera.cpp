@@ -13,7 +13,7 @@ constexpr int kProfileCapacity = static_cast<int>(std::extent_v<decltype(tagKZUC
 
 // A stored index outside the stored profiles falls back to the nearest one,
 // or to slot 0, which always holds a defined profile.
-int CorrectedProfileIndex(int index, int count) {
+int corrected_profile_index(int index, int count) {
     if (count > kProfileCapacity) {
         count = kProfileCapacity;
     }
@@ -49,7 +49,7 @@ void CKZXCamera::SetConfig(const tagKZUCConfig& config) {
     m_CameraConfig = config.cameraConfig;
     m_ImagingConfig = config.imagingConfig;
     m_RunStatus = config.runStatus;
-    m_Config.activeImagingProfile = CorrectedProfileIndex(config.activeImagingProfile, config.totalImagingProfiles);
+    m_Config.activeImagingProfile = corrected_profile_index(config.activeImagingProfile, config.totalImagingProfiles);
     m_ImagingProfile = m_Config.imagingProfiles[m_Config.activeImagingProfile];
 }
 

@@ -10,21 +10,21 @@ namespace kz::camcore {
 // value from a configuration file may lie anywhere in that range, and the
 // camera then gets the nearest value it can be sent, which it refuses as off
 // its sensor, rather than a wrapped one.
-inline int SaturatedInt(long long value) {
+inline int saturated_int(long long value) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 // The last row or column of a window of `size` from `first`.
-inline int WindowEnd(int first, int size) { return SaturatedInt(static_cast<long long>(first) + size - 1); }
+inline int window_end(int first, int size) { return saturated_int(static_cast<long long>(first) + size - 1); }
 
 // A subsample factor below 1 would divide by zero or mirror the size; it
 // reads the whole window instead.
-inline int SubsampleFactor(int factor) { return std::max(factor, 1); }
+inline int subsample_factor(int factor) { return std::max(factor, 1); }
 
 // Bytes of a frame of width x height samples at a depth: one byte a sample at
 // depth 8, two at any other.
-inline int FrameBytes(int width, int height, int depth) {
-    return SaturatedInt(static_cast<long long>(width) * height * (depth == 8 ? 1 : 2));
+inline int frame_bytes(int width, int height, int depth) {
+    return saturated_int(static_cast<long long>(width) * height * (depth == 8 ? 1 : 2));
 }
 
 }  // namespace kz::camcore

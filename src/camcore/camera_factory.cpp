@@ -15,7 +15,7 @@ constexpr int kSerialRequest = 0xE7;
 // The camera sends each text in 16 bytes.
 constexpr int kTextLength = 16;
 
-KZResult ReadText(int index, int request, BYTE* text) {
+KZResult read_text(int index, int request, BYTE* text) {
     if (text == nullptr) {
         return KZ_FAILURE;
     }
@@ -25,7 +25,7 @@ KZResult ReadText(int index, int request, BYTE* text) {
 
 // The model a serial text names: characters 0 and 1 are the family code, in
 // either case, and character 2 the variant letter.
-KZCameraModel ModelOfSerial(const BYTE* serial) {
+KZCameraModel model_of_serial(const BYTE* serial) {
     const tagKZUSBFamilyCode* family = KZUSB_FindFamily(static_cast<char>(serial[0]), static_cast<char>(serial[1]));
     if (family == nullptr) {
         return KZ_MODEL_NONE;
@@ -47,7 +47,7 @@ KZCameraModel ModelOfSerial(const BYTE* serial) {
     }
 }
 
-CKZUSB0000* NewCamera(int id, KZCameraModel model) {
+CKZUSB0000* new_camera(int id, KZCameraModel model) {
     switch (model) {
     case KZ_MODEL_LYNX_MONO:
     case KZ_MODEL_LYNX_COLOR:
@@ -80,9 +80,9 @@ CKZUSB0000* NewCamera(int id, KZCameraModel model) {
 
 }  // namespace
 
-KZResult CKZUSB0000::ReadFirmware(int index, BYTE* firmware) { return ReadText(index, kFirmwareRequest, firmware); }
+KZResult CKZUSB0000::ReadFirmware(int index, BYTE* firmware) { return read_text(index, kFirmwareRequest, firmware); }
 
-KZResult CKZUSB0000::ReadSerial(int index, BYTE* serial) { return ReadText(index, kSerialRequest, serial); }
+KZResult CKZUSB0000::ReadSerial(int index, BYTE* serial) { return read_text(index, kSerialRequest, serial); }
 
 KZResult CKZUSB0000::DetectModel(int index, KZCameraModel& model, BYTE* serial, BYTE* firmware) {
     if (serial == nullptr || firmware == nullptr) {
@@ -96,13 +96,13 @@ KZResult CKZUSB0000::DetectModel(int index, KZCameraModel& model, BYTE* serial, 
     model = KZ_MODEL_NONE;
     ReadFirmware(index, firmware);
     if (ReadSerial(index, serial) == KZ_SUCCESS) {
-        model = ModelOfSerial(serial);
+        model = model_of_serial(serial);
     }
     return KZ_SUCCESS;
 }
 
 CKZUSB0000* CKZUSB0000::CreateCamera(int id, KZCameraModel model, const BYTE* serial, const BYTE* firmware) {
-    CKZUSB0000* camera = NewCamera(id, model);
+    CKZUSB0000* camera = new_camera(id, model);
     if (camera == nullptr) {
         return nullptr;
     }

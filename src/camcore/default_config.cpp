@@ -5,7 +5,7 @@ namespace {
 
 // The default blocks are compile-time constants: they are complete before any
 // load-time constructor runs and nothing can write them afterwards.
-constexpr tagKZU_CameraConfig makeGenericBlock() {
+constexpr tagKZU_CameraConfig make_generic_block() {
     tagKZU_CameraConfig block{};
     block.width = 1024;
     block.height = 768;
@@ -22,16 +22,16 @@ constexpr tagKZU_CameraConfig makeGenericBlock() {
     return block;
 }
 
-constexpr tagKZU_CameraConfig makeLynxBlock() {
-    tagKZU_CameraConfig block = makeGenericBlock();
+constexpr tagKZU_CameraConfig make_lynx_block() {
+    tagKZU_CameraConfig block = make_generic_block();
     block.blackOffset = 70;
     block.tbRange = 4;
     block.exposureValue = 2000;
     return block;
 }
 
-constexpr tagKZU_CameraConfig makeIbexBlock() {
-    tagKZU_CameraConfig block = makeGenericBlock();
+constexpr tagKZU_CameraConfig make_ibex_block() {
+    tagKZU_CameraConfig block = make_generic_block();
     block.vertBlanking = 25;
     block.autoMode = 5;
     block.aecBriTarget = 180;
@@ -40,20 +40,20 @@ constexpr tagKZU_CameraConfig makeIbexBlock() {
 }
 
 // The Mink, Oryx and Zebu blocks take the block's own height as their exposure.
-constexpr tagKZU_CameraConfig makeMinkBlock() {
-    tagKZU_CameraConfig block = makeGenericBlock();
+constexpr tagKZU_CameraConfig make_mink_block() {
+    tagKZU_CameraConfig block = make_generic_block();
     block.exposureValue = block.height;
     return block;
 }
 
-constexpr tagKZU_CameraConfig makeZebuBlock() {
-    tagKZU_CameraConfig block = makeMinkBlock();
+constexpr tagKZU_CameraConfig make_zebu_block() {
+    tagKZU_CameraConfig block = make_mink_block();
     block.gammaMode = 1;
     return block;
 }
 
-constexpr tagKZU_CameraConfig makeTahrBlock() {
-    tagKZU_CameraConfig block = makeGenericBlock();
+constexpr tagKZU_CameraConfig make_tahr_block() {
+    tagKZU_CameraConfig block = make_generic_block();
     block.autoMode = 7;
     block.fastAecThreshold[0] = 2;
     block.fastAecThreshold[1] = 5;
@@ -62,14 +62,14 @@ constexpr tagKZU_CameraConfig makeTahrBlock() {
     return block;
 }
 
-constexpr tagKZU_CameraConfig kGenericBlock = makeGenericBlock();
-constexpr tagKZU_CameraConfig kLynxBlock = makeLynxBlock();
-constexpr tagKZU_CameraConfig kKuduBlock = makeLynxBlock();
-constexpr tagKZU_CameraConfig kIbexBlock = makeIbexBlock();
-constexpr tagKZU_CameraConfig kMinkBlock = makeMinkBlock();
-constexpr tagKZU_CameraConfig kOryxBlock = makeMinkBlock();
-constexpr tagKZU_CameraConfig kZebuBlock = makeZebuBlock();
-constexpr tagKZU_CameraConfig kTahrBlock = makeTahrBlock();
+constexpr tagKZU_CameraConfig kGenericBlock = make_generic_block();
+constexpr tagKZU_CameraConfig kLynxBlock = make_lynx_block();
+constexpr tagKZU_CameraConfig kKuduBlock = make_lynx_block();
+constexpr tagKZU_CameraConfig kIbexBlock = make_ibex_block();
+constexpr tagKZU_CameraConfig kMinkBlock = make_mink_block();
+constexpr tagKZU_CameraConfig kOryxBlock = make_mink_block();
+constexpr tagKZU_CameraConfig kZebuBlock = make_zebu_block();
+constexpr tagKZU_CameraConfig kTahrBlock = make_tahr_block();
 
 } // namespace
 

@@ -11,7 +11,7 @@ namespace {
 // read it while it logs.
 std::atomic<FILE*> g_logFile{nullptr};
 
-void replaceLogFile(FILE* file) {
+void replace_log_file(FILE* file) {
     FILE* previous = g_logFile.exchange(file);
     if (previous != nullptr) {
         std::fclose(previous);
@@ -27,14 +27,14 @@ FILE* KZU_GetLogFileHandle() {
 
 KZResult KZU_OpenLogFile(const char* path) {
     if (path == nullptr) {
-        replaceLogFile(nullptr);
+        replace_log_file(nullptr);
         return KZ_FAILURE;
     }
     FILE* file = std::fopen(path, "w");
-    replaceLogFile(file);
+    replace_log_file(file);
     return file != nullptr ? KZ_SUCCESS : KZ_FAILURE;
 }
 
 void KZU_CloseLogFile() {
-    replaceLogFile(nullptr);
+    replace_log_file(nullptr);
 }

@@ -23,7 +23,7 @@ ResultLabel::ResultLabel(int code) : m_number{}, m_text(m_number) {
     }
 }
 
-void ReportMessage(const CKZUSB0000& camera, int code, const char* format, ...) {
+void report_message(const CKZUSB0000& camera, int code, const char* format, ...) {
     if (camera.m_pEvent == nullptr) {
         return;
     }
@@ -35,7 +35,7 @@ void ReportMessage(const CKZUSB0000& camera, int code, const char* format, ...) 
     camera.m_pEvent->OnMessage(text, code);
 }
 
-void ReportCameraMessage(const CKZUSB0000& camera, int code, const char* format, ...) {
+void report_camera_message(const CKZUSB0000& camera, int code, const char* format, ...) {
     if (camera.m_pEvent == nullptr) {
         return;
     }
@@ -47,7 +47,7 @@ void ReportCameraMessage(const CKZUSB0000& camera, int code, const char* format,
     camera.m_pEvent->OnCameraMessage(camera.m_nCameraID, text, code);
 }
 
-void CopyExceptArmTrigger(tagKZU_CameraConfig& to, const tagKZU_CameraConfig& from) {
+void copy_except_arm_trigger(tagKZU_CameraConfig& to, const tagKZU_CameraConfig& from) {
     constexpr std::size_t kArm = offsetof(tagKZU_CameraConfig, armTrigger);
     constexpr std::size_t kAfter = kArm + sizeof(int);
     auto* target = reinterpret_cast<unsigned char*>(&to);
@@ -56,17 +56,17 @@ void CopyExceptArmTrigger(tagKZU_CameraConfig& to, const tagKZU_CameraConfig& fr
     std::memcpy(target + kAfter, source + kAfter, sizeof to - kAfter);
 }
 
-tagKZU_CameraConfig CameraConfigSnapshot(const CKZUSB0000& camera) {
+tagKZU_CameraConfig camera_config_snapshot(const CKZUSB0000& camera) {
     tagKZU_CameraConfig copy;
-    CopyExceptArmTrigger(copy, camera.m_CameraConfig);
-    copy.armTrigger = LoadArmTrigger(camera);
+    copy_except_arm_trigger(copy, camera.m_CameraConfig);
+    copy.armTrigger = load_arm_trigger(camera);
     return copy;
 }
 
 }  // namespace kz::camcore
 
-using kz::camcore::ReportCameraMessage;
-using kz::camcore::ReportMessage;
+using kz::camcore::report_camera_message;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
 
 const tagKZCamClock CKZUSB0000::ClockTable[28] = {
@@ -104,7 +104,7 @@ namespace {
 
 // The source's disarm thread writes its armTrigger; a copy reads the
 // configuration only after that thread has ended.
-const CKZUSB0000& Settled(const CKZUSB0000& camera, HANDLE disarmThread) {
+const CKZUSB0000& settled(const CKZUSB0000& camera, HANDLE disarmThread) {
     if (disarmThread != nullptr) {
         WaitForSingleObject(disarmThread, INFINITE);
     }
@@ -114,7 +114,7 @@ const CKZUSB0000& Settled(const CKZUSB0000& camera, HANDLE disarmThread) {
 }  // namespace
 
 CKZUSB0000::CKZUSB0000(const CKZUSB0000& other)
-    : CKZXCamera(Settled(other, other.m_hDisarmThread)),
+    : CKZXCamera(settled(other, other.m_hDisarmThread)),
       m_bOpen(other.m_bOpen),
       m_nMinExposure(other.m_nMinExposure),
       m_nMaxExposure(other.m_nMaxExposure),
@@ -131,7 +131,7 @@ CKZUSB0000& CKZUSB0000::operator=(const CKZUSB0000& other) {
         return *this;
     }
     JoinDisarmThread();
-    CKZXCamera::operator=(Settled(other, other.m_hDisarmThread));
+    CKZXCamera::operator=(settled(other, other.m_hDisarmThread));
     m_bOpen = other.m_bOpen;
     m_nMinExposure = other.m_nMinExposure;
     m_nMaxExposure = other.m_nMaxExposure;
@@ -162,7 +162,7 @@ KZResult CKZUSB0000::Open() {
     if (code == KZUSB_SUCCESS) {
         m_bOpen = true;
     }
-    ReportCameraMessage(*this, code, "%s", "Camera Open");
+    report_camera_message(*this, code, "%s", "Camera Open");
     m_nSnapCount = 0;
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
@@ -176,7 +176,7 @@ bool CKZUSB0000::Close() {
     if (code == KZUSB_SUCCESS) {
         m_bOpen = false;
     }
-    ReportMessage(*this, code, "Close camera(#%d) ......[%s]", m_nCameraID, ResultLabel(code).c_str());
+    report_message(*this, code, "Close camera(#%d) ......[%s]", m_nCameraID, ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS;
 }
 
@@ -189,19 +189,19 @@ KZResult CKZUSB0000::Format() {
     }
     const tagKZU_CameraConfig& config = m_CameraConfig;
     const int firstRow = config.startRow;
-    const int lastRow = kz::camcore::WindowEnd(config.startRow, config.height);
+    const int lastRow = kz::camcore::window_end(config.startRow, config.height);
     const int firstColumn = config.startColumn;
-    const int lastColumn = kz::camcore::WindowEnd(config.startColumn, config.width);
+    const int lastColumn = kz::camcore::window_end(config.startColumn, config.width);
     const int frameTime = config.frameTime;
     const int exposure = config.exposureValue;
     const int code = KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure);
 
-    const int factor = kz::camcore::SubsampleFactor(config.subsample);
+    const int factor = kz::camcore::subsample_factor(config.subsample);
     m_SnapSize = tagKZSize{config.width / factor, config.height / factor};
-    m_nFrameBytes = kz::camcore::FrameBytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
+    m_nFrameBytes = kz::camcore::frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
 
     SetExposureValue(exposure);
-    ReportMessage(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID,
+    report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID,
                   m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure,
                   ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
@@ -235,11 +235,11 @@ void CKZUSB0000::SetCameraConfig(const tagKZU_CameraConfig& config) {
     if (&config == &m_CameraConfig) {
         return;
     }
-    kz::camcore::CopyExceptArmTrigger(m_CameraConfig, config);
-    kz::camcore::ArmTrigger(m_CameraConfig).store(config.armTrigger);
+    kz::camcore::copy_except_arm_trigger(m_CameraConfig, config);
+    kz::camcore::arm_trigger(m_CameraConfig).store(config.armTrigger);
 }
 
-tagKZU_CameraConfig CKZUSB0000::SnapshotCameraConfig() const { return kz::camcore::CameraConfigSnapshot(*this); }
+tagKZU_CameraConfig CKZUSB0000::SnapshotCameraConfig() const { return kz::camcore::camera_config_snapshot(*this); }
 
 void CKZUSB0000::SetSize(int nWidth, int nHeight) {
     m_CameraConfig.width = nWidth;

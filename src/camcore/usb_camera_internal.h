@@ -29,9 +29,9 @@ private:
 // Formats a line and hands it with the raw transport code to the camera's
 // sink: OnMessage, or OnCameraMessage with the camera ID. Nothing without a
 // sink.
-void ReportMessage(const CKZUSB0000& camera, int code, const char* format, ...)
+void report_message(const CKZUSB0000& camera, int code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-void ReportCameraMessage(const CKZUSB0000& camera, int code, const char* format, ...)
+void report_camera_message(const CKZUSB0000& camera, int code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // armTrigger is written by the disarm thread and read by the capture and the
@@ -39,19 +39,19 @@ void ReportCameraMessage(const CKZUSB0000& camera, int code, const char* format,
 // through these. std::atomic_ref cannot view a const object before C++26, so
 // the load uses the compiler's atomic built-in, the one std::atomic_ref's
 // members call.
-inline std::atomic_ref<int> ArmTrigger(tagKZU_CameraConfig& config) {
+inline std::atomic_ref<int> arm_trigger(tagKZU_CameraConfig& config) {
     return std::atomic_ref<int>(config.armTrigger);
 }
-inline int LoadArmTrigger(const CKZUSB0000& camera) {
+inline int load_arm_trigger(const CKZUSB0000& camera) {
     return __atomic_load_n(&camera.m_CameraConfig.armTrigger, __ATOMIC_SEQ_CST);
 }
 
 // Copies every member but armTrigger, which the caller then reads or writes
 // atomically; to and from are distinct records.
-void CopyExceptArmTrigger(tagKZU_CameraConfig& to, const tagKZU_CameraConfig& from);
+void copy_except_arm_trigger(tagKZU_CameraConfig& to, const tagKZU_CameraConfig& from);
 
 // A copy of the camera's configuration whose armTrigger is read atomically,
 // for a thread that may run beside a disarm thread.
-tagKZU_CameraConfig CameraConfigSnapshot(const CKZUSB0000& camera);
+tagKZU_CameraConfig camera_config_snapshot(const CKZUSB0000& camera);
 
 }  // namespace kz::camcore

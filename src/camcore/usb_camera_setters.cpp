@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-using kz::camcore::ReportMessage;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
 
 namespace {
@@ -22,7 +22,7 @@ constexpr int kStartRowRequest = 0x94;
 // takes it only when the camera accepted it, so that m_CameraConfig always
 // holds what the camera last accepted.
 template <typename Send>
-KZResult SetOneValue(CKZUSB0000& camera, int& member, int value, Send send, const char* format) {
+KZResult set_one_value(CKZUSB0000& camera, int& member, int value, Send send, const char* format) {
     if (!camera.m_bOpen) {
         member = value;
         return KZ_SUCCESS;
@@ -31,14 +31,14 @@ KZResult SetOneValue(CKZUSB0000& camera, int& member, int value, Send send, cons
     if (code == KZUSB_SUCCESS) {
         member = value;
     }
-    ReportMessage(camera, code, format, camera.m_nCameraID, value, ResultLabel(code).c_str());
+    report_message(camera, code, format, camera.m_nCameraID, value, ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
 
 // The Mink and Oryx sensors take their start row as a register write, offset
 // by the rows they keep above the active area; every other model has none
 // and takes the transport's start-row call.
-int RowsAboveActiveArea(KZCameraModel model) {
+int rows_above_active_area(KZCameraModel model) {
     switch (model) {
     case KZ_MODEL_MINK_MONO:
     case KZ_MODEL_MINK_COLOR:
@@ -56,12 +56,12 @@ int RowsAboveActiveArea(KZCameraModel model) {
 KZResult CKZUSB0000::SetBpp(int nDepth) {
     // The transport knows 8, 12 and -12 bits; every deeper sample is 12 bits.
     const int depth = (nDepth == 8 || nDepth == -12) ? nDepth : 12;
-    return SetOneValue(*this, m_CameraConfig.bitDepth, depth, KZ_SetPixelDepth,
+    return set_one_value(*this, m_CameraConfig.bitDepth, depth, KZ_SetPixelDepth,
                        "[CAM=%d]: pixel depth to %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetClock(int nIndex) {
-    return SetOneValue(
+    return set_one_value(
         *this, m_CameraConfig.clockIndex, nIndex,
         [](int camera, int index) {
             // An index past the table names no clock: refused, nothing sent.
@@ -76,7 +76,7 @@ KZResult CKZUSB0000::SetClock(int nIndex) {
 }
 
 KZResult CKZUSB0000::SetBlackOffset(int nOffset) {
-    return SetOneValue(*this, m_CameraConfig.blackOffset, nOffset, KZ_SetBlackOffset,
+    return set_one_value(*this, m_CameraConfig.blackOffset, nOffset, KZ_SetBlackOffset,
                        "[CAM=%d]: Set black offset to %d......[%s]");
 }
 
@@ -94,28 +94,28 @@ KZResult CKZUSB0000::SetBlackLevels(const int* pLevels) {
     if (code == KZUSB_SUCCESS) {
         m_CameraConfig.blackOffset = level;
     }
-    ReportMessage(*this, code, "[CAM=%d]: Set black offsets to (%d, %d, %d, %d)......[%s]", m_nCameraID, level, level,
+    report_message(*this, code, "[CAM=%d]: Set black offsets to (%d, %d, %d, %d)......[%s]", m_nCameraID, level, level,
                   level, level, ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
 
 KZResult CKZUSB0000::SetVerticalBlanking(int nBlanking) {
-    return SetOneValue(*this, m_CameraConfig.vertBlanking, nBlanking, KZ_SetVerticalBlanking,
+    return set_one_value(*this, m_CameraConfig.vertBlanking, nBlanking, KZ_SetVerticalBlanking,
                        "[CAM=%d]: Set Vertical_Blanking = %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetHorizontalBlanking(int nBlanking) {
-    return SetOneValue(*this, m_CameraConfig.horiBlanking, nBlanking, KZ_SetHorizontalBlanking,
+    return set_one_value(*this, m_CameraConfig.horiBlanking, nBlanking, KZ_SetHorizontalBlanking,
                        "[CAM=%d]: Set Horizontal_Blanking = %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetColumnOffset(int nOffset) {
-    return SetOneValue(*this, m_CameraConfig.columnOffset, nOffset, KZ_SetColumnOffset,
+    return set_one_value(*this, m_CameraConfig.columnOffset, nOffset, KZ_SetColumnOffset,
                        "[CAM=%d]: Set Column Offset %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetExposureValue(int nExposure) {
-    return SetOneValue(*this, m_CameraConfig.exposureValue, nExposure, KZ_SetExposureValue,
+    return set_one_value(*this, m_CameraConfig.exposureValue, nExposure, KZ_SetExposureValue,
                        "[CAM=%d]: Set Exposure_Value = %d......[%s]");
 }
 
@@ -125,11 +125,11 @@ KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
         m_CameraConfig.startRow = nRow;
         return KZ_SUCCESS;
     }
-    const int rowsAbove = RowsAboveActiveArea(m_Model);
+    const int rowsAbove = rows_above_active_area(m_Model);
     const int rowCode =
         rowsAbove > 0
             ? KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1,
-                                     kz::camcore::SaturatedInt(static_cast<long long>(nRow) + rowsAbove),
+                                     kz::camcore::saturated_int(static_cast<long long>(nRow) + rowsAbove),
                                      KZUSB_HOST_TO_DEVICE, 0, nullptr)
             : KZ_SetStartRow(m_nCameraID, nRow);
     const int columnCode = KZ_SetStartColumn(m_nCameraID, nColumn);
@@ -139,9 +139,9 @@ KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
     if (columnCode == KZUSB_SUCCESS) {
         m_CameraConfig.startColumn = nColumn;
     }
-    ReportMessage(*this, rowCode, "[CAM=%d]: Set Start Row = %d......[%s]", m_nCameraID, nRow,
+    report_message(*this, rowCode, "[CAM=%d]: Set Start Row = %d......[%s]", m_nCameraID, nRow,
                   ResultLabel(rowCode).c_str());
-    ReportMessage(*this, columnCode, "[CAM=%d]: Start Column = %d.......[%s]", m_nCameraID, nColumn,
+    report_message(*this, columnCode, "[CAM=%d]: Start Column = %d.......[%s]", m_nCameraID, nColumn,
                   ResultLabel(columnCode).c_str());
     return rowCode == KZUSB_SUCCESS && columnCode == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using kz::camcore::ReportCameraMessage;
+using kz::camcore::report_camera_message;
 
 namespace {
 
@@ -27,7 +27,7 @@ bool CKZUSB0000::SendInitVendorRequest(tagKZU_VendorRequest* pRequests, int nCou
         const int code = fits ? KZ_TransferControlData(m_nCameraID, request.request, request.value, request.index,
                                                        request.direction, request.length, request.data)
                               : static_cast<int>(KZUSB_FAILURE);
-        ReportCameraMessage(*this, code, "VR: %d,%d,%d,%d,%d", request.request, request.value, request.index,
+        report_camera_message(*this, code, "VR: %d,%d,%d,%d,%d", request.request, request.value, request.index,
                             request.direction, request.length);
     }
     return true;

@@ -5,7 +5,7 @@
 #include "usb_camera_internal.h"
 #include "usblink.h"
 
-using kz::camcore::ReportMessage;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
 
 namespace {
@@ -17,7 +17,7 @@ constexpr int kVerboseFrames = 3;
 
 KZResult CKZUSB0000::snap_sync(BYTE* pBuffer, int& nBytesReceived) {
     nBytesReceived = 0;
-    if (kz::camcore::LoadArmTrigger(*this) != 0) {
+    if (kz::camcore::load_arm_trigger(*this) != 0) {
         ArmTriggerWait();
     }
     const int depth = m_CameraConfig.bitDepth;
@@ -26,7 +26,7 @@ KZResult CKZUSB0000::snap_sync(BYTE* pBuffer, int& nBytesReceived) {
     // took is the one it reports.
     const int number = m_nSnapCount.fetch_add(1);
     if (m_RunStatus.verbose > kVerboseFrames) {
-        ReportMessage(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s)...BR=%d......[RET#%d]", number,
+        report_message(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s)...BR=%d......[RET#%d]", number,
                       m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, "pBuf", "BR", nBytesReceived, code);
     }
     switch (code) {
@@ -48,7 +48,7 @@ KZResult CKZUSB0000::ArmTriggerSnap(BYTE* pBuffer) {
     const int code = KZ_SnapBulkImage(m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, pBuffer, &bytesReceived);
     const int number = m_nSnapCount.fetch_add(1);
     if (m_RunStatus.verbose > kVerboseFrames) {
-        ReportMessage(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s) (ArmTrigger)...BR=%d......[%s]",
+        report_message(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s) (ArmTrigger)...BR=%d......[%s]",
                       number, m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, "pBuf", "BR", bytesReceived,
                       ResultLabel(code).c_str());
     }
@@ -57,7 +57,7 @@ KZResult CKZUSB0000::ArmTriggerSnap(BYTE* pBuffer) {
 
 KZResult CKZUSB0000::ArmTriggerWait() {
     const int code = KZ_ArmTriggerWait(m_nCameraID);
-    ReportMessage(*this, code, "[CAM=%d]: KZ_ArmTriggerWait ......[RET#%d]", m_nCameraID, code);
+    report_message(*this, code, "[CAM=%d]: KZ_ArmTriggerWait ......[RET#%d]", m_nCameraID, code);
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
 
@@ -78,9 +78,9 @@ DWORD CKZUSB0000::DisarmTriggerThreadFunc(void* pCamera) {
     CKZUSB0000& camera = *static_cast<CKZUSB0000*>(pCamera);
     // Cleared before the release, so that a capture loop woken by it snaps
     // without waiting for the trigger again.
-    kz::camcore::ArmTrigger(camera.m_CameraConfig).store(0);
+    kz::camcore::arm_trigger(camera.m_CameraConfig).store(0);
     const int code = KZ_DisarmTrigger(camera.m_nCameraID);
-    ReportMessage(camera, code, "[CAM=%d]: Disarm Trigger.........[%s]", camera.m_nCameraID,
+    report_message(camera, code, "[CAM=%d]: Disarm Trigger.........[%s]", camera.m_nCameraID,
                   ResultLabel(code).c_str());
     return 0;
 }

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 
-using kz::camcore::GainRegister;
+using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
-using kz::camcore::ProgramSetting;
-using kz::camcore::ReportMessage;
+using kz::camcore::program_setting;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::ResultOf;
+using kz::camcore::kz_result;
 
 namespace {
 
@@ -54,12 +54,12 @@ KZResult CKZUSBIbex::Format() {
     const int code = KZ_InitWindowMode(m_nCameraID, 0, lastRow, 0, lastColumn, config.frameTime, config.exposureValue);
     // The sensor subsamples its whole area; the frame is the configured
     // window's share of it.
-    const int factor = kz::camcore::SubsampleFactor(config.subsample);
+    const int factor = kz::camcore::subsample_factor(config.subsample);
     m_SnapSize = tagKZSize{config.width / factor, config.height / factor};
-    ReportMessage(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID,
+    report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID,
                   m_nCameraID, 0, lastRow, 0, lastColumn, config.frameTime, config.exposureValue,
                   ResultLabel(code).c_str());
-    return ResultOf(code);
+    return kz_result(code);
 }
 
 KZResult CKZUSBIbex::ModelBasedInit() {
@@ -74,11 +74,11 @@ KZResult CKZUSBIbex::ModelBasedInit() {
 tagKZSize CKZUSBIbex::GetMaxSize() { return tagKZSize{kSensorWidth, kSensorHeight}; }
 
 KZResult CKZUSBIbex::SetSubSampleMode(int nFactor) {
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, nFactor); },
         [&] { m_CameraConfig.subsample = nFactor; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Subsample Mode (%d)......[%s]", m_nCameraID, nFactor,
+            report_message(*this, code, "[CAM=%d]: Set Subsample Mode (%d)......[%s]", m_nCameraID, nFactor,
                           ResultLabel(code).c_str());
         });
 }
@@ -89,21 +89,21 @@ KZResult CKZUSBIbex::SetAutoMode(int nMode) {
     if (sensorCode == kUnsupportedMode) {
         return KZ_NOT_SUPPORTED;
     }
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetAutoModes(m_nCameraID, sensorCode); }, [&] { m_CameraConfig.autoMode = mode; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Auto Mode (%d)......[%s]", m_nCameraID, sensorCode,
+            report_message(*this, code, "[CAM=%d]: Set Auto Mode (%d)......[%s]", m_nCameraID, sensorCode,
                           ResultLabel(code).c_str());
         });
 }
 
 KZResult CKZUSBIbex::SetGlobalGain(int nIndex) {
-    const int reg = GainRegister(GainTable, nIndex);
-    return ProgramSetting(
+    const int reg = gain_register(GainTable, nIndex);
+    return program_setting(
         *this, [&] { return reg == kNoRegister ? kRefused : KZ_SetGlobalGain(m_nCameraID, reg); },
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
+            report_message(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
                           static_cast<unsigned>(reg), ResultLabel(code).c_str());
         });
 }
@@ -114,20 +114,20 @@ KZResult CKZUSBIbex::SetRGGBGain(const int* pGains) {
     }
     // The sensor has one red and one blue gain; green stays at 0 and the two
     // green indices are only kept.
-    const int red = GainRegister(GainTable, pGains[0]);
-    const int blue = GainRegister(GainTable, pGains[3]);
-    return ProgramSetting(
+    const int red = gain_register(GainTable, pGains[0]);
+    const int blue = gain_register(GainTable, pGains[3]);
+    return program_setting(
         *this,
         [&] {
             return red == kNoRegister || blue == kNoRegister ? kRefused : KZ_SetRGBGain(m_nCameraID, red, 0, blue);
         },
         [&] { std::copy(pGains, pGains + 4, m_CameraConfig.rggbGain); },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set RGB Gain = [%d,%d,%d]......[%s]", m_nCameraID, red, 0, blue,
+            report_message(*this, code, "[CAM=%d]: Set RGB Gain = [%d,%d,%d]......[%s]", m_nCameraID, red, 0, blue,
                           ResultLabel(code).c_str());
         });
 }
 
 KZResult CKZUSBIbex::SetAECBrightnessTarget(int nTarget, int nBracket) {
-    return kz::camcore::SetBrightnessTargets(*this, nTarget, nBracket);
+    return kz::camcore::set_brightness_targets(*this, nTarget, nBracket);
 }

@@ -6,12 +6,12 @@
 #include "usb_models_internal.h"
 #include "usblink.h"
 
-using kz::camcore::GainRegister;
+using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
-using kz::camcore::ReportMessage;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::ResultOf;
+using kz::camcore::kz_result;
 
 const CKZUSB0000::tagGain CKZUSBKudu::GainTable[12] = {
     {0, 0, "1.0 (1.0 x 1.0)"}, {0, 1, "1.2 (1.0 x 1.2)"}, {0, 2, "1.4 (1.0 x 1.4)"}, {0, 3, "2.0 (1.0 x 2.0)"},
@@ -29,7 +29,7 @@ bool CKZUSBKudu::SetFrameTime(int nFrameTime) {
         return true;
     }
     const int code = KZ_SetFrameTime(m_nCameraID, nFrameTime);
-    ReportMessage(*this, code, "Set KZKudu camera(#%d) frame time  to %d......[%s]", m_nCameraID, nFrameTime,
+    report_message(*this, code, "Set KZKudu camera(#%d) frame time  to %d......[%s]", m_nCameraID, nFrameTime,
                   ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS;
 }
@@ -38,16 +38,16 @@ bool CKZUSBKudu::InitCamera(int nStartColumn, int nStartRow) {
     const tagKZU_CameraConfig& config = m_CameraConfig;
     const int code = KZ_InitWindowMode(m_nCameraID, nStartRow, config.height, nStartColumn, config.width,
                                        config.frameTime, config.exposureValue);
-    ReportMessage(*this, code, "KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID, nStartRow,
+    report_message(*this, code, "KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID, nStartRow,
                   config.height, nStartColumn, config.width, config.frameTime, config.exposureValue,
                   ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS;
 }
 
 KZResult CKZUSBKudu::SetGain(int nIndex) {
-    const int reg = GainRegister(GainTable, nIndex);
+    const int reg = gain_register(GainTable, nIndex);
     if (m_bOpen && reg == kNoRegister) {
-        ReportMessage(*this, kRefused, "Set camera(#%d) global gain to %d......[%s]", m_nCameraID, reg,
+        report_message(*this, kRefused, "Set camera(#%d) global gain to %d......[%s]", m_nCameraID, reg,
                       ResultLabel(kRefused).c_str());
         return KZ_FAILURE;
     }
@@ -57,15 +57,15 @@ KZResult CKZUSBKudu::SetGain(int nIndex) {
         return KZ_SUCCESS;
     }
     const int globalCode = KZ_SetGlobalGain(m_nCameraID, reg);
-    ReportMessage(*this, globalCode, "Set camera(#%d) global gain to %d......[%s]", m_nCameraID, reg,
+    report_message(*this, globalCode, "Set camera(#%d) global gain to %d......[%s]", m_nCameraID, reg,
                   ResultLabel(globalCode).c_str());
     if (globalCode != KZUSB_SUCCESS) {
         return KZ_FAILURE;
     }
     const int channelCode = KZ_SetRGBGain(m_nCameraID, reg, reg, reg);
-    ReportMessage(*this, channelCode, "Set camera(#%d) RGB gain (%d,%d,%d)......[%s]", m_nCameraID, reg, reg, reg,
+    report_message(*this, channelCode, "Set camera(#%d) RGB gain (%d,%d,%d)......[%s]", m_nCameraID, reg, reg, reg,
                   ResultLabel(channelCode).c_str());
-    return ResultOf(channelCode);
+    return kz_result(channelCode);
 }
 
 KZResult CKZUSBKudu::SetExposure(int nValue, int nTBRange, int nExposure) {
@@ -77,7 +77,7 @@ KZResult CKZUSBKudu::SetExposure(int nValue, int nTBRange, int nExposure) {
         m_CameraConfig.tbRange = nTBRange;
         m_CameraConfig.exposureValue = nExposure;
     }
-    ReportMessage(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nValue, nTBRange,
+    report_message(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nValue, nTBRange,
                   nExposure, ResultLabel(code).c_str());
-    return ResultOf(code);
+    return kz_result(code);
 }

@@ -6,13 +6,13 @@
 #include "usb_models_internal.h"
 #include "usblink.h"
 
-using kz::camcore::GainRegister;
+using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
-using kz::camcore::ProgramSetting;
-using kz::camcore::ReportMessage;
+using kz::camcore::program_setting;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::ResultOf;
+using kz::camcore::kz_result;
 
 // The sensor has no register 0x4D.
 const CKZUSB0000::tagGain CKZUSBLynx::GainTable[16] = {
@@ -47,30 +47,30 @@ tagKZSize CKZUSBLynx::GetMaxSize() { return tagKZSize{1280, 1024}; }
 
 KZResult CKZUSBLynx::ArmTriggerWait() {
     const int code = KZ_ArmTriggerWait(m_nCameraID);
-    ReportMessage(*this, code, "[CAM=%d]: Arm Trigger Wait ......[%s]", m_nCameraID, ResultLabel(code).c_str());
-    return ResultOf(code);
+    report_message(*this, code, "[CAM=%d]: Arm Trigger Wait ......[%s]", m_nCameraID, ResultLabel(code).c_str());
+    return kz_result(code);
 }
 
 KZResult CKZUSBLynx::SetExposure(int nTBRange, int nExposure) {
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetExposure(m_nCameraID, nExposure, nTBRange, nExposure); },
         [&] {
             m_CameraConfig.tbRange = nTBRange;
             m_CameraConfig.exposureValue = nExposure;
         },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nExposure,
+            report_message(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nExposure,
                           nTBRange, nExposure, ResultLabel(code).c_str());
         });
 }
 
 KZResult CKZUSBLynx::SetGlobalGain(int nIndex) {
-    const int reg = GainRegister(GainTable, nIndex);
-    return ProgramSetting(
+    const int reg = gain_register(GainTable, nIndex);
+    return program_setting(
         *this, [&] { return reg == kNoRegister ? kRefused : KZ_SetGlobalGain(m_nCameraID, reg); },
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Global Gain = %d......[%s]", m_nCameraID, nIndex,
+            report_message(*this, code, "[CAM=%d]: Set Global Gain = %d......[%s]", m_nCameraID, nIndex,
                           ResultLabel(code).c_str());
         });
 }

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-using kz::camcore::GainRegister;
+using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
-using kz::camcore::ProgramSetting;
-using kz::camcore::ReportMessage;
+using kz::camcore::program_setting;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
 
 namespace {
@@ -65,12 +65,12 @@ KZResult CKZUSBMink::InitCamera() {
 tagKZSize CKZUSBMink::GetMaxSize() { return tagKZSize{1280, 1024}; }
 
 KZResult CKZUSBMink::SetGlobalGain(int nIndex) {
-    const int reg = GainRegister(GainTable, nIndex);
-    return ProgramSetting(
+    const int reg = gain_register(GainTable, nIndex);
+    return program_setting(
         *this, [&] { return reg == kNoRegister ? kRefused : KZ_SetGlobalGain(m_nCameraID, reg); },
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
+            report_message(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
                           static_cast<unsigned>(reg), ResultLabel(code).c_str());
         });
 }
@@ -81,10 +81,10 @@ KZResult CKZUSBMink::SetRGGBGain(const int* pGains) {
     }
     int regs[4];
     for (int i = 0; i < 4; ++i) {
-        regs[i] = GainRegister(GainTable, pGains[i]);
+        regs[i] = gain_register(GainTable, pGains[i]);
     }
     const bool known = std::find(regs, regs + 4, kNoRegister) == regs + 4;
-    return ProgramSetting(
+    return program_setting(
         *this,
         [&] {
             if (!known) {
@@ -101,7 +101,7 @@ KZResult CKZUSBMink::SetRGGBGain(const int* pGains) {
         },
         [&] { std::copy(pGains, pGains + 4, m_CameraConfig.rggbGain); },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set RGGB Gain = [0X%02X,0X%02X,0X%02X,0X%02X]......[%s]",
+            report_message(*this, code, "[CAM=%d]: Set RGGB Gain = [0X%02X,0X%02X,0X%02X,0X%02X]......[%s]",
                           m_nCameraID, static_cast<unsigned>(regs[0]), static_cast<unsigned>(regs[1]),
                           static_cast<unsigned>(regs[2]), static_cast<unsigned>(regs[3]), ResultLabel(code).c_str());
         });

@@ -11,7 +11,7 @@
 namespace kz::camcore {
 
 // The result of an operation whose outcome is one transport code.
-inline KZResult ResultOf(int code) { return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE; }
+inline KZResult kz_result(int code) { return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE; }
 
 // The code a line reports for a request that the camera object refuses to
 // send (a gain index outside its table), as the transport reports a bad
@@ -24,7 +24,7 @@ constexpr int kNoRegister = -1;
 
 // The register value of entry `index` of a gain table, or kNoRegister.
 template <std::size_t N>
-int GainRegister(const CKZUSB0000::tagGain (&table)[N], int index) {
+int gain_register(const CKZUSB0000::tagGain (&table)[N], int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? table[index].registerValue : kNoRegister;
 }
 
@@ -35,7 +35,7 @@ int GainRegister(const CKZUSB0000::tagGain (&table)[N], int index) {
 // the camera last accepted; report(code) hands the operation's line to the
 // sink; the result is 0 for code 0, else -1.
 template <typename Send, typename Store, typename Report>
-KZResult ProgramSetting(const CKZUSB0000& camera, Send send, Store store, Report report) {
+KZResult program_setting(const CKZUSB0000& camera, Send send, Store store, Report report) {
     if (!camera.m_bOpen) {
         store();
         return KZ_SUCCESS;
@@ -45,22 +45,22 @@ KZResult ProgramSetting(const CKZUSB0000& camera, Send send, Store store, Report
         store();
     }
     report(code);
-    return ResultOf(code);
+    return kz_result(code);
 }
 
 // The automatic exposure's brightness window of the Ibex and Tahr sensors,
 // sent as target - bracket and target + bracket.
-inline KZResult SetBrightnessTargets(CKZUSB0000& camera, int target, int bracket) {
-    const int low = SaturatedInt(static_cast<long long>(target) - bracket);
-    const int high = SaturatedInt(static_cast<long long>(target) + bracket);
-    return ProgramSetting(
+inline KZResult set_brightness_targets(CKZUSB0000& camera, int target, int bracket) {
+    const int low = saturated_int(static_cast<long long>(target) - bracket);
+    const int high = saturated_int(static_cast<long long>(target) + bracket);
+    return program_setting(
         camera, [&] { return KZ_SetAECBrightnessTargets(camera.m_nCameraID, low, high); },
         [&] {
             camera.m_CameraConfig.aecBriTarget = target;
             camera.m_CameraConfig.aecBriBracket = bracket;
         },
         [&](int code) {
-            ReportMessage(camera, code, "[CAM=%d]: Set AEC Brightness Target = %d,%d,......[%s]", camera.m_nCameraID,
+            report_message(camera, code, "[CAM=%d]: Set AEC Brightness Target = %d,%d,......[%s]", camera.m_nCameraID,
                           low, high, ResultLabel(code).c_str());
         });
 }

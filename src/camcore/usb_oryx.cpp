@@ -5,7 +5,7 @@
 #include "usb_camera_internal.h"
 #include "usblink.h"
 
-using kz::camcore::ReportMessage;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
 
 CKZUSBOryx::CKZUSBOryx(int nCameraID) : CKZUSBMink(nCameraID) {
@@ -20,7 +20,7 @@ KZResult CKZUSBOryx::SetShutterMode(int nMode) {
     m_CameraConfig.shutterMode = nMode;
     if (m_bOpen) {
         const int code = KZ_SetGlobalShutterMode(m_nCameraID, nMode);
-        ReportMessage(*this, code, "[CAM=%d]: Set Global Shutter Mode = %d......[%s]", m_nCameraID, nMode,
+        report_message(*this, code, "[CAM=%d]: Set Global Shutter Mode = %d......[%s]", m_nCameraID, nMode,
                       ResultLabel(code).c_str());
     }
     return KZ_SUCCESS;

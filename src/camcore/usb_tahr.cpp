@@ -12,11 +12,11 @@
 
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
-using kz::camcore::ProgramSetting;
-using kz::camcore::ReportMessage;
+using kz::camcore::program_setting;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::ResultOf;
-using kz::camcore::WindowEnd;
+using kz::camcore::kz_result;
+using kz::camcore::window_end;
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr FormatCode kFormatCodes[] = {
 };
 constexpr FormatCode kWindowFormat = kFormatCodes[0];
 
-const FormatCode& FormatOf(int code) {
+const FormatCode& format_of(int code) {
     for (const FormatCode& format : kFormatCodes) {
         if (format.code == code) {
             return format;
@@ -79,12 +79,12 @@ constexpr int kAutoGlobalGain = 4;
 constexpr int kAutoChannelGains = 2;
 constexpr int kAutoExposure = 1;
 
-int WriteRegister(int camera, int request, int reg, int value) {
+int write_register(int camera, int request, int reg, int value) {
     return KZ_TransferControlData(camera, request, reg, value, KZUSB_DEVICE_TO_HOST, 0, nullptr);
 }
 
 // The register's byte, or false when the read failed.
-bool ReadRegister(int camera, int request, int reg, BYTE& value) {
+bool read_register(int camera, int request, int reg, BYTE& value) {
     BYTE byte = 0;
     if (KZ_TransferControlData(camera, request, reg, 0, KZUSB_DEVICE_TO_HOST, 1, &byte) != KZUSB_SUCCESS) {
         return false;
@@ -97,13 +97,13 @@ bool ReadRegister(int camera, int request, int reg, BYTE& value) {
 // the index's fine step, and the upper nibble sets one more low bit for each
 // further 16 (0x0, 0x1, 0x3, 0x7, 0xF).
 constexpr int kLastGainIndex = 79;
-int GainByte(int index) {
+int gain_byte(int index) {
     if (index < 0 || index > kLastGainIndex) {
         return kNoRegister;
     }
     return (((1 << (index / 16)) * 16) - 16) | (index % 16);
 }
-int GainIndex(BYTE byte) { return 16 * std::popcount(static_cast<unsigned>(byte & 0xF0)) + (byte & 0x0F); }
+int gain_index(BYTE byte) { return 16 * std::popcount(static_cast<unsigned>(byte & 0xF0)) + (byte & 0x0F); }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ CKZUSBTahr::CKZUSBTahr(int nCameraID) : CKZUSB0000(nCameraID), m_nWindowState(kS
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_TAHR_COLOR, m_CameraConfig);
 }
 
-int CKZUSBTahr::IsZoomMode(int nCode) { return FormatOf(nCode).width != 0 ? 1 : 0; }
+int CKZUSBTahr::IsZoomMode(int nCode) { return format_of(nCode).width != 0 ? 1 : 0; }
 
 KZResult CKZUSBTahr::InitCamera() {
     m_nWindowState = kStateUndetermined;
@@ -158,7 +158,7 @@ KZResult CKZUSBTahr::Format() {
     }
     KZResult result;
     if (config.windowMode == kZoomMode || config.windowMode == kSubsampleMode) {
-        const FormatCode& format = FormatOf(code);
+        const FormatCode& format = format_of(code);
         if (format.width != 0) {
             config.width = format.width;
             config.height = format.height;
@@ -167,33 +167,33 @@ KZResult CKZUSBTahr::Format() {
                                                 : SetSubSampleMode(code);
     } else {
         const int firstRow = config.startRow;
-        const int lastRow = WindowEnd(firstRow, config.height);
+        const int lastRow = window_end(firstRow, config.height);
         const int firstColumn = config.startColumn;
-        const int lastColumn = WindowEnd(firstColumn, config.width);
+        const int lastColumn = window_end(firstColumn, config.width);
         // The window request carries no frame time on this sensor.
         const int frameTime = 0;
         const int windowCode = KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime,
                                                  config.exposureValue);
         m_nWindowState = kStateWindow;
-        ReportMessage(*this, windowCode, "[CAM=%d]: KZ_InitWindowMode (%d,%d,%d,%d,%d,%d)......[API-RC: #%d]",
+        report_message(*this, windowCode, "[CAM=%d]: KZ_InitWindowMode (%d,%d,%d,%d,%d,%d)......[API-RC: #%d]",
                       m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, config.exposureValue,
                       windowCode);
-        result = ResultOf(windowCode);
+        result = kz_result(windowCode);
     }
     m_SnapSize = tagKZSize{config.width, config.height};
-    m_nFrameBytes = kz::camcore::FrameBytes(config.width, config.height, config.bitDepth);
+    m_nFrameBytes = kz::camcore::frame_bytes(config.width, config.height, config.bitDepth);
     return result;
 }
 
 KZResult CKZUSBTahr::SetSubSampleMode(int nCode) {
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, nCode); },
         [&] {
             m_CameraConfig.subsample = nCode;
             m_nWindowState = kStateSubsample;
         },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Subsample Mode(%d).......[API-RET=%d]", m_nCameraID, nCode,
+            report_message(*this, code, "[CAM=%d]: Set Subsample Mode(%d).......[API-RET=%d]", m_nCameraID, nCode,
                           code);
         });
 }
@@ -206,27 +206,27 @@ KZResult CKZUSBTahr::SetRGGBGain(const int* pGains) {
     // SetAutoMode reads back into the same elements.
     const int red = pGains[0];
     const int blue = pGains[3];
-    return ProgramSetting(
+    return program_setting(
         *this,
         [&] {
-            const int redCode = WriteRegister(m_nCameraID, kModeRequest, kRedGainRegister, red);
-            const int blueCode = WriteRegister(m_nCameraID, kModeRequest, kBlueGainRegister, blue);
+            const int redCode = write_register(m_nCameraID, kModeRequest, kRedGainRegister, red);
+            const int blueCode = write_register(m_nCameraID, kModeRequest, kBlueGainRegister, blue);
             return redCode | blueCode;
         },
         [&] { std::copy(pGains, pGains + 4, m_CameraConfig.rggbGain); },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set RGB Gain = [%d,%d,%d]......[%s]", m_nCameraID, red, 0, blue,
+            report_message(*this, code, "[CAM=%d]: Set RGB Gain = [%d,%d,%d]......[%s]", m_nCameraID, red, 0, blue,
                           ResultLabel(code).c_str());
         });
 }
 
 KZResult CKZUSBTahr::SetGlobalGain(int nIndex) {
-    const int byte = GainByte(nIndex);
-    return ProgramSetting(
+    const int byte = gain_byte(nIndex);
+    return program_setting(
         *this, [&] { return byte == kNoRegister ? kRefused : KZ_SetGlobalGain(m_nCameraID, byte); },
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
+            report_message(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
                           static_cast<unsigned>(byte), ResultLabel(code).c_str());
         });
 }
@@ -238,19 +238,19 @@ KZResult CKZUSBTahr::SetAutoMode(int nMode) {
         config.autoMode = mode;
         return KZ_SUCCESS;
     }
-    const int code = WriteRegister(m_nCameraID, kModeRequest, kAutoModeRegister, mode | kAutoModeFixedBits);
+    const int code = write_register(m_nCameraID, kModeRequest, kAutoModeRegister, mode | kAutoModeFixedBits);
     // What the sensor no longer controls itself is read back, so that the
     // configuration holds the values it left them at. A failed read keeps
     // the value the configuration had.
     BYTE byte = 0;
-    if ((mode & kAutoGlobalGain) == 0 && ReadRegister(m_nCameraID, kModeRequest, kGlobalGainRegister, byte)) {
-        config.globalGain = GainIndex(byte);
+    if ((mode & kAutoGlobalGain) == 0 && read_register(m_nCameraID, kModeRequest, kGlobalGainRegister, byte)) {
+        config.globalGain = gain_index(byte);
     }
     if ((mode & kAutoChannelGains) == 0) {
-        if (ReadRegister(m_nCameraID, kModeRequest, kBlueGainRegister, byte)) {
+        if (read_register(m_nCameraID, kModeRequest, kBlueGainRegister, byte)) {
             config.rggbGain[3] = byte;
         }
-        if (ReadRegister(m_nCameraID, kModeRequest, kRedGainRegister, byte)) {
+        if (read_register(m_nCameraID, kModeRequest, kRedGainRegister, byte)) {
             config.rggbGain[0] = byte;
         }
     }
@@ -260,8 +260,8 @@ KZResult CKZUSBTahr::SetAutoMode(int nMode) {
     if (code == KZUSB_SUCCESS) {
         config.autoMode = mode;
     }
-    ReportMessage(*this, code, "[CAM=%d]: Set Auto Mode (%d)......[%s]", m_nCameraID, mode, ResultLabel(code).c_str());
-    return ResultOf(code);
+    report_message(*this, code, "[CAM=%d]: Set Auto Mode (%d)......[%s]", m_nCameraID, mode, ResultLabel(code).c_str());
+    return kz_result(code);
 }
 
 KZResult CKZUSBTahr::SetFastAECThreshold(const int* pThresholds) {
@@ -278,18 +278,18 @@ KZResult CKZUSBTahr::SetFastAECThreshold(const int* pThresholds) {
     }
     // The register holds the second threshold in its upper nibble.
     const int packed = ((second & 15) << 4) | (first & 15);
-    const int code = WriteRegister(m_nCameraID, kExposureRequest, kFastAecRegister, packed);
-    ReportMessage(*this, code, "[CAM=%d]: Set AEC LSR Threshold (0x%X 0x%X).........[%s]", m_nCameraID,
+    const int code = write_register(m_nCameraID, kExposureRequest, kFastAecRegister, packed);
+    report_message(*this, code, "[CAM=%d]: Set AEC LSR Threshold (0x%X 0x%X).........[%s]", m_nCameraID,
                   static_cast<unsigned>(first), static_cast<unsigned>(second), ResultLabel(code).c_str());
-    return ResultOf(code);
+    return kz_result(code);
 }
 
 KZResult CKZUSBTahr::SetAECBrightnessTarget(int nTarget, int nBracket) {
-    return kz::camcore::SetBrightnessTargets(*this, nTarget, nBracket);
+    return kz::camcore::set_brightness_targets(*this, nTarget, nBracket);
 }
 
 KZResult CKZUSBTahr::SetZoomMode(tagKZPoint origin, int nCode) {
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetZoomMode(m_nCameraID, origin.x, origin.y, nCode); },
         [&] {
             m_CameraConfig.startColumn = origin.x;
@@ -298,20 +298,20 @@ KZResult CKZUSBTahr::SetZoomMode(tagKZPoint origin, int nCode) {
             m_nWindowState = kStateZoom;
         },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Zoom Mode(%d, %d, %d)......[API-RET = %d]", m_nCameraID,
+            report_message(*this, code, "[CAM=%d]: Set Zoom Mode(%d, %d, %d)......[API-RET = %d]", m_nCameraID,
                           origin.x, origin.y, nCode, code);
         });
 }
 
-void CKZUSBTahr::DeriveMaxExposureValue() { m_nMaxExposure = FormatOf(m_CameraConfig.subsample).maxExposure; }
+void CKZUSBTahr::DeriveMaxExposureValue() { m_nMaxExposure = format_of(m_CameraConfig.subsample).maxExposure; }
 
 KZResult CKZUSBTahr::GetExposureValue() {
     BYTE low = 0;
     BYTE mid = 0;
     BYTE high = 0;
-    const bool lowRead = ReadRegister(m_nCameraID, kExposureRequest, kExposureLowRegister, low);
-    const bool midRead = ReadRegister(m_nCameraID, kExposureRequest, kExposureMidRegister, mid);
-    const bool highRead = ReadRegister(m_nCameraID, kExposureRequest, kExposureHighRegister, high);
+    const bool lowRead = read_register(m_nCameraID, kExposureRequest, kExposureLowRegister, low);
+    const bool midRead = read_register(m_nCameraID, kExposureRequest, kExposureMidRegister, mid);
+    const bool highRead = read_register(m_nCameraID, kExposureRequest, kExposureHighRegister, high);
     // All three or none: a value assembled from a failed read would be a
     // wrong exposure.
     if (lowRead && midRead && highRead) {

@@ -10,15 +10,15 @@
 
 #include <algorithm>
 
-using kz::camcore::GainRegister;
+using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
-using kz::camcore::ProgramSetting;
-using kz::camcore::ReportMessage;
+using kz::camcore::program_setting;
+using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::ResultOf;
-using kz::camcore::SaturatedInt;
-using kz::camcore::WindowEnd;
+using kz::camcore::kz_result;
+using kz::camcore::saturated_int;
+using kz::camcore::window_end;
 
 namespace {
 
@@ -51,7 +51,7 @@ constexpr SubsampleWindow kSubsampleWindows[] = {
     {6, 370, 502},
 };
 
-const SubsampleWindow* WindowOf(int factor) {
+const SubsampleWindow* window_of(int factor) {
     for (const SubsampleWindow& window : kSubsampleWindows) {
         if (window.factor == factor) {
             return &window;
@@ -61,7 +61,7 @@ const SubsampleWindow* WindowOf(int factor) {
 }
 
 // A factor the sensor has no window for reads every pixel.
-int SensorFactor(int factor) { return WindowOf(factor) != nullptr ? factor : 1; }
+int sensor_factor(int factor) { return window_of(factor) != nullptr ? factor : 1; }
 
 constexpr int kSubsampledWindowMode = 1;
 
@@ -106,7 +106,7 @@ KZResult CKZUSBZebu::Format() {
     }
     tagKZU_CameraConfig& config = m_CameraConfig;
     const SubsampleWindow* window =
-        config.windowMode == kSubsampledWindowMode ? WindowOf(config.subsample) : nullptr;
+        config.windowMode == kSubsampledWindowMode ? window_of(config.subsample) : nullptr;
     if (window != nullptr) {
         m_rcWindow.right = window->right;
         m_rcWindow.bottom = window->bottom;
@@ -120,46 +120,46 @@ KZResult CKZUSBZebu::Format() {
     // Only the size is bounded by the sensor; the origin takes no part.
     const long long sensorWidth = static_cast<long long>(m_rcSensor.right) - m_rcSensor.left;
     const long long sensorHeight = static_cast<long long>(m_rcSensor.bottom) - m_rcSensor.top;
-    config.width = SaturatedInt(std::min<long long>(config.width, sensorWidth));
-    config.height = SaturatedInt(std::min<long long>(config.height, sensorHeight));
+    config.width = saturated_int(std::min<long long>(config.width, sensorWidth));
+    config.height = saturated_int(std::min<long long>(config.height, sensorHeight));
 
     // The window goes out in subsampled sensor coordinates, exactly as large
     // as the frame.
     const int factor = config.subsample;
     m_SnapSize = tagKZSize{config.width / factor, config.height / factor};
     const int firstRow = config.startRow / factor;
-    const int lastRow = WindowEnd(firstRow, m_SnapSize.cy);
+    const int lastRow = window_end(firstRow, m_SnapSize.cy);
     const int firstColumn = config.startColumn / factor;
-    const int lastColumn = WindowEnd(firstColumn, m_SnapSize.cx);
+    const int lastColumn = window_end(firstColumn, m_SnapSize.cx);
     const int code = KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, config.frameTime,
                                        config.exposureValue);
-    m_nFrameBytes = kz::camcore::FrameBytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
+    m_nFrameBytes = kz::camcore::frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
     SetExposureValue(config.exposureValue);
-    ReportMessage(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[API-RC %d]", m_nCameraID,
+    report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[API-RC %d]", m_nCameraID,
                   m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, config.frameTime, config.exposureValue,
                   code);
-    return ResultOf(code);
+    return kz_result(code);
 }
 
 tagKZSize CKZUSBZebu::GetMaxSize() { return tagKZSize{kSensorWidth, kMaxFrameHeight}; }
 
 KZResult CKZUSBZebu::SetSubSampleMode(int nFactor) {
-    const int factor = SensorFactor(nFactor);
+    const int factor = sensor_factor(nFactor);
     // The window mode follows the factor at once, so that the next Format
     // reads the window of the factor, whatever the camera answers now.
     m_CameraConfig.windowMode = factor > 1 ? kSubsampledWindowMode : 0;
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, factor); },
         [&] { m_CameraConfig.subsample = factor; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Subsample Mode(%d).......[API-RET=%d]", m_nCameraID, factor,
+            report_message(*this, code, "[CAM=%d]: Set Subsample Mode(%d).......[API-RET=%d]", m_nCameraID, factor,
                           code);
         });
 }
 
 KZResult CKZUSBZebu::SetGlobalGain(int nIndex) {
-    const int reg = GainRegister(GainTable, nIndex);
-    return ProgramSetting(
+    const int reg = gain_register(GainTable, nIndex);
+    return program_setting(
         *this,
         [&] {
             return reg == kNoRegister ? kRefused
@@ -168,17 +168,17 @@ KZResult CKZUSBZebu::SetGlobalGain(int nIndex) {
         },
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Global Gain = %d......[%s]", m_nCameraID, reg,
+            report_message(*this, code, "[CAM=%d]: Set Global Gain = %d......[%s]", m_nCameraID, reg,
                           ResultLabel(code).c_str());
         });
 }
 
 KZResult CKZUSBZebu::SetGammaMode(int nMode) {
-    return ProgramSetting(
+    return program_setting(
         *this, [&] { return KZ_SetGammaMode(m_nCameraID, nMode != 0 ? 1 : 0); },
         [&] { m_CameraConfig.gammaMode = nMode; },
         [&](int code) {
-            ReportMessage(*this, code, "[CAM=%d]: Set Gamma Mode (%d)......[API-RTN = %d]", m_nCameraID, nMode, code);
+            report_message(*this, code, "[CAM=%d]: Set Gamma Mode (%d)......[API-RTN = %d]", m_nCameraID, nMode, code);
         });
 }
 
@@ -192,5 +192,5 @@ void CKZUSBZebu::validate_exposure() {
     // The bound is the window height before subsampling.
     const long long longest = static_cast<long long>(m_CameraConfig.height) + kExposureRowsPastWindow;
     const long long exposure = std::min<long long>(m_CameraConfig.exposureValue, longest);
-    m_CameraConfig.exposureValue = SaturatedInt(std::max<long long>(exposure, 1));
+    m_CameraConfig.exposureValue = saturated_int(std::max<long long>(exposure, 1));
 }

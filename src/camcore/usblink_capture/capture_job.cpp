@@ -164,7 +164,7 @@ void CKZUSBCaptureJob::Start_Live() {
     }
     if (m_nState.load() == LIVE_RUNNING || !bound()) return;
 
-    const bool triggered = kz::camcore::LoadArmTrigger(*m_pCamera) != 0;
+    const bool triggered = kz::camcore::load_arm_trigger(*m_pCamera) != 0;
     const bool streaming = !triggered && m_nMode == MODE_STREAMING;
     const LPTHREAD_START_ROUTINE capture =
         triggered ? thread_func_trigger_snap_loop : (streaming ? thread_func_live_driver : thread_func_sync_loop);
@@ -205,7 +205,7 @@ void CKZUSBCaptureJob::Stop_Live() {
         // ends after the frame it then takes instead of starting another
         // snap, which without the trigger would wait for a free-running frame.
         m_nStop = 1;
-        if (kz::camcore::LoadArmTrigger(*m_pCamera) != 0) m_pCamera->DisarmTrigger();
+        if (kz::camcore::load_arm_trigger(*m_pCamera) != 0) m_pCamera->DisarmTrigger();
         m_DoubleBufferWake.SetEvent();
         if (state == LIVE_PAUSED) ResumeThread(m_hCaptureThread);
         const bool streaming = m_hBufferingThread != nullptr;
@@ -237,7 +237,7 @@ void CKZUSBCaptureJob::join_capture_thread(bool streaming) {
         } else {
             // As the disarm thread does: a loop that re-armed after the first
             // disarm is left disarmed, and a wait it entered is released.
-            kz::camcore::ArmTrigger(m_pCamera->m_CameraConfig).store(0);
+            kz::camcore::arm_trigger(m_pCamera->m_CameraConfig).store(0);
             KZ_DisarmTrigger(id);
         }
     }

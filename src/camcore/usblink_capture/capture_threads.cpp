@@ -44,7 +44,7 @@ DWORD CKZUSBCaptureJob::thread_func_trigger_snap_loop(void* pJob) {
     if (job.m_nStop.load() == 1) return 0;
     job.m_pCamera->Open();
     // Only armTrigger changes, and a disarm thread may be writing it.
-    kz::camcore::ArmTrigger(job.m_pCamera->m_CameraConfig).store(1);
+    kz::camcore::arm_trigger(job.m_pCamera->m_CameraConfig).store(1);
     int k = 0;
     do {
         // Time-outs and damaged frames are handed over, but a camera that
