@@ -10,6 +10,8 @@
 
 #include <new>
 
+using kz::cammgr::g_HandleTable;
+
 namespace {
 
 // What GetConfig and GetIPS return for a manager without a raw-file camera.

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using kz::cammgr::g_HandleTable;
+
 namespace {
 
 // What GetConfig returns for a manager without a camera.

@@ -29,7 +29,7 @@ static_assert(sizeof kFileNames / sizeof kFileNames[0] == KZ_MODEL_TAHR_COLOR + 
 // The folder that holds the configuration files. The current directory is
 // read at whatever length it has; when it cannot be read at all (it was
 // removed, say) the folder stays relative to it.
-CString SettingsFolder() {
+CString settings_folder() {
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr) {
         return "Settings";
@@ -52,7 +52,7 @@ struct BuildAtLoad {
 }  // namespace
 
 void BuildConfigFileTable() {
-    const CString folder = SettingsFolder();
+    const CString folder = settings_folder();
     for (int model = 0; model <= KZ_MODEL_TAHR_COLOR; ++model) {
         ConfigFileTable[model] = folder + "/" + kFileNames[model];
     }

@@ -8,22 +8,24 @@
 
 #include <string_view>
 
+using kz::cammgr::ConfigSection;
+
 namespace {
 
 constexpr int kMaxVendorRequests = sizeof(tagKZUCConfig::initVendorRequests) / sizeof(tagKZU_VendorRequest);
 constexpr int kMaxImagingProfiles = sizeof(tagKZUCConfig::imagingProfiles) / sizeof(tagKZU_ImagingProfile);
 
-void setDefaults(tagKZUCConfig& config, KZCameraModel model) {
+void set_defaults(tagKZUCConfig& config, KZCameraModel model) {
     config.activeImagingProfile = 0;
     config.initVRUsed = 0;
     config.totalImagingProfiles = 0;
     KZUSB_ORVDefaultConfig.get_config(model, config.cameraConfig);
     config.imagingProfiles[0] = MakeDefaultImagingProfile();
-    config.imagingConfig = MakeDefaultImagingConfig();
-    config.runStatus = MakeDefaultRunStatus();
+    config.imagingConfig = kz::cammgr::make_default_imaging_config();
+    config.runStatus = kz::cammgr::make_default_run_status();
 }
 
-void applySections(const std::vector<ConfigSection>& sections, tagKZUCConfig& config) {
+void apply_sections(const std::vector<ConfigSection>& sections, tagKZUCConfig& config) {
     int vendorRequests = 0;
     int profiles = 0;
     for (const ConfigSection& section : sections) {
@@ -58,7 +60,7 @@ void applySections(const std::vector<ConfigSection>& sections, tagKZUCConfig& co
     }
 }
 
-void applyModelFixups(tagKZUCConfig& config, KZCameraModel model) {
+void apply_model_fixups(tagKZUCConfig& config, KZCameraModel model) {
     switch (static_cast<int>(model)) {
     case KZ_MODEL_IBEX_MONO:
     case KZ_MODEL_IBEX_COLOR:
@@ -74,7 +76,7 @@ void applyModelFixups(tagKZUCConfig& config, KZCameraModel model) {
 }
 
 // The stream is fetched for every line, as every writer of the log does.
-void logConfig(const char* path, const tagKZUCConfig& config) {
+void log_config(const char* path, const tagKZUCConfig& config) {
     std::fprintf(KZU_GetLogFileHandle(), "Loading Config File %s\n", path);
     KZU_PrintTopLevelConfig(config, KZU_GetLogFileHandle());
     std::fprintf(KZU_GetLogFileHandle(), "Loading [CAMERA CONFIG]\n");
@@ -95,7 +97,7 @@ KZResult KZU_ReadConfig(const char* path, tagKZUCConfig* config, KZCameraModel m
     if (config == nullptr) {
         return KZ_FAILURE;
     }
-    setDefaults(*config, model);
+    set_defaults(*config, model);
     if (path == nullptr || *path == '\0') {
         return KZ_ERR_FILE;
     }
@@ -107,8 +109,8 @@ KZResult KZU_ReadConfig(const char* path, tagKZUCConfig* config, KZCameraModel m
     if (sections.empty()) {
         return KZ_ERR_CONFIG_EMPTY;
     }
-    applySections(sections, *config);
-    applyModelFixups(*config, model);
-    logConfig(path, *config);
+    apply_sections(sections, *config);
+    apply_model_fixups(*config, model);
+    log_config(path, *config);
     return KZ_SUCCESS;
 }

@@ -8,26 +8,28 @@
 
 #include <sys/stat.h>
 
+using kz::cammgr::ConfigSection;
+
 namespace {
 
 // Builds the list of sections from the lines of one file.
 class ConfigSplitter {
 public:
-    void addLine(std::string_view line);
+    void add_line(std::string_view line);
     // The sections in file order, the one still open included.
     std::vector<ConfigSection> finish();
     // Only the sections closed by a later header; allocates nothing.
-    std::vector<ConfigSection> takeClosed() { return std::move(sections_); }
+    std::vector<ConfigSection> take_closed() { return std::move(sections_); }
 
 private:
-    void startSection(std::string_view name);
+    void start_section(std::string_view name);
 
     std::vector<ConfigSection> sections_;
     ConfigSection current_;
     bool seenHeader_ = false;
 };
 
-void ConfigSplitter::startSection(std::string_view name) {
+void ConfigSplitter::start_section(std::string_view name) {
     // Until the first header, current_ collects the keys of a file without
     // any header; once a header comes they belong to no section.
     if (seenHeader_) {
@@ -37,7 +39,7 @@ void ConfigSplitter::startSection(std::string_view name) {
     current_ = ConfigSection{std::string(name), {}};
 }
 
-void ConfigSplitter::addLine(std::string_view line) {
+void ConfigSplitter::add_line(std::string_view line) {
     // A bracket pair anywhere makes a header, even in a comment or a key
     // line. The name is as long as the position of the first "]" less one,
     // counted from just after the first "[": exactly the bracketed text when
@@ -45,7 +47,7 @@ void ConfigSplitter::addLine(std::string_view line) {
     const size_t open = line.find('[');
     const size_t close = line.find(']');
     if (open != std::string_view::npos && close != std::string_view::npos) {
-        startSection(line.substr(open + 1, close == 0 ? std::string_view::npos : close - 1));
+        start_section(line.substr(open + 1, close == 0 ? std::string_view::npos : close - 1));
         return;
     }
     // Only the space character is skipped in front of a key or a comment.
@@ -113,12 +115,12 @@ KZResult ReadConfigFile(const char* path, std::vector<ConfigSection>& sections) 
                     line.remove_suffix(1);
                 }
             }
-            splitter.addLine(line);
+            splitter.add_line(line);
         }
         sections = splitter.finish();
     } catch (const std::bad_alloc&) {
         // Running out of memory ends the split like a read error.
-        sections = splitter.takeClosed();
+        sections = splitter.take_closed();
     }
     return KZ_SUCCESS;
 }

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace kz::cammgr {
+
 // The keys of one section, each with the last value the section gave it.
 // The transparent comparator lets the appliers look keys up without
 // building strings.
@@ -22,30 +24,35 @@ struct ConfigSection {
     ConfigKeyMap keys;
 };
 
+}  // namespace kz::cammgr
+
 // Splits the file at path into its sections in file order: KZ_ERR_FILE when
 // it cannot be opened (a folder cannot), else 0. A read error, or memory
 // running out, ends the split as the end of the file would.
-KZResult ReadConfigFile(const char* path, std::vector<ConfigSection>& sections);
+KZResult ReadConfigFile(const char* path, std::vector<kz::cammgr::ConfigSection>& sections);
 
 // The appliers: each sets the members whose keys the section holds and
 // leaves the others as they are.
-void ReadCameraConfigSection(const ConfigKeyMap& keys, tagKZU_CameraConfig& config);
+void ReadCameraConfigSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_CameraConfig& config);
 // Starts again from the default imaging configuration and active index 0.
-void ReadImagingConfigSection(const ConfigKeyMap& keys, tagKZU_ImagingConfig& config, int& activeImagingProfile);
-void ReadRunStatusSection(const ConfigKeyMap& keys, tagKZU_RunStatus& status);
+void ReadImagingConfigSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_ImagingConfig& config, int& activeImagingProfile);
+void ReadRunStatusSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_RunStatus& status);
 // Applied to a profile that starts as MakeDefaultImagingProfile().
-void ReadImagingProfileSection(const ConfigKeyMap& keys, tagKZU_ImagingProfile& profile);
-void ReadVendorRequestSection(const ConfigKeyMap& keys, tagKZU_VendorRequest& request);
+void ReadImagingProfileSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_ImagingProfile& profile);
+void ReadVendorRequestSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_VendorRequest& request);
 
 tagKZU_ImagingProfile MakeDefaultImagingProfile();
-tagKZU_ImagingConfig MakeDefaultImagingConfig();
-tagKZU_RunStatus MakeDefaultRunStatus();
 
 // The Ibex always reads out its whole 1600 x 1200 sensor, at subsample 1 or 2.
 void FixupIbexConfig(tagKZU_CameraConfig& config);
 // Keeps the Tahr's automatic-exposure target within 40 to 120 and its
 // bracket within 10 to 30.
 void FixupTahrConfig(tagKZU_CameraConfig& config);
+
+namespace kz::cammgr {
+
+tagKZU_ImagingConfig make_default_imaging_config();
+tagKZU_RunStatus make_default_run_status();
 
 // Reads the numbers of one value one after the other, the way a formatted
 // stream extraction does: leading white space is skipped, a number is the
@@ -55,15 +62,15 @@ class ConfigValueReader {
 public:
     explicit ConfigValueReader(std::string_view text) : rest_(text) {}
 
-    bool readInt(int& value);
-    bool readFloat(float& value);
+    bool read_int(int& value);
+    bool read_float(float& value);
 
     // Enumerations are read as the integers that hold them.
     template <typename Enum>
-    bool readInt(Enum& value) {
+    bool read_int(Enum& value) {
         static_assert(std::is_enum_v<Enum> && sizeof(Enum) == sizeof(int));
         int number = 0;
-        if (!readInt(number)) {
+        if (!read_int(number)) {
             return false;
         }
         value = static_cast<Enum>(number);
@@ -71,8 +78,10 @@ public:
     }
 
 private:
-    void skipWhiteSpace();
+    void skip_white_space();
 
     std::string_view rest_;
     bool failed_ = false;
 };
+
+}  // namespace kz::cammgr

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+using kz::cammgr::ConfigKeyMap;
+using kz::cammgr::ConfigValueReader;
+
 namespace {
 
 // The value of key, or null when the section does not hold it.
-const std::string* findValue(const ConfigKeyMap& keys, std::string_view key) {
+const std::string* find_value(const ConfigKeyMap& keys, std::string_view key) {
     const auto it = keys.find(key);
     return it != keys.end() ? &it->second : nullptr;
 }
@@ -18,22 +21,22 @@ const std::string* findValue(const ConfigKeyMap& keys, std::string_view key) {
 // that cannot be read. An empty value holds no number, so it keeps every
 // member as it was.
 template <typename... Members>
-void readIntegers(const ConfigKeyMap& keys, std::string_view key, Members&... members) {
-    if (const std::string* value = findValue(keys, key)) {
+void read_integers(const ConfigKeyMap& keys, std::string_view key, Members&... members) {
+    if (const std::string* value = find_value(keys, key)) {
         ConfigValueReader reader(*value);
-        (void)(reader.readInt(members) && ...);
+        (void)(reader.read_int(members) && ...);
     }
 }
 
 template <typename... Members>
-void readFloats(const ConfigKeyMap& keys, std::string_view key, Members&... members) {
-    if (const std::string* value = findValue(keys, key)) {
+void read_floats(const ConfigKeyMap& keys, std::string_view key, Members&... members) {
+    if (const std::string* value = find_value(keys, key)) {
         ConfigValueReader reader(*value);
-        (void)(reader.readFloat(members) && ...);
+        (void)(reader.read_float(members) && ...);
     }
 }
 
-void setDescription(tagKZU_ImagingProfile& profile, std::string_view text) {
+void set_description(tagKZU_ImagingProfile& profile, std::string_view text) {
     const size_t room = sizeof profile.description - 1;
     std::memset(profile.description, 0, sizeof profile.description);
     std::memcpy(profile.description, text.data(), std::min(text.size(), room));
@@ -43,7 +46,9 @@ void setDescription(tagKZU_ImagingProfile& profile, std::string_view text) {
 
 tagKZU_ImagingProfile MakeDefaultImagingProfile() { return kz::identity_imaging_profile("Default"); }
 
-tagKZU_ImagingConfig MakeDefaultImagingConfig() {
+namespace kz::cammgr {
+
+tagKZU_ImagingConfig make_default_imaging_config() {
     tagKZU_ImagingConfig config{};
     config.dpcEnable = 1;
     config.maxDpNum = 50000;
@@ -52,7 +57,7 @@ tagKZU_ImagingConfig MakeDefaultImagingConfig() {
     return config;
 }
 
-tagKZU_RunStatus MakeDefaultRunStatus() {
+tagKZU_RunStatus make_default_run_status() {
     tagKZU_RunStatus status{};
     status.colorMode = KZ_COLOR_MODE_MONO;
     status.snapMode = KZ_SNAP_MODE_SYNC;
@@ -61,68 +66,70 @@ tagKZU_RunStatus MakeDefaultRunStatus() {
     return status;
 }
 
+}  // namespace kz::cammgr
+
 void ReadCameraConfigSection(const ConfigKeyMap& keys, tagKZU_CameraConfig& c) {
-    readIntegers(keys, "CAMIF FORMAT", c.width, c.height, c.bitDepth, c.subsample, c.windowMode);
-    readIntegers(keys, "ORIGIN", c.startColumn, c.startRow);
-    readIntegers(keys, "CLOCK INDEX", c.clockIndex);
-    readIntegers(keys, "GLOBAL GAIN INDEX", c.globalGain);
-    readIntegers(keys, "RGGB GAIN INDEX", c.rggbGain[0], c.rggbGain[1], c.rggbGain[2], c.rggbGain[3]);
-    readIntegers(keys, "GAIN SELECTION", c.gainSelection);
-    readIntegers(keys, "BLACK OFFSET", c.blackOffset);
-    readIntegers(keys, "TB RANGE", c.tbRange);
-    readIntegers(keys, "EXPOSURE VALUE", c.exposureValue);
-    readIntegers(keys, "COLUMN OFFSET", c.columnOffset);
-    readIntegers(keys, "VERTICAL BLANKING", c.vertBlanking);
-    readIntegers(keys, "HORIZONTAL BLANKING", c.horiBlanking);
-    readIntegers(keys, "AUTO MODE", c.autoMode);
-    readIntegers(keys, "AEC BRIGHTNESS", c.aecBriTarget, c.aecBriBracket);
-    readIntegers(keys, "FAST AEC THRESHOLD", c.fastAecThreshold[0], c.fastAecThreshold[1]);
-    readIntegers(keys, "ARM TRIGGER", c.armTrigger);
-    readIntegers(keys, "LIVE MODE DRIVER DELAY", c.liveModeDriverDelay);
-    readIntegers(keys, "SHUTTER MODE", c.shutterMode);
-    readIntegers(keys, "GAMMA MODE", c.gammaMode);
+    read_integers(keys, "CAMIF FORMAT", c.width, c.height, c.bitDepth, c.subsample, c.windowMode);
+    read_integers(keys, "ORIGIN", c.startColumn, c.startRow);
+    read_integers(keys, "CLOCK INDEX", c.clockIndex);
+    read_integers(keys, "GLOBAL GAIN INDEX", c.globalGain);
+    read_integers(keys, "RGGB GAIN INDEX", c.rggbGain[0], c.rggbGain[1], c.rggbGain[2], c.rggbGain[3]);
+    read_integers(keys, "GAIN SELECTION", c.gainSelection);
+    read_integers(keys, "BLACK OFFSET", c.blackOffset);
+    read_integers(keys, "TB RANGE", c.tbRange);
+    read_integers(keys, "EXPOSURE VALUE", c.exposureValue);
+    read_integers(keys, "COLUMN OFFSET", c.columnOffset);
+    read_integers(keys, "VERTICAL BLANKING", c.vertBlanking);
+    read_integers(keys, "HORIZONTAL BLANKING", c.horiBlanking);
+    read_integers(keys, "AUTO MODE", c.autoMode);
+    read_integers(keys, "AEC BRIGHTNESS", c.aecBriTarget, c.aecBriBracket);
+    read_integers(keys, "FAST AEC THRESHOLD", c.fastAecThreshold[0], c.fastAecThreshold[1]);
+    read_integers(keys, "ARM TRIGGER", c.armTrigger);
+    read_integers(keys, "LIVE MODE DRIVER DELAY", c.liveModeDriverDelay);
+    read_integers(keys, "SHUTTER MODE", c.shutterMode);
+    read_integers(keys, "GAMMA MODE", c.gammaMode);
 }
 
 void ReadImagingConfigSection(const ConfigKeyMap& keys, tagKZU_ImagingConfig& config, int& activeImagingProfile) {
-    config = MakeDefaultImagingConfig();
+    config = kz::cammgr::make_default_imaging_config();
     activeImagingProfile = 0;
     // The file gives the maximum last, after the algorithm.
-    readIntegers(keys, "DPC", config.dpcEnable, config.dpcAlgo, config.maxDpNum);
-    readIntegers(keys, "ACTIVE IPS", activeImagingProfile);
+    read_integers(keys, "DPC", config.dpcEnable, config.dpcAlgo, config.maxDpNum);
+    read_integers(keys, "ACTIVE IPS", activeImagingProfile);
 }
 
 void ReadRunStatusSection(const ConfigKeyMap& keys, tagKZU_RunStatus& status) {
-    readIntegers(keys, "COLOR MODE", status.colorMode);
-    readIntegers(keys, "SNAP MODE", status.snapMode);
-    readIntegers(keys, "SNAP DELAY", status.snapDelay);
-    readIntegers(keys, "VERBOSE", status.verbose);
+    read_integers(keys, "COLOR MODE", status.colorMode);
+    read_integers(keys, "SNAP MODE", status.snapMode);
+    read_integers(keys, "SNAP DELAY", status.snapDelay);
+    read_integers(keys, "VERBOSE", status.verbose);
 }
 
 void ReadImagingProfileSection(const ConfigKeyMap& keys, tagKZU_ImagingProfile& p) {
     // A name made only of blanks and tabs counts as no name.
     std::string_view name;
-    if (const std::string* value = findValue(keys, "DESCRIPTION")) {
+    if (const std::string* value = find_value(keys, "DESCRIPTION")) {
         name = *value;
         const size_t start = name.find_first_not_of(" \t");
         name.remove_prefix(start == std::string_view::npos ? name.size() : start);
     }
-    setDescription(p, name.empty() ? std::string_view("Unkown") : name);
+    set_description(p, name.empty() ? std::string_view("Unkown") : name);
 
     float(&m)[3][3] = p.saturationMatrix;
-    readFloats(keys, "SATURATION MATRIX", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
+    read_floats(keys, "SATURATION MATRIX", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
                m[2][2]);
-    readFloats(keys, "WHITE BALANCE GAINS", p.whiteBalanceGains[0], p.whiteBalanceGains[1], p.whiteBalanceGains[2]);
-    readFloats(keys, "SATURATION FACTOR", p.saturationFactor);
-    readFloats(keys, "RGB GAINS", p.rgbGains[0], p.rgbGains[1], p.rgbGains[2]);
-    readFloats(keys, "GLOBAL GAIN", p.globalGain);
-    readIntegers(keys, "GLOBAL OFFSET", p.globalOffset);
-    readIntegers(keys, "BAYER PHASE", p.bayerPhase);
-    readIntegers(keys, "BAYER INTERP ALGO", p.bayerInterpAlgo);
-    readIntegers(keys, "WHITE BALANCE ALGO", p.whiteBalanceAlgo);
+    read_floats(keys, "WHITE BALANCE GAINS", p.whiteBalanceGains[0], p.whiteBalanceGains[1], p.whiteBalanceGains[2]);
+    read_floats(keys, "SATURATION FACTOR", p.saturationFactor);
+    read_floats(keys, "RGB GAINS", p.rgbGains[0], p.rgbGains[1], p.rgbGains[2]);
+    read_floats(keys, "GLOBAL GAIN", p.globalGain);
+    read_integers(keys, "GLOBAL OFFSET", p.globalOffset);
+    read_integers(keys, "BAYER PHASE", p.bayerPhase);
+    read_integers(keys, "BAYER INTERP ALGO", p.bayerInterpAlgo);
+    read_integers(keys, "WHITE BALANCE ALGO", p.whiteBalanceAlgo);
 }
 
 void ReadVendorRequestSection(const ConfigKeyMap& keys, tagKZU_VendorRequest& request) {
-    readIntegers(keys, "VR", request.request, request.value, request.index, request.direction, request.length);
+    read_integers(keys, "VR", request.request, request.value, request.index, request.direction, request.length);
 }
 
 void FixupIbexConfig(tagKZU_CameraConfig& config) {

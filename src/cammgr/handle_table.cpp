@@ -2,7 +2,9 @@
 #include "handle_table_internal.h"
 
 // Zero-initialised before any load-time code runs: no entry registered.
-CORVHandleTable g_HandleTable;
+CORVHandleTable kz::cammgr::g_HandleTable;
+
+using kz::cammgr::g_HandleTable;
 
 int CORVHandleTable::EntryOf(int id) {
     if (id >= 0 && id < KZ_CAMERA_ID_COUNT) {

@@ -42,4 +42,8 @@ public:
 };
 
 // The library's one table, used by the managers and the KZUCM_ lookups.
+namespace kz::cammgr {
+
 extern CORVHandleTable g_HandleTable;
+
+}  // namespace kz::cammgr

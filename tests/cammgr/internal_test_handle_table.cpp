@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using kz::cammgr::g_HandleTable;
+
 namespace {
 
 constexpr int kCamera = CORVHandleTable::KIND_CAMERA;
