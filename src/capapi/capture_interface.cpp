@@ -19,7 +19,7 @@ namespace {
 CORVCamManager* CaptureManagerTable[KZ_CAMERA_ID_COUNT] = {};
 
 // The manager of the block's capture, or null when it is not open.
-CORVCamManager* OpenCapture(const tagKZCaptureBlock* block) {
+CORVCamManager* open_capture(const tagKZCaptureBlock* block) {
     if (block == nullptr || block->nCameraID < 0 || block->nCameraID >= KZ_CAMERA_ID_COUNT) return nullptr;
     return CaptureManagerTable[block->nCameraID];
 }
@@ -27,7 +27,7 @@ CORVCamManager* OpenCapture(const tagKZCaptureBlock* block) {
 // The callers are C programs, which no exception may reach: anything thrown
 // below (an allocation that fails) becomes KZ_FAILURE.
 template <typename Body>
-KZResult Guarded(Body&& body) noexcept {
+KZResult guarded(Body&& body) noexcept {
     try {
         return body();
     } catch (...) {
@@ -39,7 +39,7 @@ KZResult Guarded(Body&& body) noexcept {
 // trusts both to cover it; the block's images are the caller's records, so a
 // copy happens only between images of one size that both hold pixels. A
 // depth mismatch keeps its own code.
-KZResult CopyFrame(const tagKZMonoImage& source, tagKZMonoImage& destination) {
+KZResult copy_frame(const tagKZMonoImage& source, tagKZMonoImage& destination) {
     if (source.bitDepth == destination.bitDepth &&
         (source.data == nullptr || destination.data == nullptr || source.width != destination.width ||
          source.height != destination.height)) {
@@ -58,7 +58,7 @@ public:
     CameraProfileLock& operator=(const CameraProfileLock&) = delete;
 };
 
-void FreeImage(tagKZMonoImage& image) {
+void free_image(tagKZMonoImage& image) {
     if (image.data == nullptr) return;
     KZ_FreeMonoImage(&image);
     image.data = nullptr;
@@ -68,7 +68,7 @@ void FreeImage(tagKZMonoImage& image) {
 
 KZResult KZ_BeginCapture(const tagKZUCConfig* config, tagKZCaptureBlock* block) {
     if (block == nullptr) return KZ_FAILURE;
-    return Guarded([&]() -> KZResult {
+    return guarded([&]() -> KZResult {
         block->nCameraID = KZUCM_GetNextAvailableCameraID();
         if (block->nCameraID < 0) return KZ_ERR_NO_CAMERA_ID;
         const int id = block->nCameraID;
@@ -101,22 +101,22 @@ KZResult KZ_BeginCapture(const tagKZUCConfig* config, tagKZCaptureBlock* block) 
 }
 
 KZResult KZ_EndCapture(tagKZCaptureBlock* block) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
-    return Guarded([&]() -> KZResult {
+    return guarded([&]() -> KZResult {
         CaptureManagerTable[block->nCameraID] = nullptr;
         manager->DestroyObject();
         delete manager;
-        FreeImage(block->imgLastBin);
-        FreeImage(block->imgBlackReference);
+        free_image(block->imgLastBin);
+        free_image(block->imgBlackReference);
         return KZ_SUCCESS;
     });
 }
 
 KZResult KZ_CaptureDIB(tagKZCaptureBlock* block) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
-    return Guarded([&]() -> KZResult {
+    return guarded([&]() -> KZResult {
         const KZResult snapped = manager->Ctrl_Snap();
         if (snapped != KZ_SUCCESS) return snapped;
         block->dib = manager->get_ippl()->get_ippl_context()->dib;
@@ -125,7 +125,7 @@ KZResult KZ_CaptureDIB(tagKZCaptureBlock* block) {
 }
 
 KZResult KZ_GetImagingProfile(tagKZCaptureBlock* block, tagKZU_ImagingProfile* profile) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
     if (profile == nullptr) return KZ_FAILURE;
     const CameraProfileLock lock;
@@ -134,10 +134,10 @@ KZResult KZ_GetImagingProfile(tagKZCaptureBlock* block, tagKZU_ImagingProfile* p
 }
 
 KZResult KZ_SetImagingProfile(tagKZCaptureBlock* block, const tagKZU_ImagingProfile* profile) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
     if (profile == nullptr) return KZ_FAILURE;
-    return Guarded([&]() -> KZResult {
+    return guarded([&]() -> KZResult {
         {
             const CameraProfileLock lock;
             manager->GetXCamera()->SetImagingProfile(*profile);
@@ -149,9 +149,9 @@ KZResult KZ_SetImagingProfile(tagKZCaptureBlock* block, const tagKZU_ImagingProf
 }
 
 KZResult KZ_CaptureBlackReferenceImage(tagKZCaptureBlock* block) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
-    return Guarded([&]() -> KZResult {
+    return guarded([&]() -> KZResult {
         manager->Op_Grab_BlackReference();
         manager->Op_Enable_BlackReference(block->bApplyBlackReference != 0);
         return KZ_SUCCESS;
@@ -159,19 +159,19 @@ KZResult KZ_CaptureBlackReferenceImage(tagKZCaptureBlock* block) {
 }
 
 KZResult KZ_GetCapturedBlackReferenceImage(tagKZCaptureBlock* block) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
-    return CopyFrame(manager->get_ippl()->get_ippl_context()->imgBlackReference, block->imgBlackReference);
+    return copy_frame(manager->get_ippl()->get_ippl_context()->imgBlackReference, block->imgBlackReference);
 }
 
 KZResult KZ_LoadBlackReferenceImageFromFile(int /*unused*/) { return KZ_NOT_SUPPORTED; }
 
 KZResult KZ_GetLastCapturedBinImage(tagKZCaptureBlock* block) {
-    CORVCamManager* manager = OpenCapture(block);
+    CORVCamManager* manager = open_capture(block);
     if (manager == nullptr) return KZ_ERR_NO_CAMERA_ID;
     CKZImagingPipeline* pipeline = manager->get_ippl();
     pipeline->Pause_Live();
-    const KZResult copied = CopyFrame(pipeline->get_ippl_context()->imgRaw, block->imgLastBin);
+    const KZResult copied = copy_frame(pipeline->get_ippl_context()->imgRaw, block->imgLastBin);
     pipeline->Resume_Live();
     return copied;
 }
@@ -181,9 +181,9 @@ KZResult KZ_DetectCameraModel(int index, KZCameraModel* model) {
     // The texts are not handed out; detection writes 16 bytes of each.
     BYTE serial[32] = {};
     BYTE firmware[32] = {};
-    return Guarded([&]() { return CKZUSB0000::DetectModel(index, *model, serial, firmware); });
+    return guarded([&]() { return CKZUSB0000::DetectModel(index, *model, serial, firmware); });
 }
 
 KZResult KZ_ReadConfig(const char* path, tagKZUCConfig* config, KZCameraModel model) {
-    return Guarded([&]() { return KZU_ReadConfig(path, config, model); });
+    return guarded([&]() { return KZU_ReadConfig(path, config, model); });
 }
