@@ -12,7 +12,7 @@
 
 namespace {
 
-using kztest::WriteFile;
+using kztest::write_file;
 
 constexpr int kWidth = 6;
 constexpr int kHeight = 4;
@@ -72,7 +72,7 @@ TEST(BinFile, ConstructionAndCreate) {
 
 TEST(BinFile, LoadBeforeInitFailsWithoutTouchingAnything) {
     CBinFile camera;
-    const std::string path = WriteFile("binfile_noinit.bin", Frame12(0));
+    const std::string path = write_file("binfile_noinit.bin", Frame12(0));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_FAILURE);
     EXPECT_EQ(camera.Reload(), KZ_FAILURE);
     EXPECT_EQ(camera.m_strPath, path.c_str());
@@ -87,7 +87,7 @@ TEST_F(BinFileTest, InitTakesSizeFromTheCameraConfiguration) {
 }
 
 TEST_F(BinFileTest, LoadFillsBufferZeroAndFlagsIt) {
-    const std::string path = WriteFile("binfile_exact.bin", Frame12(100));
+    const std::string path = write_file("binfile_exact.bin", Frame12(100));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
     EXPECT_EQ(camera.m_Image.pitch, 2 * kWidth);
     EXPECT_TRUE(buffer.m_bRefresh);
@@ -98,7 +98,7 @@ TEST_F(BinFileTest, LoadFillsBufferZeroAndFlagsIt) {
 }
 
 TEST_F(BinFileTest, LongerFileReadsOnlyTheFrame) {
-    const std::string path = WriteFile("binfile_long.bin", Frame12(5, 33));
+    const std::string path = write_file("binfile_long.bin", Frame12(5, 33));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
     EXPECT_EQ(Sample(kWidth * kHeight - 1), 5 + kWidth * kHeight - 1);
 }
@@ -106,7 +106,7 @@ TEST_F(BinFileTest, LongerFileReadsOnlyTheFrame) {
 TEST_F(BinFileTest, ShortFileFailsButStillFlagsAndRemembers) {
     std::vector<unsigned char> bytes = Frame12(0);
     bytes.pop_back();
-    const std::string path = WriteFile("binfile_short.bin", bytes);
+    const std::string path = write_file("binfile_short.bin", bytes);
     EXPECT_EQ(camera.Load(path.c_str()), KZ_ERR_FILE_TOO_SHORT);
     EXPECT_TRUE(buffer.m_bRefresh);
     EXPECT_EQ(buffer.m_nIndex, 1);
@@ -114,10 +114,10 @@ TEST_F(BinFileTest, ShortFileFailsButStillFlagsAndRemembers) {
 }
 
 TEST_F(BinFileTest, ReloadReadsAgainOnlyAfterAFetch) {
-    const std::string path = WriteFile("binfile_reload.bin", Frame12(1));
+    const std::string path = write_file("binfile_reload.bin", Frame12(1));
     ASSERT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
 
-    WriteFile("binfile_reload.bin", Frame12(2000));
+    write_file("binfile_reload.bin", Frame12(2000));
     EXPECT_EQ(camera.Reload(), KZ_SUCCESS);
     EXPECT_EQ(Sample(0), 1) << "reloaded while the frame was still unfetched";
 
@@ -129,7 +129,7 @@ TEST_F(BinFileTest, ReloadReadsAgainOnlyAfterAFetch) {
 }
 
 TEST_F(BinFileTest, ReloadPassesAFailedLoadOn) {
-    const std::string path = WriteFile("binfile_gone.bin", Frame12(1));
+    const std::string path = write_file("binfile_gone.bin", Frame12(1));
     ASSERT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
     Fetch();
     std::remove(path.c_str());
@@ -142,7 +142,7 @@ TEST(BinFile, RefusedDoubleBufferIsNeverWritten) {
     buffer.setup(0, 0, 12);
     CBinFile camera;
     camera.Init(Config12(), &buffer);
-    const std::string path = WriteFile("binfile_refused.bin", Frame12(0));
+    const std::string path = write_file("binfile_refused.bin", Frame12(0));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_FAILURE);
     EXPECT_FALSE(buffer.m_bRefresh);
 }

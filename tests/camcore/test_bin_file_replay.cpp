@@ -14,7 +14,7 @@
 
 namespace {
 
-using kztest::WriteFile;
+using kztest::write_file;
 
 // Not a multiple of 4, so the bitmap's rows are padded and the frame's not.
 constexpr int kWidth = 10;
@@ -34,7 +34,7 @@ tagKZUCConfig MonoConfig() {
     config.cameraConfig.height = kHeight;
     config.cameraConfig.bitDepth = 8;
     config.totalImagingProfiles = 1;
-    config.imagingProfiles[0] = pipeline_test::neutral_profile();
+    config.imagingProfiles[0] = kztest::neutral_profile();
     config.imagingConfig.maxDpNum = 100;
     config.imagingConfig.dpcAlgo = KZ_DPC_ALGO_1;
     config.runStatus.colorMode = KZ_COLOR_MODE_MONO;
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(BinFileReplay, LoadedFrameReachesTheDisplayBitmap) {
     const std::vector<unsigned char> frame = MonoFrame(7);
-    ASSERT_EQ(camera.Load(WriteFile("replay_mono.bin", frame).c_str()), KZ_SUCCESS);
+    ASSERT_EQ(camera.Load(write_file("replay_mono.bin", frame).c_str()), KZ_SUCCESS);
 
     EXPECT_EQ(pipeline.ippl_run(), KZ_SUCCESS);
     EXPECT_EQ(buffer.m_nIndex, 0);
@@ -88,12 +88,12 @@ TEST_F(BinFileReplay, LoadedFrameReachesTheDisplayBitmap) {
 }
 
 TEST_F(BinFileReplay, ReloadAfterAFetchShowsTheFileAgain) {
-    const std::string path = WriteFile("replay_reload.bin", MonoFrame(1));
+    const std::string path = write_file("replay_reload.bin", MonoFrame(1));
     ASSERT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
     ASSERT_EQ(pipeline.ippl_run(), KZ_SUCCESS);
 
     const std::vector<unsigned char> changed = MonoFrame(100);
-    WriteFile("replay_reload.bin", changed);
+    write_file("replay_reload.bin", changed);
     ASSERT_EQ(camera.Reload(), KZ_SUCCESS);
     ASSERT_EQ(pipeline.ippl_run(), KZ_SUCCESS);
     ExpectBitmapShows(changed);
@@ -102,7 +102,7 @@ TEST_F(BinFileReplay, ReloadAfterAFetchShowsTheFileAgain) {
 TEST_F(BinFileReplay, ShortFileStillFlagsTheBuffer) {
     std::vector<unsigned char> frame = MonoFrame(0);
     frame.pop_back();
-    EXPECT_EQ(camera.Load(WriteFile("replay_short.bin", frame).c_str()), KZ_ERR_FILE_TOO_SHORT);
+    EXPECT_EQ(camera.Load(write_file("replay_short.bin", frame).c_str()), KZ_ERR_FILE_TOO_SHORT);
     EXPECT_TRUE(buffer.m_bRefresh);
     EXPECT_EQ(buffer.m_nIndex, 1);
 }

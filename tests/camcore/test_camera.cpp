@@ -105,7 +105,7 @@ TEST(CameraBase, SetImagingProfileReplacesOnlyTheLiveProfileAndLogsIt) {
 
     tagKZU_ImagingProfile profile = MakeConfig(1, 0).imagingProfiles[9];
 
-    const std::string path = kztest::ProcessTempPath("camera_profile.log");
+    const std::string path = kztest::process_temp_path("camera_profile.log");
     ASSERT_EQ(KZU_OpenLogFile(path.c_str()), KZ_SUCCESS);
     camera.SetImagingProfile(profile);
     KZU_CloseLogFile();

@@ -21,8 +21,8 @@
 namespace {
 
 using kztest::kUsbCameraIndex;
-using kztest::UsbCall;
-using kztest::UsbCallTexts;
+using kztest::usb_call;
+using kztest::usb_call_texts;
 using testing::ElementsAre;
 
 // Buffers as the callers hand them over: 32 bytes, here filled with a
@@ -53,7 +53,7 @@ protected:
 
     // Plugs a camera whose serial is the text (16 bytes, zero-padded).
     static void PlugSerial(const std::string& text) {
-        tagKZSimCamera camera = kztest::UsbTestCamera();
+        tagKZSimCamera camera = kztest::usb_test_camera();
         std::memset(camera.serial, 0, sizeof camera.serial);
         std::memcpy(camera.serial, text.data(), std::min(text.size(), sizeof camera.serial));
         std::memcpy(camera.firmware, "FW 2.31 test cam", 16);
@@ -76,8 +76,8 @@ TEST_F(FactoryTest, TextsAreTheCamerasSixteenBytesWithNothingAppended) {
     EXPECT_EQ(std::memcmp(b.firmware, "FW 2.31 test cam", 16), 0);
     EXPECT_TRUE(Untouched(b.serial, 16));
     EXPECT_TRUE(Untouched(b.firmware, 16));
-    EXPECT_THAT(UsbCallTexts(), ElementsAre(UsbCall("KZ_TransferControlData", {0xE7, 0, 0, 1, 16}),
-                                            UsbCall("KZ_TransferControlData", {0xE1, 0, 0, 1, 16})));
+    EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16}),
+                                            usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16})));
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", KZUSB_TIME_OUT, 2), 0);
     EXPECT_EQ(CKZUSB0000::ReadSerial(kUsbCameraIndex, b.serial), KZ_FAILURE);
@@ -146,14 +146,14 @@ TEST_P(Detect, NamesTheModelOfTheSerial) {
     EXPECT_EQ(std::memcmp(b.firmware, "FW 2.31 test cam", 16), 0);
     EXPECT_TRUE(Untouched(b.serial, 16)) << "detection writes only the 16 bytes the camera sends";
     EXPECT_TRUE(Untouched(b.firmware, 16));
-    EXPECT_THAT(UsbCallTexts(), ElementsAre(UsbCall("KZ_OpenCamera"),
-                                            UsbCall("KZ_TransferControlData", {0xE1, 0, 0, 1, 16}),
-                                            UsbCall("KZ_TransferControlData", {0xE7, 0, 0, 1, 16})));
-    EXPECT_STREQ(kztest::UsbCalls("KZ_OpenCamera").at(0).text, "Ezusb-0");
-    EXPECT_EQ(kztest::UsbDeviceState().open, 1) << "detection leaves the camera open";
+    EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_OpenCamera"),
+                                            usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16}),
+                                            usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16})));
+    EXPECT_STREQ(kztest::usb_calls("KZ_OpenCamera").at(0).text, "Ezusb-0");
+    EXPECT_EQ(kztest::usb_device_state().open, 1) << "detection leaves the camera open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Serials, Detect, testing::ValuesIn(DetectCases()), kztest::CaseName<DetectCase>);
+INSTANTIATE_TEST_SUITE_P(Serials, Detect, testing::ValuesIn(DetectCases()), kztest::case_name<DetectCase>);
 
 TEST_F(FactoryTest, AFailingSerialRequestLeavesNoModelButTheFirmware) {
     PlugSerial("LXC-0001");
@@ -195,7 +195,7 @@ TEST_F(FactoryTest, ACameraThatCannotBeOpenedIsLeftAsItWas) {
         EXPECT_EQ(model, KZ_MODEL_ZEBU_MONO);
         EXPECT_TRUE(Untouched(b.serial));
         EXPECT_TRUE(Untouched(b.firmware));
-        EXPECT_THAT(UsbCallTexts(), ElementsAre(UsbCall("KZ_OpenCamera")));
+        EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_OpenCamera")));
     }
     TextBuffers b;
     KZCameraModel model = KZ_MODEL_NONE;
@@ -244,7 +244,7 @@ TEST(Factory, MakesTheClassOfEveryModelNumber) {
         if (c.model >= 1 && c.model <= 16) {
             KZUSB_ORVDefaultConfig.get_config(model, want);
         }
-        EXPECT_EQ(kztest::ConfigDifferences(camera->GetCameraConfig(), want), "");
+        EXPECT_EQ(kztest::config_differences(camera->GetCameraConfig(), want), "");
     }
 }
 
@@ -375,13 +375,13 @@ TEST_P(ModelFrames, InitCameraThenSnapGivesAFrameOfTheAnnouncedSize) {
     EXPECT_EQ(std::memcmp(frame.data(), expected.data(), expected.size()), 0);
     EXPECT_EQ(frame[static_cast<std::size_t>(bytes)], kSentinel) << "nothing past the frame";
 
-    for (const kztest::RecordingSink::Message& m : sink.Messages()) {
+    for (const kztest::RecordingSink::Message& m : sink.messages()) {
         EXPECT_EQ(m.result, KZUSB_SUCCESS) << "every step succeeds on the camera's own family: " << m.text;
     }
     EXPECT_TRUE(camera->Close());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ModelFrames, testing::ValuesIn(kFrameCases), kztest::CaseName<FrameCase>);
+INSTANTIATE_TEST_SUITE_P(Models, ModelFrames, testing::ValuesIn(kFrameCases), kztest::case_name<FrameCase>);
 
 // The default cameras stand in for any model: every class programs them
 // without a refusal and gets frames of the size it announces, whatever its
@@ -410,7 +410,7 @@ TEST_F(FactoryTest, EveryModelClassDrivesADefaultCamera) {
             config.height = std::min(largest.cy, 4096);
             camera->SetCameraConfig(config);
             EXPECT_EQ(camera->InitCamera(), KZ_SUCCESS);
-            for (const kztest::RecordingSink::Message& m : sink.Messages()) {
+            for (const kztest::RecordingSink::Message& m : sink.messages()) {
                 EXPECT_EQ(m.result, KZUSB_SUCCESS) << m.text;
             }
             const tagKZSize size = camera->GetSnapSize();

@@ -22,8 +22,8 @@ namespace kz::camcore {
 
 // Reaches the two capture procedures that nothing in the SDK starts.
 struct CaptureJobAccess {
-    static DWORD RunDelay(CKZUSBCaptureJob& job) { return CKZUSBCaptureJob::LiveThreadFuncDelay(&job); }
-    static HANDLE StartDoubleBuffer(CKZUSBCaptureJob& job) {
+    static DWORD run_delay(CKZUSBCaptureJob& job) { return CKZUSBCaptureJob::LiveThreadFuncDelay(&job); }
+    static HANDLE start_double_buffer(CKZUSBCaptureJob& job) {
         return CreateThread(nullptr, 0, CKZUSBCaptureJob::LiveThreadFunc_DoubleBuffer, &job, 0, nullptr);
     }
 };
@@ -41,11 +41,11 @@ using testing::HasSubstr;
 // The job's own recording of the lines written to the log stream while it runs.
 class LogCapture {
 public:
-    LogCapture() : m_path(kztest::ProcessTempPath("capture.log")) { EXPECT_EQ(KZU_OpenLogFile(m_path.c_str()), 0); }
+    LogCapture() : m_path(kztest::process_temp_path("capture.log")) { EXPECT_EQ(KZU_OpenLogFile(m_path.c_str()), 0); }
     ~LogCapture() { KZU_CloseLogFile(); }
     std::string Text() {
         KZU_CloseLogFile();
-        const std::vector<std::uint8_t> bytes = kztest::readWholeFile(m_path);
+        const std::vector<std::uint8_t> bytes = kztest::read_whole_file(m_path);
         return std::string(bytes.begin(), bytes.end());
     }
 
@@ -53,7 +53,7 @@ private:
     std::string m_path;
 };
 
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 struct SizeCase {
     const char* name;
@@ -120,7 +120,7 @@ TEST(CaptureJob, StartsUnboundWithRecordingOff) {
 }
 
 TEST_F(CaptureJobTest, InitTakesTheModeFromTheFlagAndTheSizeFromTheWindow) {
-    Bind({.width = 20, .height = 10, .bitDepth = 12, .flag = 7});
+    bind({.width = 20, .height = 10, .bitDepth = 12, .flag = 7});
     EXPECT_EQ(job.m_nMode, CKZUSBCaptureJob::MODE_STREAMING);
     EXPECT_EQ(job.m_pCamera, &camera);
     EXPECT_EQ(job.m_pDualBuffer, &db);
@@ -152,7 +152,7 @@ class InitRefuses : public CaptureJobTest, public testing::WithParamInterface<Re
 
 TEST_P(InitRefuses, AndTheUnboundJobDoesNothing) {
     const RefusalCase& c = GetParam();
-    Bind({});
+    bind({});
     tagKZU_CameraConfig config = camera.GetCameraConfig();
     config.width = c.windowWidth;
     config.height = c.windowHeight;
@@ -162,7 +162,7 @@ TEST_P(InitRefuses, AndTheUnboundJobDoesNothing) {
         LogCapture log;
         EXPECT_EQ(job.init(&camera, &db, c.flag, &sink), KZ_FAILURE);
         const std::string text = log.Text();
-        EXPECT_EQ(Lines(text), 1) << text;
+        EXPECT_EQ(lines(text), 1) << text;
         EXPECT_THAT(text, HasSubstr(c.reason));
     }
     EXPECT_EQ(job.m_pDualBuffer, nullptr);
@@ -178,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Bindings, InitRefuses, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureJobTest, InitRefusesWithoutCameraOrDoubleBuffer) {
-    Bind({});
+    bind({});
     LogCapture log;
     EXPECT_EQ(job.init(nullptr, &db, 0, &sink), KZ_FAILURE);
     EXPECT_EQ(job.init(&camera, nullptr, 0, &sink), KZ_FAILURE);
-    EXPECT_EQ(Lines(log.Text()), 2);
+    EXPECT_EQ(lines(log.Text()), 2);
     EXPECT_EQ(job.snap_one_frame(), KZ_FAILURE);
 }
 
@@ -190,7 +190,7 @@ TEST_F(CaptureJobTest, InitRefusesWithoutCameraOrDoubleBuffer) {
 // binding would hand the same memory to both sides, so it waits for the
 // double buffer's setup.
 TEST_F(CaptureJobTest, InitRefusesADoubleBufferStillHoldingASnapBuffer) {
-    Bind({.manualClock = false});
+    bind({.manualClock = false});
     ASSERT_EQ(job.snap_one_frame(), KZ_SUCCESS);
     EXPECT_EQ(job.init(&camera, &db, 0, &sink), KZ_FAILURE);
     db.setup(16, 8, 8);
@@ -199,7 +199,7 @@ TEST_F(CaptureJobTest, InitRefusesADoubleBufferStillHoldingASnapBuffer) {
 }
 
 TEST_F(CaptureJobTest, SnapOneFrameHandsTheFrameOverByExchange) {
-    Bind({.manualClock = false});
+    bind({.manualClock = false});
     BYTE* const snap0 = job.m_pSnapBuffers->m_pSnapBuffer[0];
     BYTE* const back = db.m_pBuffer[1];
     BYTE* const front = db.m_pBuffer[0];
@@ -209,15 +209,15 @@ TEST_F(CaptureJobTest, SnapOneFrameHandsTheFrameOverByExchange) {
     EXPECT_EQ(job.m_pSnapBuffers->m_pSnapBuffer[0], back) << "the job refills the old back buffer";
     EXPECT_EQ(db.m_pBuffer[0], front);
     EXPECT_TRUE(db.m_bRefresh.load());
-    EXPECT_EQ(TakeFrame(), Rendered(0));
-    const std::vector<tagKZSimCall> snaps = kztest::UsbCalls("KZ_SnapBulkImage", kCaptureIndex);
+    EXPECT_EQ(take_frame(), rendered(0));
+    const std::vector<tagKZSimCall> snaps = kztest::usb_calls("KZ_SnapBulkImage", kCaptureIndex);
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_THAT(std::vector<int>(snaps[0].args, snaps[0].args + 3), testing::ElementsAre(16, 8, 8));
-    EXPECT_EQ(job.m_pSnapBuffers->m_nBytesReceived, FrameBytes());
+    EXPECT_EQ(job.m_pSnapBuffers->m_nBytesReceived, frame_bytes());
 }
 
 TEST_F(CaptureJobTest, SnapOneFrameOpensAClosedCamera) {
-    Bind({.manualClock = false, .open = false});
+    bind({.manualClock = false, .open = false});
     ASSERT_EQ(job.snap_one_frame(), KZ_SUCCESS);
     EXPECT_TRUE(camera.m_bOpen);
     EXPECT_EQ(KZSim_CountCalls("KZ_OpenCamera", kCaptureIndex), 1);
@@ -241,7 +241,7 @@ class SnapOneFrameFails : public CaptureJobTest, public testing::WithParamInterf
 
 TEST_P(SnapOneFrameFails, WithoutTouchingTheDoubleBuffer) {
     const SnapFailure& c = GetParam();
-    Bind({.manualClock = false, .open = std::string(c.function) != "KZ_OpenCamera"});
+    bind({.manualClock = false, .open = std::string(c.function) != "KZ_OpenCamera"});
     BYTE* const buffers[2] = {db.m_pBuffer[0], db.m_pBuffer[1]};
     BYTE* const snap0 = job.m_pSnapBuffers->m_pSnapBuffer[0];
     ASSERT_EQ(KZSim_InjectResult(kCaptureIndex, c.function, c.code, 1), 0);
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Results, SnapOneFrameFails, testing::ValuesIn(kSnapFail
 // A snap size that the buffers cannot hold (the camera's format changed after
 // the binding) is never snapped.
 TEST_F(CaptureJobTest, ASnapLargerThanTheBuffersIsNotTaken) {
-    Bind({.manualClock = false});
+    bind({.manualClock = false});
     camera.m_SnapSize = tagKZSize{64, 32};
     EXPECT_EQ(job.snap_one_frame(), KZ_FAILURE);
     EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkImage", kCaptureIndex), 0);
@@ -269,7 +269,7 @@ TEST_F(CaptureJobTest, RecordFrameWritesEightDigitNamesInTheRecordFolder) {
     struct Recorder : CKZUSBCaptureJob {
         using CKZUSBCaptureJob::RecordFrame;
     };
-    Bind({.width = 4, .height = 2, .bitDepth = 12});
+    bind({.width = 4, .height = 2, .bitDepth = 12});
     const kztest::ScratchDir folder;
     const std::string dir = folder.file("rec");
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -277,18 +277,18 @@ TEST_F(CaptureJobTest, RecordFrameWritesEightDigitNamesInTheRecordFolder) {
     std::vector<BYTE> frame(16);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<BYTE>(i * 7);
     static_cast<Recorder&>(job).RecordFrame(42, frame.data());
-    EXPECT_EQ(kztest::readWholeFile(dir + "/00000042.bin"), std::vector<std::uint8_t>(frame.begin(), frame.end()));
+    EXPECT_EQ(kztest::read_whole_file(dir + "/00000042.bin"), std::vector<std::uint8_t>(frame.begin(), frame.end()));
     static_cast<Recorder&>(job).RecordFrame(123456789, frame.data());
-    EXPECT_TRUE(kztest::fileExists(dir + "/123456789.bin"));
+    EXPECT_TRUE(kztest::file_exists(dir + "/123456789.bin"));
 }
 
 TEST_F(CaptureJobTest, TheDelayProcedureOpensSleepsAndSaysSo) {
-    Bind({.open = false});
+    bind({.open = false});
     tagKZU_RunStatus status = camera.GetRunStatus();
     status.snapDelay = -5;
     camera.SetRunStatus(status);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(kz::camcore::CaptureJobAccess::RunDelay(job), 0u);
+    EXPECT_EQ(kz::camcore::CaptureJobAccess::run_delay(job), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Capture thread (delay) STARTING.......\nCapture thread (delay) QUITING.......\n");
     EXPECT_TRUE(camera.m_bOpen);
@@ -297,18 +297,18 @@ TEST_F(CaptureJobTest, TheDelayProcedureOpensSleepsAndSaysSo) {
 TEST_F(CaptureJobTest, TheDoubleBufferProcedureEndsWithTheJob) {
     // Armed, the capture thread waits for a trigger and leaves the snap
     // buffers alone until the stop's disarm.
-    Bind({.manualClock = false, .armed = true});
+    bind({.manualClock = false, .armed = true});
     BYTE* const snaps[2] = {job.m_pSnapBuffers->m_pSnapBuffer[0], job.m_pSnapBuffers->m_pSnapBuffer[1]};
     job.Start_Live();
     testing::internal::CaptureStdout();
-    HANDLE thread = kz::camcore::CaptureJobAccess::StartDoubleBuffer(job);
+    HANDLE thread = kz::camcore::CaptureJobAccess::start_double_buffer(job);
     ASSERT_NE(thread, nullptr);
-    WaitForCalls("KZ_SetImageBuffers", 1);
+    wait_for_calls("KZ_SetImageBuffers", 1);
     job.Stop_Live();
     EXPECT_EQ(WaitForSingleObject(thread, kCaptureDeadlineMs), static_cast<DWORD>(WAIT_OBJECT_0));
     CloseHandle(thread);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Capture thread (Double Buffering) STARTING.......\n");
-    const tagKZSimDeviceState state = kztest::UsbDeviceState(kCaptureIndex);
+    const tagKZSimDeviceState state = kztest::usb_device_state(kCaptureIndex);
     EXPECT_EQ(state.imageBuffers[0], reinterpret_cast<UINT_PTR>(snaps[0]));
     EXPECT_EQ(state.imageBuffers[1], reinterpret_cast<UINT_PTR>(snaps[1]));
 }

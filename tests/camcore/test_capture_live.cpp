@@ -75,7 +75,7 @@ class LiveStates : public CaptureLiveTest, public testing::WithParamInterface<St
 
 TEST_P(LiveStates, EveryOperationFromEveryState) {
     const StateCase& c = GetParam();
-    Bind({.manualClock = false});
+    bind({.manualClock = false});
     if (c.from != CKZLiveTask::LIVE_STOPPED) job.Start_Live();
     if (c.from == CKZLiveTask::LIVE_PAUSED) job.Pause_Live();
     ASSERT_EQ(job.m_nState.load(), c.from);
@@ -96,7 +96,7 @@ TEST_P(LiveStates, EveryOperationFromEveryState) {
         EXPECT_EQ(WaitForSingleObject(job.m_hCaptureThread, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still running";
     }
     if (c.to == CKZLiveTask::LIVE_RUNNING) {
-        WaitForCalls("KZ_SnapBulkImage", snaps + 2);
+        wait_for_calls("KZ_SnapBulkImage", snaps + 2);
     }
 }
 
@@ -104,17 +104,17 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveStates, testing::ValuesIn(kStateCases),
                          [](const testing::TestParamInfo<StateCase>& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureLiveTest, TheSyncLoopHandsOverEveryGrantedFrameByExchange) {
-    Bind({.bitDepth = 12});
+    bind({.bitDepth = 12});
     job.Start_Live();
     EXPECT_EQ(GetThreadPriority(job.m_hCaptureThread), THREAD_PRIORITY_ABOVE_NORMAL);
     for (unsigned n = 0; n < 8; ++n) {
-        WaitForCalls("KZ_SnapBulkImage", static_cast<int>(n) + 1);
+        wait_for_calls("KZ_SnapBulkImage", static_cast<int>(n) + 1);
         EXPECT_FALSE(db.m_bRefresh.load()) << "frame " << n << " is not whole yet";
         Grant();
         // The next snap starts only after this frame was handed over.
-        WaitForCalls("KZ_SnapBulkImage", static_cast<int>(n) + 2);
-        const std::vector<BYTE> frame = TakeFrame();
-        ASSERT_EQ(frame, Rendered(n)) << "frame " << n;
+        wait_for_calls("KZ_SnapBulkImage", static_cast<int>(n) + 2);
+        const std::vector<BYTE> frame = take_frame();
+        ASSERT_EQ(frame, rendered(n)) << "frame " << n;
     }
     // Four distinct buffers circulate: the two of the double buffer's block
     // and the two of the job's.
@@ -125,17 +125,17 @@ TEST_F(CaptureLiveTest, TheSyncLoopHandsOverEveryGrantedFrameByExchange) {
 }
 
 TEST_F(CaptureLiveTest, ATransferErrorIsHandedOverAndTheLoopGoesOn) {
-    Bind({});
+    bind({});
     ASSERT_EQ(KZSim_InjectResult(kCaptureIndex, "KZ_SnapBulkImage", KZUSB_TRANSFER_ERROR, 1), 0);
     job.Start_Live();
     Grant();
-    WaitForCalls("KZ_SnapBulkImage", 2);
-    EXPECT_EQ(TakeFrame(), Rendered(0));
-    EXPECT_EQ(kztest::UsbCalls("KZ_SnapBulkImage", kCaptureIndex)[0].result, KZUSB_TRANSFER_ERROR);
+    wait_for_calls("KZ_SnapBulkImage", 2);
+    EXPECT_EQ(take_frame(), rendered(0));
+    EXPECT_EQ(kztest::usb_calls("KZ_SnapBulkImage", kCaptureIndex)[0].result, KZUSB_TRANSFER_ERROR);
 }
 
 TEST_F(CaptureLiveTest, ATimeOutEndsTheSyncLoopAndTheJobStaysStoppableAndRestartable) {
-    Bind({});
+    bind({});
     ASSERT_EQ(KZSim_InjectResult(kCaptureIndex, "KZ_SnapBulkImage", KZUSB_TIME_OUT, 1), 0);
     job.Start_Live();
     WaitForCaptureThreadEnd();
@@ -145,39 +145,39 @@ TEST_F(CaptureLiveTest, ATimeOutEndsTheSyncLoopAndTheJobStaysStoppableAndRestart
     job.Start_Live();
     EXPECT_EQ(Calls("KZ_SnapBulkImage"), 1) << "a running job does not start again";
 
-    ASSERT_TRUE(StopWithin(job));
+    ASSERT_TRUE(stop_within(job));
     EXPECT_EQ(job.m_nState.load(), CKZLiveTask::LIVE_STOPPED);
     job.Start_Live();
     Grant();
-    WaitForCalls("KZ_SnapBulkImage", 3);
-    EXPECT_FALSE(TakeFrame().empty());
+    wait_for_calls("KZ_SnapBulkImage", 3);
+    EXPECT_FALSE(take_frame().empty());
 }
 
 TEST_F(CaptureLiveTest, NothingArrivesUntilTheTriggerFiresAndThenOneFramePerTrigger) {
-    Bind({.manualClock = false, .armed = true});
+    bind({.manualClock = false, .armed = true});
     job.Start_Live();
     for (unsigned n = 0; n < 3; ++n) {
-        WaitForCalls("KZ_ArmTriggerWait", static_cast<int>(n) + 1);
+        wait_for_calls("KZ_ArmTriggerWait", static_cast<int>(n) + 1);
         EXPECT_FALSE(db.m_bRefresh.load()) << "waiting for trigger " << n;
         EXPECT_EQ(Calls("KZ_SnapBulkImage"), static_cast<int>(n));
         ASSERT_EQ(KZSim_FireTrigger(kCaptureIndex), 1);
-        WaitForCalls("KZ_ArmTriggerWait", static_cast<int>(n) + 2);
-        EXPECT_EQ(TakeFrame(), Rendered(n)) << "trigger " << n;
+        wait_for_calls("KZ_ArmTriggerWait", static_cast<int>(n) + 2);
+        EXPECT_EQ(take_frame(), rendered(n)) << "trigger " << n;
     }
 }
 
 TEST_F(CaptureLiveTest, StopReleasesATriggerWaitAndLeavesTheCameraDisarmed) {
-    Bind({.manualClock = false, .armed = true});
+    bind({.manualClock = false, .armed = true});
     job.Start_Live();
-    WaitForCalls("KZ_ArmTriggerWait", 1);
-    ASSERT_TRUE(StopWithin(job));
+    wait_for_calls("KZ_ArmTriggerWait", 1);
+    ASSERT_TRUE(stop_within(job));
     EXPECT_GE(Calls("KZ_DisarmTrigger"), 1);
     EXPECT_EQ(camera.GetCameraConfig().armTrigger, 0);
-    EXPECT_EQ(kztest::UsbDeviceState(kCaptureIndex).triggerWaits, 0);
+    EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).triggerWaits, 0);
 }
 
 TEST_F(CaptureLiveTest, StreamingCopiesEachFrameThroughTheBufferingThread) {
-    Bind({.bitDepth = 12, .flag = 1});
+    bind({.bitDepth = 12, .flag = 1});
     tagKZU_CameraConfig config = camera.GetCameraConfig();
     config.liveModeDriverDelay = 7;
     camera.SetCameraConfig(config);
@@ -186,20 +186,20 @@ TEST_F(CaptureLiveTest, StreamingCopiesEachFrameThroughTheBufferingThread) {
     testing::internal::CaptureStdout();
     job.Start_Live();
     ASSERT_NE(job.m_hBufferingThread, nullptr);
-    WaitForCalls("KZ_SnapBulkLiveStart", 1);
-    const std::vector<tagKZSimCall> starts = kztest::UsbCalls("KZ_SnapBulkLiveStart", kCaptureIndex);
-    EXPECT_THAT(kztest::UsbCallArgs(starts[0]), testing::ElementsAre(16, 8, 12, 0));
-    EXPECT_THAT(kztest::UsbCallArgs(kztest::UsbCalls("KZ_SetDriverDelay", kCaptureIndex)[0]), testing::ElementsAre(7));
+    wait_for_calls("KZ_SnapBulkLiveStart", 1);
+    const std::vector<tagKZSimCall> starts = kztest::usb_calls("KZ_SnapBulkLiveStart", kCaptureIndex);
+    EXPECT_THAT(kztest::usb_call_args(starts[0]), testing::ElementsAre(16, 8, 12, 0));
+    EXPECT_THAT(kztest::usb_call_args(kztest::usb_calls("KZ_SetDriverDelay", kCaptureIndex)[0]), testing::ElementsAre(7));
     for (unsigned n = 0; n < 3; ++n) {
         Grant();
         WaitForStreamedFrame();
-        EXPECT_EQ(TakeFrame(), Rendered(n, true)) << "frame " << n << " as streamed";
+        EXPECT_EQ(take_frame(), rendered(n, true)) << "frame " << n << " as streamed";
     }
     EXPECT_EQ(camera.m_nSnapCount.load(), 3);
     EXPECT_EQ(db.m_pBuffer[0], buffers[0]) << "copied, not exchanged";
     EXPECT_EQ(db.m_pBuffer[1], buffers[1]);
 
-    ASSERT_TRUE(StopWithin(job));
+    ASSERT_TRUE(stop_within(job));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Start VFE buffering thread\n"
               "VFE buffering sets m_bRefresh to 1, data copy from snap buffer 0 to vfe buffer 1\n"
@@ -207,19 +207,19 @@ TEST_F(CaptureLiveTest, StreamingCopiesEachFrameThroughTheBufferingThread) {
               "VFE buffering sets m_bRefresh to 1, data copy from snap buffer 0 to vfe buffer 1\n");
     EXPECT_EQ(job.m_hBufferingThread, nullptr);
     EXPECT_GE(Calls("KZ_SnapBulkLiveStop"), 1);
-    EXPECT_EQ(kztest::UsbDeviceState(kCaptureIndex).streaming, 0);
+    EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
     EXPECT_EQ(camera.m_nSnapCount.load(), 0);
 }
 
 TEST_F(CaptureLiveTest, AnArmedTriggerInStreamingModeRunsTheTriggerLoopAlone) {
-    Bind({.flag = 1, .manualClock = false, .armed = true});
+    bind({.flag = 1, .manualClock = false, .armed = true});
     job.Start_Live();
     EXPECT_EQ(job.m_hBufferingThread, nullptr);
-    WaitForCalls("KZ_ArmTriggerWait", 1);
+    wait_for_calls("KZ_ArmTriggerWait", 1);
     ASSERT_EQ(KZSim_FireTrigger(kCaptureIndex), 1);
-    WaitForCalls("KZ_ArmTriggerWait", 2);
-    EXPECT_EQ(TakeFrame(), Rendered(0));
-    ASSERT_TRUE(StopWithin(job));
+    wait_for_calls("KZ_ArmTriggerWait", 2);
+    EXPECT_EQ(take_frame(), rendered(0));
+    ASSERT_TRUE(stop_within(job));
     EXPECT_EQ(Calls("KZ_SnapBulkLiveStart"), 0);
     EXPECT_EQ(Calls("KZ_SnapBulkLiveStop"), 0);
 }
@@ -228,33 +228,33 @@ TEST_F(CaptureLiveTest, AnArmedTriggerInStreamingModeRunsTheTriggerLoopAlone) {
 // call nor inside the double buffer's lock, which the display side can then
 // still take.
 TEST_F(CaptureLiveTest, APausedLoopParksBetweenFrames) {
-    Bind({.manualClock = false});
+    bind({.manualClock = false});
     job.Start_Live();
-    WaitForCalls("KZ_SnapBulkImage", 2);
+    wait_for_calls("KZ_SnapBulkImage", 2);
     job.Pause_Live();
     ASSERT_EQ(WaitForThreadSuspended(job.m_hCaptureThread, kCaptureDeadlineMs), static_cast<DWORD>(WAIT_OBJECT_0));
-    const std::vector<tagKZSimCall> snaps = kztest::UsbCalls("KZ_SnapBulkImage", kCaptureIndex);
+    const std::vector<tagKZSimCall> snaps = kztest::usb_calls("KZ_SnapBulkImage", kCaptureIndex);
     EXPECT_NE(snaps.back().result, KZSIM_PENDING) << "not parked inside a snap";
-    EXPECT_FALSE(TakeFrame().empty()) << "the lock is free";
+    EXPECT_FALSE(take_frame().empty()) << "the lock is free";
     EXPECT_EQ(Calls("KZ_SnapBulkImage"), static_cast<int>(snaps.size())) << "parked";
 
     job.Resume_Live();
-    WaitForCalls("KZ_SnapBulkImage", static_cast<int>(snaps.size()) + 1);
+    wait_for_calls("KZ_SnapBulkImage", static_cast<int>(snaps.size()) + 1);
 }
 
 // Pausing a thread blocked in its trigger wait returns at once; the thread
 // parks once the trigger has released it and its frame is handed over.
 TEST_F(CaptureLiveTest, PausingATriggerWaitReturnsAndParksAfterTheFrame) {
-    Bind({.manualClock = false, .armed = true});
+    bind({.manualClock = false, .armed = true});
     job.Start_Live();
-    WaitForCalls("KZ_ArmTriggerWait", 1);
+    wait_for_calls("KZ_ArmTriggerWait", 1);
     job.Pause_Live();
     EXPECT_EQ(job.m_nState.load(), CKZLiveTask::LIVE_PAUSED);
     ASSERT_EQ(KZSim_FireTrigger(kCaptureIndex), 1);
     ASSERT_EQ(WaitForThreadSuspended(job.m_hCaptureThread, kCaptureDeadlineMs), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_EQ(TakeFrame(), Rendered(0));
+    EXPECT_EQ(take_frame(), rendered(0));
     EXPECT_EQ(Calls("KZ_ArmTriggerWait"), 1);
-    ASSERT_TRUE(StopWithin(job)) << "from paused";
+    ASSERT_TRUE(stop_within(job)) << "from paused";
 }
 
 // Unplugging the camera releases the call each loop blocks in; every loop
@@ -276,13 +276,13 @@ class Unplugged : public CaptureLiveTest, public testing::WithParamInterface<Unp
 
 TEST_P(Unplugged, EndsTheLoopWithoutAHang) {
     const UnplugCase& c = GetParam();
-    Bind(c.setup);
+    bind(c.setup);
     job.Start_Live();
-    WaitForCalls(c.blockingCall, 1);
+    wait_for_calls(c.blockingCall, 1);
     ASSERT_EQ(KZSim_Unplug(kCaptureIndex), 0);
     WaitForCaptureThreadEnd();
     EXPECT_EQ(CaptureExitCode(), c.exitCode);
-    ASSERT_TRUE(StopWithin(job));
+    ASSERT_TRUE(stop_within(job));
     EXPECT_EQ(job.m_nState.load(), CKZLiveTask::LIVE_STOPPED);
 }
 
@@ -300,9 +300,9 @@ protected:
     void Race(const char* held, const char* release) {
         ASSERT_EQ(KZSim_HoldCalls(kCaptureIndex, held, 1), 0);
         job.Start_Live();
-        WaitForCalls(held, 1);
+        wait_for_calls(held, 1);
         auto stopped = std::async(std::launch::async, [this] { job.Stop_Live(); });
-        WaitForCalls(release, 1);
+        wait_for_calls(release, 1);
         KZSim_ReleaseHeldCalls();
         if (stopped.wait_for(std::chrono::milliseconds(kCaptureDeadlineMs)) != std::future_status::ready) {
             ADD_FAILURE() << "Stop_Live hangs";
@@ -314,55 +314,55 @@ protected:
 };
 
 TEST_F(StopRace, ADisarmBeforeTheTriggerWaitBegins) {
-    Bind({.manualClock = false, .armed = true});
+    bind({.manualClock = false, .armed = true});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
         Race("KZ_ArmTriggerWait", "KZ_DisarmTrigger");
-        EXPECT_EQ(kztest::UsbDeviceState(kCaptureIndex).triggerWaits, 0);
+        EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).triggerWaits, 0);
         EXPECT_EQ(camera.GetCameraConfig().armTrigger, 0);
-        Rebind();
+        rebind();
     }
 }
 
 TEST_F(StopRace, ADisarmBeforeTheTriggerLoopArms) {
-    Bind({.manualClock = false, .armed = true, .open = false});
+    bind({.manualClock = false, .armed = true, .open = false});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
         Race("KZ_OpenCamera", "KZ_DisarmTrigger");
         EXPECT_EQ(camera.GetCameraConfig().armTrigger, 0) << "left disarmed as after any stop";
         camera.Close();
-        Rebind();
+        rebind();
     }
 }
 
 TEST_F(StopRace, AStreamStopBeforeTheStreamStarts) {
-    Bind({.flag = 1, .manualClock = true});
+    bind({.flag = 1, .manualClock = true});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
         Race("KZ_SnapBulkLiveStart", "KZ_SnapBulkLiveStop");
-        EXPECT_EQ(kztest::UsbDeviceState(kCaptureIndex).streaming, 0);
-        Rebind();
+        EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
+        rebind();
     }
 }
 
 // A stop right after the start, before the threads have run, ends them
 // before they touch the camera.
 TEST_F(CaptureLiveTest, AStopRightAfterTheStartNeverHangs) {
-    Bind({.flag = 1, .manualClock = true});
+    bind({.flag = 1, .manualClock = true});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
         job.Start_Live();
-        ASSERT_TRUE(StopWithin(job));
-        EXPECT_EQ(kztest::UsbDeviceState(kCaptureIndex).streaming, 0);
-        Rebind();
+        ASSERT_TRUE(stop_within(job));
+        EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
+        rebind();
     }
 }
 
 TEST_F(CaptureLiveTest, TheDestructorStopsARunningJob) {
-    Bind({.flag = 1, .manualClock = true});
+    bind({.flag = 1, .manualClock = true});
     auto second = std::make_unique<CKZUSBCaptureJob>();
     db.setup(16, 8, 8);
     ASSERT_EQ(second->init(&camera, &db, 1, &sink), KZ_SUCCESS);
     second->Start_Live();
-    WaitForCalls("KZ_SnapBulkLiveStart", 1);
+    wait_for_calls("KZ_SnapBulkLiveStart", 1);
     second.reset();
-    EXPECT_EQ(kztest::UsbDeviceState(kCaptureIndex).streaming, 0);
+    EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
     EXPECT_GE(Calls("KZ_SnapBulkLiveStop"), 1);
 }
 

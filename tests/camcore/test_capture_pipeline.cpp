@@ -41,7 +41,7 @@ public:
 
     bool WaitFor(std::size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, pipeline_test::kDeadline, [&] { return m_frames.size() >= n; });
+        return m_changed.wait_for(lock, kztest::kDeadline, [&] { return m_frames.size() >= n; });
     }
     std::vector<std::vector<BYTE>> Frames() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -58,9 +58,9 @@ private:
 class CapturePipelineTest : public CaptureJobTest {
 protected:
     void StartDisplay(RawFrameSink& frames, tagKZU_SnapMode snapMode) {
-        profile = pipeline_test::neutral_profile();
-        pipeline.init(camera.GetCameraConfig(), profile, pipeline_test::imaging_config(),
-                      pipeline_test::run_status(KZ_COLOR_MODE_MONO, snapMode), &frames, &db, &profile, nullptr);
+        profile = kztest::neutral_profile();
+        pipeline.init(camera.GetCameraConfig(), profile, kztest::imaging_config(),
+                      kztest::run_status(KZ_COLOR_MODE_MONO, snapMode), &frames, &db, &profile, nullptr);
         pipeline.Start_Live();
     }
     void TearDown() override {
@@ -73,14 +73,14 @@ protected:
     void ExpectInOrderAndWhole(const std::vector<std::vector<BYTE>>& frames, int depth, bool everyFrame) {
         long long last = -1;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            const unsigned counter = Counter(frames[i], depth);
+            const unsigned number = counter(frames[i], depth);
             if (everyFrame) {
-                EXPECT_EQ(counter, static_cast<unsigned>(i)) << "display " << i;
+                EXPECT_EQ(number, static_cast<unsigned>(i)) << "display " << i;
             } else {
-                EXPECT_GT(static_cast<long long>(counter), last) << "display " << i;
+                EXPECT_GT(static_cast<long long>(number), last) << "display " << i;
             }
-            last = counter;
-            ASSERT_EQ(frames[i], Rendered(counter)) << "display " << i << " shows frame " << counter << " torn";
+            last = number;
+            ASSERT_EQ(frames[i], rendered(number)) << "display " << i << " shows frame " << number << " torn";
         }
     }
 
@@ -91,7 +91,7 @@ protected:
 TEST_F(CapturePipelineTest, TheSyncLoopShowsHundredsOfFramesInOrderAndWhole) {
     for (const int depth : {8, 12}) {
         SCOPED_TRACE(depth);
-        Bind({.width = 32, .height = 8, .bitDepth = depth, .manualClock = false});
+        bind({.width = 32, .height = 8, .bitDepth = depth, .manualClock = false});
         RawFrameSink frames;
         StartDisplay(frames, KZ_SNAP_MODE_SYNC);
         job.Start_Live();
@@ -107,7 +107,7 @@ TEST_F(CapturePipelineTest, TheSyncLoopShowsHundredsOfFramesInOrderAndWhole) {
 // every sample back exactly. Each frame is granted only once the one before
 // was displayed, so the display shows every streamed frame.
 TEST_F(CapturePipelineTest, A12BitStreamIsShownFrameByFrameDescrambled) {
-    Bind({.width = 32, .height = 8, .bitDepth = 12, .flag = 1});
+    bind({.width = 32, .height = 8, .bitDepth = 12, .flag = 1});
     db.m_bDescramble12b = 1;
     RawFrameSink frames([](std::size_t) { KZSim_AdvanceFrames(kCaptureIndex, 1); });
     testing::internal::CaptureStdout();

@@ -36,10 +36,10 @@ std::string capture(Dump dump) {
     return text;
 }
 
-using kztest::defaultProfile;
+using kztest::default_profile;
 
 TEST(ConfigDump, DefaultImagingProfile) {
-    const tagKZU_ImagingProfile profile = defaultProfile();
+    const tagKZU_ImagingProfile profile = default_profile();
     EXPECT_EQ(capture([&](FILE* s) { KZU_PrintImagingProfile(profile, s); }),
               "  DESCRIPTION       = Default\n"
               "  SATURATION MATRIX =  1.000  0.000  0.000\n"
@@ -89,7 +89,7 @@ TEST(ConfigDump, ImagingProfileWithFullDescriptionAndWideValues) {
 }
 
 TEST(ConfigDump, DescriptionWithoutTerminatorStopsAtTheArray) {
-    tagKZU_ImagingProfile profile = defaultProfile();
+    tagKZU_ImagingProfile profile = default_profile();
     std::memset(profile.description, 'y', sizeof profile.description);
     const std::string text = capture([&](FILE* s) { KZU_PrintImagingProfile(profile, s); });
     EXPECT_EQ(text.substr(0, text.find('\n')), "  DESCRIPTION       = " + std::string(64, 'y'));
@@ -160,7 +160,7 @@ TEST(ConfigDump, LinesOfConcurrentDumpsStayWhole) {
     tagKZU_CameraConfig camera{};
     camera.width = 1111111;
     camera.exposureValue = 2222222;
-    const tagKZU_ImagingProfile profile = defaultProfile();
+    const tagKZU_ImagingProfile profile = default_profile();
     const std::string cameraText = capture([&](FILE* s) { KZU_PrintCameraConfig(camera, s); });
     const std::string profileText = capture([&](FILE* s) { KZU_PrintImagingProfile(profile, s); });
     std::set<std::string> lines;

@@ -17,12 +17,12 @@
 namespace {
 
 using kztest::kUsbCameraIndex;
-using kztest::Printed;
-using kztest::UsbCallArgs;
-using kztest::UsbCallNames;
-using kztest::UsbCalls;
+using kztest::printed;
+using kztest::usb_call_args;
+using kztest::usb_call_names;
+using kztest::usb_calls;
 using kztest::UsbCameraTest;
-using kztest::UsbDeviceState;
+using kztest::usb_device_state;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -128,13 +128,13 @@ TEST_F(UsbCameraTest, OpenReportsEveryAttemptOnAClosedCamera) {
     EXPECT_EQ(m_camera.Open(), KZ_SUCCESS);
     EXPECT_TRUE(m_camera.m_bOpen);
     EXPECT_EQ(m_camera.m_nSnapCount.load(), 0);
-    EXPECT_EQ(UsbDeviceState().open, 1);
+    EXPECT_EQ(usb_device_state().open, 1);
 
-    const std::vector<tagKZSimCall> opens = UsbCalls("KZ_OpenCamera");
+    const std::vector<tagKZSimCall> opens = usb_calls("KZ_OpenCamera");
     ASSERT_EQ(opens.size(), 2u);
     EXPECT_STREQ(opens[1].text, "Ezusb-0");
 
-    const auto messages = m_sink.Messages();
+    const auto messages = m_sink.messages();
     ASSERT_EQ(messages.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(messages[i].cameraId, kUsbCameraIndex) << "through OnCameraMessage";
@@ -145,16 +145,16 @@ TEST_F(UsbCameraTest, OpenReportsEveryAttemptOnAClosedCamera) {
 }
 
 TEST_F(UsbCameraTest, OpenOnAnOpenCameraDoesNothing) {
-    OpenCamera();
+    open_camera();
     m_camera.m_nSnapCount = 3;
     EXPECT_EQ(m_camera.Open(), KZ_SUCCESS);
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
     EXPECT_EQ(m_camera.m_nSnapCount.load(), 3);
 }
 
 TEST_F(UsbCameraTest, CloseKeepsTheCameraOpenWhenTheTransportRefuses) {
-    OpenCamera();
+    open_camera();
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_CloseCamera", KZUSB_TIME_OUT, 1), 0);
     m_camera.m_nSnapCount = 6;
     EXPECT_FALSE(m_camera.Close());
@@ -163,9 +163,9 @@ TEST_F(UsbCameraTest, CloseKeepsTheCameraOpenWhenTheTransportRefuses) {
 
     EXPECT_TRUE(m_camera.Close());
     EXPECT_FALSE(m_camera.m_bOpen);
-    EXPECT_EQ(UsbDeviceState().open, 0);
-    EXPECT_THAT(Lines(), ElementsAre("Close camera(#3) ......[TIME OUT]", "Close camera(#3) ......[SUCCESS]"));
-    EXPECT_EQ(m_sink.Messages()[0].cameraId, -1) << "through OnMessage";
+    EXPECT_EQ(usb_device_state().open, 0);
+    EXPECT_THAT(lines(), ElementsAre("Close camera(#3) ......[TIME OUT]", "Close camera(#3) ......[SUCCESS]"));
+    EXPECT_EQ(m_sink.messages()[0].cameraId, -1) << "through OnMessage";
 }
 
 TEST_F(UsbCameraTest, ClosedCameraClosesFormatsAndInitialisesNothing) {
@@ -179,17 +179,17 @@ TEST_F(UsbCameraTest, ClosedCameraClosesFormatsAndInitialisesNothing) {
     EXPECT_EQ(m_camera.GetSnapSize().cx, 7) << "Format left the snap size";
     EXPECT_EQ(m_camera.InitCamera(), KZ_FAILURE);
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(UsbCameraTest, NoSinkMeansNoMessageAndTheSameResults) {
     m_camera.SetEventHandle(nullptr);
-    OpenCamera();
+    open_camera();
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_SetBlackOffset", KZUSB_FAILURE, 1), 0);
     EXPECT_EQ(m_camera.SetBlackOffset(9), KZ_FAILURE);
     EXPECT_EQ(m_camera.SetBlackOffset(9), KZ_SUCCESS);
     EXPECT_TRUE(m_camera.Close());
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 // ---- The sensor setters: closed, then open with every result ----
@@ -256,16 +256,16 @@ TEST_P(Setter, OnAClosedCameraOnlyStores) {
     EXPECT_EQ(c.call(m_camera), KZ_SUCCESS);
     EXPECT_EQ(m_camera.GetCameraConfig().*c.member, c.stored);
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_P(Setter, OnAnOpenCameraStoresOnlyWhatTheCameraAccepted) {
     const SetterCase& c = GetParam();
-    OpenCamera();
+    open_camera();
     for (const ResultCase& r : kResultCases) {
         SCOPED_TRACE(r.text);
         KZSim_ClearCallLog();
-        m_sink.Clear();
+        m_sink.clear();
         m_camera.m_CameraConfig.*c.member = kOldValue;
         if (r.code != KZUSB_SUCCESS) {
             ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, c.function, r.code, 1), 0);
@@ -274,15 +274,15 @@ TEST_P(Setter, OnAnOpenCameraStoresOnlyWhatTheCameraAccepted) {
         EXPECT_EQ(c.call(m_camera), r.code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE);
         EXPECT_EQ(m_camera.GetCameraConfig().*c.member, r.code == KZUSB_SUCCESS ? c.stored : kOldValue);
 
-        const std::vector<tagKZSimCall> calls = UsbCalls(c.function);
+        const std::vector<tagKZSimCall> calls = usb_calls(c.function);
         ASSERT_EQ(calls.size(), 1u);
-        const std::vector<int> args = UsbCallArgs(calls[0]);
+        const std::vector<int> args = usb_call_args(calls[0]);
         ASSERT_GE(args.size(), c.args.size());
         EXPECT_EQ(std::vector<int>(args.begin(), args.begin() + c.args.size()), c.args);
 
-        const auto messages = m_sink.Messages();
+        const auto messages = m_sink.messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, Printed(c.line, r.text));
+        EXPECT_EQ(messages[0].text, printed(c.line, r.text));
         EXPECT_EQ(messages[0].result, r.code) << "the sink gets the raw transport code";
         EXPECT_EQ(messages[0].cameraId, -1) << "through OnMessage";
     }
@@ -292,14 +292,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Setter, testing::ValuesIn(kSetterCases),
                          [](const testing::TestParamInfo<SetterCase>& row) { return row.param.name; });
 
 TEST_F(UsbCameraTest, SetBlackLevelsRefusesANullPointer) {
-    OpenCamera();
+    open_camera();
     EXPECT_EQ(m_camera.SetBlackLevels(nullptr), KZ_FAILURE);
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(UsbCameraTest, UnsupportedOperationsChangeAndReportNothing) {
-    OpenCamera();
+    open_camera();
     const tagKZU_CameraConfig before = m_camera.GetCameraConfig();
     const int values[4] = {1, 2, 3, 4};
     EXPECT_EQ(m_camera.SetExposure(4, 2000), KZ_NOT_SUPPORTED);
@@ -323,7 +323,7 @@ TEST_F(UsbCameraTest, UnsupportedOperationsChangeAndReportNothing) {
     EXPECT_EQ(std::memcmp(&m_camera.GetCameraConfig(), &before, sizeof before), 0);
     EXPECT_EQ(m_camera.m_nMaxExposure, 100);
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 // ---- The clock ----
@@ -343,31 +343,31 @@ struct ClockCase {
 };
 
 TEST_F(UsbCameraTest, SetClockSendsTheTableEntryOfItsIndex) {
-    OpenCamera();
+    open_camera();
     for (int index = 0; index < 28; ++index) {
         SCOPED_TRACE(index);
         EXPECT_EQ(CKZUSB0000::ClockTable[index].frequencyMHz, kClocks[index].mhz);
         ASSERT_EQ(m_camera.SetClock(index), KZ_SUCCESS);
-        const tagKZSimDeviceState state = UsbDeviceState();
+        const tagKZSimDeviceState state = usb_device_state();
         EXPECT_THAT(state.clock, ElementsAreArray(kClocks[index].bytes));
         EXPECT_EQ(m_camera.GetCurrentClock(), index);
     }
-    const std::vector<tagKZSimCall> calls = UsbCalls("KZ_TransferControlData");
+    const std::vector<tagKZSimCall> calls = usb_calls("KZ_TransferControlData");
     ASSERT_EQ(calls.size(), 28u);
     EXPECT_EQ(calls[3].dataLength, 3);
     EXPECT_THAT(std::vector<BYTE>(calls[3].data, calls[3].data + 3), ElementsAre(0x30, 0x68, 0x8E));
 }
 
 TEST_F(UsbCameraTest, SetClockOnAnOpenCameraRefusesAnIndexPastTheTable) {
-    OpenCamera();
+    open_camera();
     ASSERT_EQ(m_camera.SetClock(5), KZ_SUCCESS);
     KZSim_ClearCallLog();
-    m_sink.Clear();
+    m_sink.clear();
     EXPECT_EQ(m_camera.SetClock(28), KZ_FAILURE);
     EXPECT_EQ(m_camera.SetClock(-1), KZ_FAILURE);
     EXPECT_EQ(m_camera.GetCurrentClock(), 5);
     EXPECT_EQ(KZSim_CallCount(), 0) << "nothing sent";
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: Set clock index to 28......[FAILURE]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: Set clock index to 28......[FAILURE]",
                                      "[CAM=3]: Set clock index to -1......[FAILURE]"));
 }
 
@@ -388,29 +388,29 @@ class Origin : public UsbCameraTest, public testing::WithParamInterface<OriginCa
 
 TEST_P(Origin, ProgramsTheStartRowTheModelsWay) {
     const OriginCase& c = GetParam();
-    const tagKZSimCamera sim = kztest::UsbTestCamera(256, 256);
+    const tagKZSimCamera sim = kztest::usb_test_camera(256, 256);
     ASSERT_EQ(KZSim_Plug(kUsbCameraIndex, &sim), 0);
     m_camera.m_Model = static_cast<KZCameraModel>(c.model);
-    OpenCamera();
+    open_camera();
 
     EXPECT_EQ(m_camera.SetOrigin(40, 100), KZ_SUCCESS);
     EXPECT_EQ(m_camera.GetCameraConfig().startRow, 100);
     EXPECT_EQ(m_camera.GetCameraConfig().startColumn, 40);
-    const tagKZSimDeviceState state = UsbDeviceState();
+    const tagKZSimDeviceState state = usb_device_state();
     EXPECT_EQ(state.startColumn, 40);
     if (c.registerWrite) {
-        const std::vector<tagKZSimCall> calls = UsbCalls("KZ_TransferControlData");
+        const std::vector<tagKZSimCall> calls = usb_calls("KZ_TransferControlData");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_THAT(UsbCallArgs(calls[0]), ElementsAre(0x94, 1, c.rowIndex, KZUSB_HOST_TO_DEVICE, 0));
+        EXPECT_THAT(usb_call_args(calls[0]), ElementsAre(0x94, 1, c.rowIndex, KZUSB_HOST_TO_DEVICE, 0));
         EXPECT_EQ(state.register94[1], c.rowIndex);
-        EXPECT_TRUE(UsbCalls("KZ_SetStartRow").empty());
+        EXPECT_TRUE(usb_calls("KZ_SetStartRow").empty());
     } else {
         EXPECT_EQ(state.startRow, 100);
-        EXPECT_TRUE(UsbCalls("KZ_TransferControlData").empty());
+        EXPECT_TRUE(usb_calls("KZ_TransferControlData").empty());
     }
-    EXPECT_THAT(UsbCallNames(), ElementsAre(c.registerWrite ? "KZ_TransferControlData" : "KZ_SetStartRow",
+    EXPECT_THAT(usb_call_names(), ElementsAre(c.registerWrite ? "KZ_TransferControlData" : "KZ_SetStartRow",
                                             "KZ_SetStartColumn"));
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: Set Start Row = 100......[SUCCESS]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: Set Start Row = 100......[SUCCESS]",
                                      "[CAM=3]: Start Column = 40.......[SUCCESS]"));
 }
 
@@ -420,9 +420,9 @@ INSTANTIATE_TEST_SUITE_P(Models, Origin, testing::ValuesIn(kOriginCases),
                          });
 
 TEST_F(UsbCameraTest, SetOriginStoresEachHalfTheCameraAccepted) {
-    const tagKZSimCamera sim = kztest::UsbTestCamera(256, 256);
+    const tagKZSimCamera sim = kztest::usb_test_camera(256, 256);
     ASSERT_EQ(KZSim_Plug(kUsbCameraIndex, &sim), 0);
-    OpenCamera();
+    open_camera();
     m_camera.m_CameraConfig.startRow = 7;
     m_camera.m_CameraConfig.startColumn = 8;
 
@@ -436,7 +436,7 @@ TEST_F(UsbCameraTest, SetOriginStoresEachHalfTheCameraAccepted) {
     EXPECT_EQ(m_camera.GetCameraConfig().startRow, 110);
     EXPECT_EQ(m_camera.GetCameraConfig().startColumn, 40);
 
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: Set Start Row = 100......[NOT SUPPORTED]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: Set Start Row = 100......[NOT SUPPORTED]",
                                      "[CAM=3]: Start Column = 40.......[SUCCESS]",
                                      "[CAM=3]: Set Start Row = 110......[SUCCESS]",
                                      "[CAM=3]: Start Column = 50.......[TIME OUT]"));
@@ -447,7 +447,7 @@ TEST_F(UsbCameraTest, SetOriginOnAClosedCameraOnlyStores) {
     EXPECT_EQ(m_camera.GetCameraConfig().startRow, 100);
     EXPECT_EQ(m_camera.GetCameraConfig().startColumn, 40);
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 // ---- The frame format ----
@@ -456,7 +456,7 @@ class FormatTest : public UsbCameraTest {
 protected:
     void SetUp() override {
         UsbCameraTest::SetUp();
-        const tagKZSimCamera sim = kztest::UsbTestCamera(1280, 1024);
+        const tagKZSimCamera sim = kztest::usb_test_camera(1280, 1024);
         ASSERT_EQ(KZSim_Plug(kUsbCameraIndex, &sim), 0);
         tagKZU_CameraConfig config{};
         config.width = 1280;
@@ -466,20 +466,20 @@ protected:
         config.frameTime = 55;
         config.exposureValue = 300;
         m_camera.SetCameraConfig(config);
-        OpenCamera();
+        open_camera();
     }
 };
 
 TEST_F(FormatTest, ProgramsTheWindowAndSizesTheSnap) {
     EXPECT_EQ(m_camera.Format(), KZ_SUCCESS);
-    const std::vector<tagKZSimCall> windows = UsbCalls("KZ_InitWindowMode");
+    const std::vector<tagKZSimCall> windows = usb_calls("KZ_InitWindowMode");
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_THAT(UsbCallArgs(windows[0]), ElementsAre(0, 1023, 0, 1279, 55, 300));
+    EXPECT_THAT(usb_call_args(windows[0]), ElementsAre(0, 1023, 0, 1279, 55, 300));
     EXPECT_EQ(m_camera.GetSnapSize().cx, 640);
     EXPECT_EQ(m_camera.GetSnapSize().cy, 512);
     EXPECT_EQ(m_camera.m_nFrameBytes, 327680);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode", "KZ_SetExposureValue"));
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode", "KZ_SetExposureValue"));
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
                                      "[CAM=3]: Set Exposure_Value = 300......[SUCCESS]",
                                      "[CAM=3]: KZ_InitWindowMode(3,0,1023,0,1279,55,300)......[SUCCESS]"));
 }
@@ -488,7 +488,7 @@ TEST_F(FormatTest, CountsTwoBytesPerSampleAboveEightBits) {
     m_camera.m_CameraConfig.bitDepth = 12;
     EXPECT_EQ(m_camera.Format(), KZ_SUCCESS);
     EXPECT_EQ(m_camera.m_nFrameBytes, 655360);
-    EXPECT_EQ(UsbDeviceState().pixelDepth, 12);
+    EXPECT_EQ(usb_device_state().pixelDepth, 12);
 }
 
 TEST_F(FormatTest, WindowOffTheOriginEndsWhereItsSizeSays) {
@@ -497,7 +497,7 @@ TEST_F(FormatTest, WindowOffTheOriginEndsWhereItsSizeSays) {
     m_camera.SetSize(640, 480);
     m_camera.m_CameraConfig.subsample = 1;
     EXPECT_EQ(m_camera.Format(), KZ_SUCCESS);
-    EXPECT_THAT(UsbCallArgs(UsbCalls("KZ_InitWindowMode").at(0)), ElementsAre(50, 529, 100, 739, 55, 300));
+    EXPECT_THAT(usb_call_args(usb_calls("KZ_InitWindowMode").at(0)), ElementsAre(50, 529, 100, 739, 55, 300));
     EXPECT_EQ(m_camera.GetSnapSize().cx, 640);
     EXPECT_EQ(m_camera.GetSnapSize().cy, 480);
 }
@@ -521,7 +521,7 @@ TEST_F(FormatTest, WindowEndsAndFrameBytesSaturateAtTheEndsOfTheRange) {
     m_camera.m_CameraConfig.subsample = 1;
     m_camera.m_CameraConfig.bitDepth = 12;
     EXPECT_EQ(m_camera.Format(), KZ_FAILURE) << "the camera refuses what lies off its sensor";
-    EXPECT_THAT(UsbCallArgs(UsbCalls("KZ_InitWindowMode").at(0)),
+    EXPECT_THAT(usb_call_args(usb_calls("KZ_InitWindowMode").at(0)),
                 ElementsAre(INT_MAX - 10, INT_MAX, INT_MIN, INT_MIN, 55, 300));
     EXPECT_EQ(m_camera.m_nFrameBytes, INT_MIN) << "INT_MIN x INT_MAX samples";
 }
@@ -529,9 +529,9 @@ TEST_F(FormatTest, WindowEndsAndFrameBytesSaturateAtTheEndsOfTheRange) {
 TEST_F(FormatTest, ARefusedDepthEndsBeforeTheWindow) {
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_SetPixelDepth", KZUSB_FAILURE, 1), 0);
     EXPECT_EQ(m_camera.Format(), KZ_FAILURE);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SetPixelDepth"));
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_SetPixelDepth"));
     EXPECT_EQ(m_camera.GetSnapSize().cx, 0);
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: pixel depth to 8......[FAILURE]"));
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: pixel depth to 8......[FAILURE]"));
 }
 
 TEST_F(FormatTest, ARefusedWindowStillSizesTheSnapAndSetsTheExposure) {
@@ -540,10 +540,10 @@ TEST_F(FormatTest, ARefusedWindowStillSizesTheSnapAndSetsTheExposure) {
     EXPECT_EQ(m_camera.Format(), KZ_FAILURE);
     EXPECT_EQ(m_camera.GetSnapSize().cx, 640);
     EXPECT_EQ(m_camera.m_nFrameBytes, 327680);
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
                                      "[CAM=3]: Set Exposure_Value = 300......[FAILURE]",
                                      "[CAM=3]: KZ_InitWindowMode(3,0,1023,0,1279,55,300)......[TIME OUT]"));
-    EXPECT_EQ(m_sink.Messages()[2].result, KZUSB_TIME_OUT);
+    EXPECT_EQ(m_sink.messages()[2].result, KZUSB_TIME_OUT);
 }
 
 // ---- Sensor initialisation ----
@@ -557,17 +557,17 @@ TEST_F(FormatTest, InitCameraProgramsTheSensorInOrderAndSkipsWhatItCannotDo) {
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_SetBlackOffset", KZUSB_NOT_SUPPORTED, 1), 0);
 
     EXPECT_EQ(m_camera.InitCamera(), KZ_SUCCESS) << "later steps' failures only show in their lines";
-    EXPECT_THAT(UsbCallNames(),
+    EXPECT_THAT(usb_call_names(),
                 ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode", "KZ_SetExposureValue", "KZ_TransferControlData",
                             "KZ_SetBlackOffset", "KZ_SetVerticalBlanking", "KZ_SetHorizontalBlanking"));
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
                                      "[CAM=3]: Set Exposure_Value = 300......[SUCCESS]",
                                      "[CAM=3]: KZ_InitWindowMode(3,0,1023,0,1279,55,300)......[SUCCESS]",
                                      "[CAM=3]: Set clock index to 9......[FAILURE]",
                                      "[CAM=3]: Set black offset to 70......[NOT SUPPORTED]",
                                      "[CAM=3]: Set Vertical_Blanking = 20......[SUCCESS]",
                                      "[CAM=3]: Set Horizontal_Blanking = 30......[SUCCESS]"));
-    const tagKZSimDeviceState state = UsbDeviceState();
+    const tagKZSimDeviceState state = usb_device_state();
     EXPECT_EQ(state.verticalBlanking, 20);
     EXPECT_EQ(state.horizontalBlanking, 30);
 }
@@ -575,7 +575,7 @@ TEST_F(FormatTest, InitCameraProgramsTheSensorInOrderAndSkipsWhatItCannotDo) {
 TEST_F(FormatTest, InitCameraStopsWhenTheFormatFails) {
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_InitWindowMode", KZUSB_FAILURE, 1), 0);
     EXPECT_EQ(m_camera.InitCamera(), KZ_FAILURE);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode", "KZ_SetExposureValue"));
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode", "KZ_SetExposureValue"));
 }
 
 // ---- The models' replacements of the slots ----
@@ -638,7 +638,7 @@ protected:
         m_model.SetEventHandle(&m_sink);
         ASSERT_EQ(m_model.Open(), KZ_SUCCESS);
         KZSim_ClearCallLog();
-        m_sink.Clear();
+        m_sink.clear();
     }
 
     SlotModel m_model{kUsbCameraIndex};
@@ -650,8 +650,8 @@ TEST_F(ModelSlotTest, InitCameraProgramsThroughTheModelsSlots) {
                 ElementsAre("Format", "SetExposureValue 300", "SetClock 9", "SetGlobalGain 4",
                             "SetRGGBGain 11 12 13 14", "SetBlackOffset 70", "SetVerticalBlanking 20",
                             "SetHorizontalBlanking 30", "ModelBasedInit"));
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode"));
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode"));
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
                                      "[CAM=3]: KZ_InitWindowMode(3,0,11,0,15,55,300)......[SUCCESS]"));
 }
 
@@ -674,19 +674,19 @@ TEST_F(ModelSlotTest, AnArmedSnapWaitsThroughTheModelsTriggerWait) {
     int bytes = -1;
     EXPECT_EQ(m_model.snap_sync(frame, bytes), KZ_SUCCESS) << "the wait's result is ignored";
     EXPECT_THAT(m_model.m_calls, ElementsAre("ArmTriggerWait"));
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_SnapBulkImage"));
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_SnapBulkImage"));
     EXPECT_EQ(bytes, 16 * 12);
 }
 
 TEST_F(UsbCameraTest, SetDualBufferHandsTheTwoBuffersToTheTransport) {
-    OpenCamera();
+    open_camera();
     BYTE first[8];
     BYTE second[8];
     m_camera.SetDualBuffer(first, second);
-    const tagKZSimDeviceState state = UsbDeviceState();
+    const tagKZSimDeviceState state = usb_device_state();
     EXPECT_EQ(state.imageBuffers[0], reinterpret_cast<UINT_PTR>(first));
     EXPECT_EQ(state.imageBuffers[1], reinterpret_cast<UINT_PTR>(second));
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 namespace {
 
 using kztest::kUsbCameraIndex;
-using kztest::UsbCallArgs;
-using kztest::UsbCallNames;
-using kztest::UsbCalls;
+using kztest::usb_call_args;
+using kztest::usb_call_names;
+using kztest::usb_calls;
 using kztest::UsbCameraTest;
-using kztest::UsbDeviceState;
+using kztest::usb_device_state;
 using testing::ElementsAre;
 
 tagKZU_VendorRequest Request(int request, int value, int index, int direction, int length) {
@@ -35,7 +35,7 @@ tagKZU_VendorRequest Request(int request, int value, int index, int direction, i
 // ---- Initial vendor requests ----
 
 TEST_F(UsbCameraTest, InitVendorRequestsAreSentInOrderWhateverTheyGive) {
-    OpenCamera();
+    open_camera();
     tagKZU_VendorRequest requests[4] = {
         Request(0x94, 7, 33, KZUSB_HOST_TO_DEVICE, 0),
         Request(0x9C, 8, 16, KZUSB_HOST_TO_DEVICE, 0),
@@ -47,17 +47,17 @@ TEST_F(UsbCameraTest, InitVendorRequestsAreSentInOrderWhateverTheyGive) {
 
     EXPECT_TRUE(m_camera.SendInitVendorRequest(requests, 3)) << "only the first three";
 
-    const std::vector<tagKZSimCall> calls = UsbCalls("KZ_TransferControlData");
+    const std::vector<tagKZSimCall> calls = usb_calls("KZ_TransferControlData");
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_THAT(UsbCallArgs(calls[0]), ElementsAre(0x94, 7, 33, 0, 0));
-    EXPECT_THAT(UsbCallArgs(calls[1]), ElementsAre(0x9C, 8, 16, 0, 0));
-    EXPECT_THAT(UsbCallArgs(calls[2]), ElementsAre(0xE7, 0, 0, 1, 16));
+    EXPECT_THAT(usb_call_args(calls[0]), ElementsAre(0x94, 7, 33, 0, 0));
+    EXPECT_THAT(usb_call_args(calls[1]), ElementsAre(0x9C, 8, 16, 0, 0));
+    EXPECT_THAT(usb_call_args(calls[2]), ElementsAre(0xE7, 0, 0, 1, 16));
 
-    tagKZSimCamera sim = kztest::UsbTestCamera();
+    tagKZSimCamera sim = kztest::usb_test_camera();
     EXPECT_EQ(std::memcmp(requests[2].data, sim.serial, 16), 0) << "a device-to-host request receives into its record";
-    EXPECT_EQ(UsbDeviceState().register94[9], 0) << "the fourth was not sent";
+    EXPECT_EQ(usb_device_state().register94[9], 0) << "the fourth was not sent";
 
-    const auto messages = m_sink.Messages();
+    const auto messages = m_sink.messages();
     ASSERT_EQ(messages.size(), 3u);
     const char* texts[3] = {"VR: 148,7,33,0,0", "VR: 156,8,16,0,0", "VR: 231,0,0,1,16"};
     const int codes[3] = {KZUSB_FAILURE, KZUSB_TIME_OUT, KZUSB_SUCCESS};
@@ -70,28 +70,28 @@ TEST_F(UsbCameraTest, InitVendorRequestsAreSentInOrderWhateverTheyGive) {
 }
 
 TEST_F(UsbCameraTest, NoInitVendorRequestSendsNothing) {
-    OpenCamera();
+    open_camera();
     tagKZU_VendorRequest request = Request(0x94, 1, 2, 0, 0);
     EXPECT_TRUE(m_camera.SendInitVendorRequest(&request, 0));
     EXPECT_TRUE(m_camera.SendInitVendorRequest(&request, -3));
     EXPECT_TRUE(m_camera.SendInitVendorRequest(nullptr, 2));
     EXPECT_EQ(KZSim_CallCount(), 0);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(UsbCameraTest, AnInitVendorRequestLongerThanItsDataIsNotSent) {
-    OpenCamera();
+    open_camera();
     tagKZU_VendorRequest requests[3] = {
         Request(0x40, 1, 2, KZUSB_DEVICE_TO_HOST, 65),
         Request(0x41, 1, 2, KZUSB_HOST_TO_DEVICE, 64),
         Request(0x42, 3, 4, KZUSB_HOST_TO_DEVICE, 1000),
     };
     EXPECT_TRUE(m_camera.SendInitVendorRequest(requests, 3));
-    const std::vector<tagKZSimCall> calls = UsbCalls("KZ_TransferControlData");
+    const std::vector<tagKZSimCall> calls = usb_calls("KZ_TransferControlData");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_THAT(UsbCallArgs(calls[0]), ElementsAre(0x41, 1, 2, 0, 64));
-    EXPECT_THAT(Lines(), ElementsAre("VR: 64,1,2,1,65", "VR: 65,1,2,0,64", "VR: 66,3,4,0,1000"));
-    const auto messages = m_sink.Messages();
+    EXPECT_THAT(usb_call_args(calls[0]), ElementsAre(0x41, 1, 2, 0, 64));
+    EXPECT_THAT(lines(), ElementsAre("VR: 64,1,2,1,65", "VR: 65,1,2,0,64", "VR: 66,3,4,0,1000"));
+    const auto messages = m_sink.messages();
     EXPECT_EQ(messages[0].result, KZUSB_FAILURE);
     EXPECT_EQ(messages[1].result, KZUSB_SUCCESS);
     EXPECT_EQ(messages[2].result, KZUSB_FAILURE);
@@ -100,9 +100,9 @@ TEST_F(UsbCameraTest, AnInitVendorRequestLongerThanItsDataIsNotSent) {
 TEST_F(UsbCameraTest, InitVendorRequestsGoOutOnAClosedCameraToo) {
     tagKZU_VendorRequest request = Request(0x94, 1, 2, 0, 0);
     EXPECT_TRUE(m_camera.SendInitVendorRequest(&request, 1));
-    EXPECT_EQ(UsbCalls("KZ_TransferControlData").size(), 1u);
-    EXPECT_TRUE(UsbCalls("KZ_OpenCamera").empty());
-    const auto messages = m_sink.Messages();
+    EXPECT_EQ(usb_calls("KZ_TransferControlData").size(), 1u);
+    EXPECT_TRUE(usb_calls("KZ_OpenCamera").empty());
+    const auto messages = m_sink.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].result, KZUSB_FAILURE) << "the transport refuses a closed camera";
 }
@@ -113,10 +113,10 @@ TEST_F(UsbCameraTest, TransferControlDataOpensAClosedCameraFirst) {
     BYTE serial[16] = {};
     EXPECT_EQ(m_camera.TransferControlData(0xE7, 0, 0, KZUSB_DEVICE_TO_HOST, 16, serial), KZ_SUCCESS);
     EXPECT_TRUE(m_camera.m_bOpen);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_OpenCamera", "KZ_TransferControlData"));
-    tagKZSimCamera sim = kztest::UsbTestCamera();
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_OpenCamera", "KZ_TransferControlData"));
+    tagKZSimCamera sim = kztest::usb_test_camera();
     EXPECT_EQ(std::memcmp(serial, sim.serial, sizeof serial), 0);
-    EXPECT_THAT(Lines(), ElementsAre("Camera Open")) << "the transfer itself reports nothing";
+    EXPECT_THAT(lines(), ElementsAre("Camera Open")) << "the transfer itself reports nothing";
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", KZUSB_NOT_SUPPORTED, 1), 0);
     EXPECT_EQ(m_camera.TransferControlData(0x94, 1, 2, KZUSB_HOST_TO_DEVICE, 0, nullptr), KZ_FAILURE);
@@ -128,23 +128,23 @@ TEST_F(UsbCameraTest, OperationsThatOpenFirstFailWhenTheCameraWillNotOpen) {
     EXPECT_EQ(m_camera.TransferControlData(0xE7, 0, 0, KZUSB_DEVICE_TO_HOST, 4, data), KZ_FAILURE);
     EXPECT_EQ(m_camera.UploadFirmware("/dev/null"), KZ_FAILURE);
     EXPECT_EQ(m_camera.CommitFirmware(0), KZ_FAILURE);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_OpenCamera", "KZ_OpenCamera", "KZ_OpenCamera"));
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_OpenCamera", "KZ_OpenCamera", "KZ_OpenCamera"));
     EXPECT_FALSE(m_camera.m_bOpen);
 }
 
 TEST_F(UsbCameraTest, UploadFirmwareSendsTheFile) {
-    const std::string path = kztest::ProcessTempPath("usb_camera_firmware.hex");
+    const std::string path = kztest::process_temp_path("usb_camera_firmware.hex");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fputs(":00000001FF\n", file);
     std::fclose(file);
 
     EXPECT_EQ(m_camera.UploadFirmware(path.c_str()), KZ_SUCCESS);
-    const std::vector<tagKZSimCall> uploads = UsbCalls("KZ_TransferFirmware");
+    const std::vector<tagKZSimCall> uploads = usb_calls("KZ_TransferFirmware");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].text, path);
-    EXPECT_THAT(UsbCallArgs(uploads[0]), ElementsAre(0)) << "the reserved argument";
-    EXPECT_EQ(UsbDeviceState().firmwareUploads, 1);
+    EXPECT_THAT(usb_call_args(uploads[0]), ElementsAre(0)) << "the reserved argument";
+    EXPECT_EQ(usb_device_state().firmwareUploads, 1);
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferFirmware", KZUSB_FAILURE, 1), 0);
     EXPECT_EQ(m_camera.UploadFirmware(path.c_str()), KZ_FAILURE);
@@ -171,18 +171,18 @@ class Commit : public UsbCameraTest, public testing::WithParamInterface<CommitCa
 
 TEST_P(Commit, SucceedsOnlyForDoneWithSuccess) {
     const CommitCase& c = GetParam();
-    tagKZSimCamera sim = kztest::UsbTestCamera();
+    tagKZSimCamera sim = kztest::usb_test_camera();
     std::memcpy(sim.commitReply, c.reply, sizeof sim.commitReply);
     ASSERT_EQ(KZSim_Plug(kUsbCameraIndex, &sim), 0);
-    OpenCamera();
+    open_camera();
     if (c.code != KZUSB_SUCCESS) {
         ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", c.code, 1), 0);
     }
     EXPECT_EQ(m_camera.CommitFirmware(6), c.result);
-    const std::vector<tagKZSimCall> calls = UsbCalls("KZ_TransferControlData");
+    const std::vector<tagKZSimCall> calls = usb_calls("KZ_TransferControlData");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_THAT(UsbCallArgs(calls[0]), ElementsAre(0xE4, 0, 6, KZUSB_DEVICE_TO_HOST, 4));
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_THAT(usb_call_args(calls[0]), ElementsAre(0xE4, 0, 6, KZUSB_DEVICE_TO_HOST, 4));
+    EXPECT_TRUE(lines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, Commit, testing::ValuesIn(kCommitCases),
@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, Commit, testing::ValuesIn(kCommitCases),
 
 TEST_F(UsbCameraTest, CommitFirmwareOpensAClosedCamera) {
     EXPECT_EQ(m_camera.CommitFirmware(2), KZ_SUCCESS);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_OpenCamera", "KZ_TransferControlData"));
-    const tagKZSimDeviceState state = UsbDeviceState();
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_OpenCamera", "KZ_TransferControlData"));
+    const tagKZSimDeviceState state = usb_device_state();
     EXPECT_EQ(state.commits, 1);
     EXPECT_EQ(state.commitIndex, 2);
 }

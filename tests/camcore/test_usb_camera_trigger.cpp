@@ -19,10 +19,10 @@ namespace {
 using kztest::Background;
 using kztest::kUsbCameraIndex;
 using kztest::kUsbHandshakeMs;
-using kztest::UsbCallNames;
-using kztest::UsbCalls;
+using kztest::usb_call_names;
+using kztest::usb_calls;
 using kztest::UsbCameraTest;
-using kztest::UsbDeviceState;
+using kztest::usb_device_state;
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
@@ -47,10 +47,10 @@ protected:
         m_camera.m_CameraConfig.bitDepth = 8;
         m_camera.m_CameraConfig.subsample = 1;
         m_camera.m_RunStatus.verbose = 4;
-        OpenCamera();
+        open_camera();
         ASSERT_EQ(m_camera.Format(), KZ_SUCCESS);
         KZSim_ClearCallLog();
-        m_sink.Clear();
+        m_sink.clear();
     }
 
     // Blocks until the transport's log shows the n-th trigger wait on the
@@ -84,22 +84,22 @@ TEST_F(SnapTest, SnapSyncMapsTheTransportResultAndCountsEveryFrame) {
     int number = 0;
     for (const SnapCase& c : kSnapCases) {
         SCOPED_TRACE(c.code);
-        m_sink.Clear();
+        m_sink.clear();
         if (c.code != KZUSB_SUCCESS) {
             ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_SnapBulkImage", c.code, 1), 0);
         }
         EXPECT_EQ(m_camera.snap_sync(m_frame, m_bytes), c.result);
         EXPECT_EQ(m_bytes, c.bytes);
         EXPECT_EQ(m_camera.m_nSnapCount.load(), number + 1);
-        EXPECT_THAT(Lines(), ElementsAre(kztest::Printed("<%.6d> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=%d......"
+        EXPECT_THAT(lines(), ElementsAre(kztest::printed("<%.6d> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=%d......"
                                                          "[RET#%d]",
                                                          number, c.bytes, c.code)));
-        EXPECT_EQ(m_sink.Messages().at(0).result, c.code);
+        EXPECT_EQ(m_sink.messages().at(0).result, c.code);
         ++number;
     }
-    const std::vector<tagKZSimCall> snaps = UsbCalls("KZ_SnapBulkImage");
+    const std::vector<tagKZSimCall> snaps = usb_calls("KZ_SnapBulkImage");
     ASSERT_EQ(snaps.size(), std::size(kSnapCases));
-    EXPECT_THAT(kztest::UsbCallArgs(snaps[0]), ElementsAre(kWidth, kHeight, 8));
+    EXPECT_THAT(kztest::usb_call_args(snaps[0]), ElementsAre(kWidth, kHeight, 8));
 }
 
 TEST_F(SnapTest, SnapSyncDeliversTheFrameOfTheSnapSize) {
@@ -116,34 +116,34 @@ TEST_F(SnapTest, NumberingStartsAgainAtEveryOpen) {
     ASSERT_EQ(m_camera.snap_sync(m_frame, m_bytes), KZ_SUCCESS);
     ASSERT_TRUE(m_camera.Close());
     ASSERT_EQ(m_camera.Open(), KZ_SUCCESS);
-    m_sink.Clear();
+    m_sink.clear();
     ASSERT_EQ(m_camera.snap_sync(m_frame, m_bytes), KZ_SUCCESS);
-    EXPECT_THAT(Lines(), ElementsAre("<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=192......[RET#0]"));
+    EXPECT_THAT(lines(), ElementsAre("<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=192......[RET#0]"));
 }
 
 TEST_F(SnapTest, QuietBelowVerbosityFourAndWithoutTheOpenTest) {
     m_camera.m_RunStatus.verbose = 3;
     EXPECT_EQ(m_camera.snap_sync(m_frame, m_bytes), KZ_SUCCESS);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(lines().empty());
 
     // A closed camera still calls the transport, which refuses.
     ASSERT_TRUE(m_camera.Close());
     KZSim_ClearCallLog();
     EXPECT_EQ(m_camera.snap_sync(m_frame, m_bytes), KZ_FAILURE);
-    EXPECT_EQ(UsbCalls("KZ_SnapBulkImage").size(), 1u);
+    EXPECT_EQ(usb_calls("KZ_SnapBulkImage").size(), 1u);
     EXPECT_EQ(m_camera.m_nSnapCount.load(), 1);
 }
 
 TEST_F(SnapTest, ArmTriggerSnapWaitsWhateverTheConfigurationSays) {
     Background snap([this] { return m_camera.ArmTriggerSnap(m_frame); });
     AwaitTriggerWait();
-    EXPECT_EQ(UsbDeviceState().triggerWaits, 1);
-    EXPECT_TRUE(UsbCalls("KZ_SnapBulkImage").empty()) << "no frame before the trigger";
+    EXPECT_EQ(usb_device_state().triggerWaits, 1);
+    EXPECT_TRUE(usb_calls("KZ_SnapBulkImage").empty()) << "no frame before the trigger";
     ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
     EXPECT_EQ(snap.join(), KZ_SUCCESS);
-    EXPECT_THAT(UsbCallNames(), ElementsAre("KZ_ArmTriggerWait", "KZ_SnapBulkImage"));
+    EXPECT_THAT(usb_call_names(), ElementsAre("KZ_ArmTriggerWait", "KZ_SnapBulkImage"));
     EXPECT_EQ(m_camera.m_nSnapCount.load(), 1);
-    EXPECT_THAT(Lines(),
+    EXPECT_THAT(lines(),
                 ElementsAre("<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR) (ArmTrigger)...BR=192......[SUCCESS]"))
         << "the trigger wait itself reports nothing";
 }
@@ -153,9 +153,9 @@ TEST_F(SnapTest, ArmTriggerSnapPrintsAnUnknownResultAsItsNumber) {
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_ArmTriggerWait", KZUSB_FAILURE, 1), 0);
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_SnapBulkImage", KZUSB_TRANSFER_ERROR, 1), 0);
     EXPECT_EQ(m_camera.ArmTriggerSnap(m_frame), KZ_FAILURE) << "the wait's failure is dropped, the snap's is not";
-    EXPECT_THAT(Lines(),
+    EXPECT_THAT(lines(),
                 ElementsAre("<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR) (ArmTrigger)...BR=192......[5]"));
-    EXPECT_EQ(m_sink.Messages().at(0).result, KZUSB_TRANSFER_ERROR);
+    EXPECT_EQ(m_sink.messages().at(0).result, KZUSB_TRANSFER_ERROR);
 }
 
 TEST_F(SnapTest, ArmedSnapsWaitForEveryTrigger) {
@@ -164,12 +164,12 @@ TEST_F(SnapTest, ArmedSnapsWaitForEveryTrigger) {
         SCOPED_TRACE(n);
         Background snap([this] { return m_camera.snap_sync(m_frame, m_bytes); });
         AwaitTriggerWait(n);
-        EXPECT_EQ(UsbCalls("KZ_SnapBulkImage").size(), static_cast<std::size_t>(n - 1));
+        EXPECT_EQ(usb_calls("KZ_SnapBulkImage").size(), static_cast<std::size_t>(n - 1));
         ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
         EXPECT_EQ(snap.join(), KZ_SUCCESS);
     }
     EXPECT_EQ(m_camera.GetCameraConfig().armTrigger, 1) << "a trigger does not disarm";
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
                                      "<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=192......[RET#0]",
                                      "[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
                                      "<000001> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=192......[RET#0]"));
@@ -186,9 +186,9 @@ TEST_F(SnapTest, DisarmFromAnotherThreadReleasesTheWaitAndLaterSnapsDoNotWait) {
 
     // The disarm thread's line comes after its clearing of armTrigger, and
     // the sink's lock orders the two for this thread.
-    ASSERT_TRUE(m_sink.WaitForMessages(3, kHandshake));
+    ASSERT_TRUE(m_sink.wait_for_messages(3, kHandshake));
     EXPECT_EQ(m_camera.GetCameraConfig().armTrigger, 0);
-    EXPECT_THAT(Lines(), UnorderedElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#1]",
+    EXPECT_THAT(lines(), UnorderedElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#1]",
                                               "<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR)...BR=192......[RET#0]",
                                               "[CAM=3]: Disarm Trigger.........[SUCCESS]"));
 
@@ -198,13 +198,13 @@ TEST_F(SnapTest, DisarmFromAnotherThreadReleasesTheWaitAndLaterSnapsDoNotWait) {
     ASSERT_EQ(KZSim_WaitForCalls("KZ_SnapBulkImage", kUsbCameraIndex, 2, kUsbHandshakeMs), 0)
         << "the next snap waits for the trigger";
     EXPECT_EQ(later.join(), KZ_SUCCESS);
-    EXPECT_EQ(UsbCalls("KZ_ArmTriggerWait").size(), 1u) << "the next snap did not wait";
-    EXPECT_EQ(UsbCalls("KZ_DisarmTrigger").size(), 1u);
-    EXPECT_EQ(UsbCalls("KZ_SnapBulkImage").size(), 2u);
+    EXPECT_EQ(usb_calls("KZ_ArmTriggerWait").size(), 1u) << "the next snap did not wait";
+    EXPECT_EQ(usb_calls("KZ_DisarmTrigger").size(), 1u);
+    EXPECT_EQ(usb_calls("KZ_SnapBulkImage").size(), 2u);
 }
 
 TEST_F(UsbCameraTest, ArmTriggerWaitReportsItsResultAsANumber) {
-    OpenCamera();
+    open_camera();
     Background wait([this] { return m_camera.ArmTriggerWait(); });
     ASSERT_EQ(KZSim_WaitForCalls("KZ_ArmTriggerWait", kUsbCameraIndex, 1, kUsbHandshakeMs), 0);
     ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
@@ -212,7 +212,7 @@ TEST_F(UsbCameraTest, ArmTriggerWaitReportsItsResultAsANumber) {
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_ArmTriggerWait", KZUSB_TIME_OUT, 1), 0);
     EXPECT_EQ(m_camera.ArmTriggerWait(), KZ_FAILURE);
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
                                      "[CAM=3]: KZ_ArmTriggerWait ......[RET#2]"));
 }
 
@@ -225,12 +225,12 @@ TEST_F(UsbCameraTest, EachDisarmWaitsForThePreviousThread) {
     ASSERT_NE(camera.DisarmThread(), nullptr);
     EXPECT_EQ(camera.DisarmTrigger(), KZ_SUCCESS);
     // The first thread ended before the second began, so its line is there.
-    EXPECT_GE(m_sink.Messages().size(), 1u);
-    ASSERT_TRUE(m_sink.WaitForMessages(2, kHandshake));
-    EXPECT_THAT(Lines(), ElementsAre("[CAM=3]: Disarm Trigger.........[NOT SUPPORTED]",
+    EXPECT_GE(m_sink.messages().size(), 1u);
+    ASSERT_TRUE(m_sink.wait_for_messages(2, kHandshake));
+    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: Disarm Trigger.........[NOT SUPPORTED]",
                                      "[CAM=3]: Disarm Trigger.........[FAILURE]"))
         << "a closed camera still disarms; the transport refuses";
-    EXPECT_EQ(UsbCalls("KZ_DisarmTrigger").size(), 2u);
+    EXPECT_EQ(usb_calls("KZ_DisarmTrigger").size(), 2u);
 }
 
 TEST_F(UsbCameraTest, NoDisarmThreadOutlivesItsCamera) {
@@ -242,7 +242,7 @@ TEST_F(UsbCameraTest, NoDisarmThreadOutlivesItsCamera) {
         camera->m_CameraConfig.armTrigger = 1;
         EXPECT_EQ(camera->DisarmTrigger(), KZ_SUCCESS);
         camera.reset();
-        EXPECT_EQ(m_sink.Messages().size(), static_cast<std::size_t>(n + 1)) << "the destructor waited";
+        EXPECT_EQ(m_sink.messages().size(), static_cast<std::size_t>(n + 1)) << "the destructor waited";
     }
 }
 
@@ -262,7 +262,7 @@ TEST_F(UsbCameraTest, ACopySharesNoDisarmThread) {
     assigned = source;
     EXPECT_EQ(assigned.DisarmThread(), nullptr) << "its own thread was joined, the source's not taken";
     EXPECT_NE(source.DisarmThread(), nullptr);
-    EXPECT_EQ(m_sink.Messages().size(), 2u);
+    EXPECT_EQ(m_sink.messages().size(), 2u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kztest::UsbCall;
+using kztest::usb_call;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -23,13 +23,13 @@ TEST(IbexObject, StartsFromTheIbexDefaultsWithItsSensorSize) {
     CKZUSBIbex camera(5);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_IBEX_COLOR, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetMaxSize().cx, 1600);
     EXPECT_EQ(camera.GetMaxSize().cy, 1200);
 }
 
 TEST(IbexObject, TablesHoldTheSensorsCodes) {
-    kztest::ExpectGainTable(CKZUSBIbex::GainTable,
+    kztest::expect_gain_table(CKZUSBIbex::GainTable,
                             {{0x00, 1.000f, "x1.000 (0X00)"}, {0x02, 1.125f, "x1.125 (0X02)"},
                              {0x04, 1.250f, "x1.250 (0X04)"}, {0x08, 1.500f, "x1.500 (0X08)"},
                              {0x0C, 1.750f, "x1.750 (0X0C)"}, {0x10, 2.000f, "x2.000 (0X10)"},
@@ -42,9 +42,9 @@ const int kRggbGreenPastTable[4] = {0, 99, -4, 6};
 const int kRggbBluePastTable[4] = {1, 1, 1, 7};
 
 const std::vector<std::string> kFormatCalls = {
-    UsbCall("KZ_SetPixelDepth", {8}),
-    UsbCall("KZ_SetSubsampleMode", {1}),
-    UsbCall("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000}),
+    usb_call("KZ_SetPixelDepth", {8}),
+    usb_call("KZ_SetSubsampleMode", {1}),
+    usb_call("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000}),
 };
 const std::vector<std::string> kFormatLines = {
     "[CAM=3]: pixel depth to 8......[SUCCESS]",
@@ -76,16 +76,16 @@ const IbexCase kIbexCases[] = {
              c.m_CameraConfig.subsample = 2;
          },
      .call = [](CKZUSBIbex& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetSubsampleMode", {2}),
-               UsbCall("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetSubsampleMode", {2}),
+               usb_call("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Subsample Mode (2)......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[SUCCESS]"},
      .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 400, 300); }},
     {.name = "format with a factor below 1 reads the whole window",
      .setup = [](CKZUSBIbex& c) { c.m_CameraConfig.subsample = 0; },
      .call = [](CKZUSBIbex& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetSubsampleMode", {0}),
-               UsbCall("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetSubsampleMode", {0}),
+               usb_call("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Subsample Mode (0)......[FAILURE]",
                "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[SUCCESS]"},
      .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 1024, 768); }},
@@ -102,7 +102,7 @@ const IbexCase kIbexCases[] = {
      .inject = {{"KZ_SetPixelDepth", KZUSB_FAILURE}},
      .call = [](CKZUSBIbex& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8})},
      .lines = {"[CAM=3]: pixel depth to 8......[FAILURE]"},
      .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 0, 0); }},
     {.name = "closed format does nothing",
@@ -111,7 +111,7 @@ const IbexCase kIbexCases[] = {
      .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 0, 0); }},
     {.name = "subsample mode",
      .call = [](CKZUSBIbex& c) { return c.SetSubSampleMode(2); },
-     .calls = {UsbCall("KZ_SetSubsampleMode", {2})},
+     .calls = {usb_call("KZ_SetSubsampleMode", {2})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 2; },
      .lines = {"[CAM=3]: Set Subsample Mode (2)......[SUCCESS]"}},
     {.name = "closed camera stores the subsample mode",
@@ -120,18 +120,18 @@ const IbexCase kIbexCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 3; }},
     {.name = "automatic mode 9 acts as 7 and sends code 5",
      .call = [](CKZUSBIbex& c) { return c.SetAutoMode(9); },
-     .calls = {UsbCall("KZ_SetAutoModes", {5})},
+     .calls = {usb_call("KZ_SetAutoModes", {5})},
      .stored = [](tagKZU_CameraConfig& w) { w.autoMode = 7; },
      .lines = {"[CAM=3]: Set Auto Mode (5)......[SUCCESS]"}},
     {.name = "automatic mode -3 acts as 0 and sends code 0",
      .call = [](CKZUSBIbex& c) { return c.SetAutoMode(-3); },
-     .calls = {UsbCall("KZ_SetAutoModes", {0})},
+     .calls = {usb_call("KZ_SetAutoModes", {0})},
      .stored = [](tagKZU_CameraConfig& w) { w.autoMode = 0; },
      .lines = {"[CAM=3]: Set Auto Mode (0)......[SUCCESS]"}},
     {.name = "automatic mode 5 sends code 4",
      .setup = [](CKZUSBIbex& c) { c.m_CameraConfig.autoMode = 0; },
      .call = [](CKZUSBIbex& c) { return c.SetAutoMode(5); },
-     .calls = {UsbCall("KZ_SetAutoModes", {4})},
+     .calls = {usb_call("KZ_SetAutoModes", {4})},
      .stored = [](tagKZU_CameraConfig& w) { w.autoMode = 5; },
      .lines = {"[CAM=3]: Set Auto Mode (4)......[SUCCESS]"}},
     {.name = "unsupported automatic mode on an open camera",
@@ -145,7 +145,7 @@ const IbexCase kIbexCases[] = {
      .inject = {{"KZ_SetAutoModes", KZUSB_FAILURE}},
      .call = [](CKZUSBIbex& c) { return c.SetAutoMode(7); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetAutoModes", {5})},
+     .calls = {usb_call("KZ_SetAutoModes", {5})},
      .lines = {"[CAM=3]: Set Auto Mode (5)......[FAILURE]"}},
     {.name = "closed camera stores the clamped automatic mode",
      .open = false,
@@ -153,7 +153,7 @@ const IbexCase kIbexCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.autoMode = 7; }},
     {.name = "global gain index 6 sends 0X30",
      .call = [](CKZUSBIbex& c) { return c.SetGlobalGain(6); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x30})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x30})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 6; },
      .lines = {"[CAM=3]: Set Global Gain (0X30)......[SUCCESS]"}},
     {.name = "global gain index past the table is refused unsent",
@@ -166,7 +166,7 @@ const IbexCase kIbexCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 7; }},
     {.name = "channel gains send red and blue",
      .call = [](CKZUSBIbex& c) { return c.SetRGGBGain(kRggb); },
-     .calls = {UsbCall("KZ_SetRGBGain", {0x08, 0, 0x10})},
+     .calls = {usb_call("KZ_SetRGBGain", {0x08, 0, 0x10})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.rggbGain[0] = 3;
@@ -177,7 +177,7 @@ const IbexCase kIbexCases[] = {
      .lines = {"[CAM=3]: Set RGB Gain = [8,0,16]......[SUCCESS]"}},
     {.name = "green indices are kept unsent whatever they are",
      .call = [](CKZUSBIbex& c) { return c.SetRGGBGain(kRggbGreenPastTable); },
-     .calls = {UsbCall("KZ_SetRGBGain", {0x00, 0, 0x30})},
+     .calls = {usb_call("KZ_SetRGBGain", {0x00, 0, 0x30})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.rggbGain[0] = 0;
@@ -194,7 +194,7 @@ const IbexCase kIbexCases[] = {
      .inject = {{"KZ_SetRGBGain", KZUSB_NOT_SUPPORTED}},
      .call = [](CKZUSBIbex& c) { return c.SetRGGBGain(kRggb); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetRGBGain", {0x08, 0, 0x10})},
+     .calls = {usb_call("KZ_SetRGBGain", {0x08, 0, 0x10})},
      .lines = {"[CAM=3]: Set RGB Gain = [8,0,16]......[NOT SUPPORTED]"}},
     {.name = "closed camera stores the channel gains",
      .open = false,
@@ -208,11 +208,11 @@ const IbexCase kIbexCases[] = {
          }},
     {.name = "brightness target 180 within 20 sends 160 and 200",
      .call = [](CKZUSBIbex& c) { return c.SetAECBrightnessTarget(180, 20); },
-     .calls = {UsbCall("KZ_SetAECBrightnessTargets", {160, 200})},
+     .calls = {usb_call("KZ_SetAECBrightnessTargets", {160, 200})},
      .lines = {"[CAM=3]: Set AEC Brightness Target = 160,200,......[SUCCESS]"}},
     {.name = "brightness target stores both values",
      .call = [](CKZUSBIbex& c) { return c.SetAECBrightnessTarget(100, 30); },
-     .calls = {UsbCall("KZ_SetAECBrightnessTargets", {70, 130})},
+     .calls = {usb_call("KZ_SetAECBrightnessTargets", {70, 130})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.aecBriTarget = 100;
@@ -221,7 +221,7 @@ const IbexCase kIbexCases[] = {
      .lines = {"[CAM=3]: Set AEC Brightness Target = 70,130,......[SUCCESS]"}},
     {.name = "brightness window saturates at the ends of the range",
      .call = [](CKZUSBIbex& c) { return c.SetAECBrightnessTarget(INT_MAX, 1); },
-     .calls = {UsbCall("KZ_SetAECBrightnessTargets", {INT_MAX - 1, INT_MAX})},
+     .calls = {usb_call("KZ_SetAECBrightnessTargets", {INT_MAX - 1, INT_MAX})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.aecBriTarget = INT_MAX;
@@ -232,7 +232,7 @@ const IbexCase kIbexCases[] = {
      .inject = {{"KZ_SetAECBrightnessTargets", KZUSB_FAILURE}},
      .call = [](CKZUSBIbex& c) { return c.SetAECBrightnessTarget(100, 30); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetAECBrightnessTargets", {70, 130})},
+     .calls = {usb_call("KZ_SetAECBrightnessTargets", {70, 130})},
      .lines = {"[CAM=3]: Set AEC Brightness Target = 70,130,......[FAILURE]"}},
     {.name = "closed camera stores the brightness target",
      .open = false,
@@ -244,13 +244,13 @@ const IbexCase kIbexCases[] = {
          }},
     {.name = "initialisation runs the generic sequence with the model steps",
      .call = [](CKZUSBIbex& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetSubsampleMode", {1}),
-               UsbCall("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000}),
-               UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}), UsbCall("KZ_SetGlobalGain", {0x02}),
-               UsbCall("KZ_SetRGBGain", {0x02, 0, 0x02}), UsbCall("KZ_SetBlackOffset", {0}),
-               UsbCall("KZ_SetVerticalBlanking", {25}), UsbCall("KZ_SetHorizontalBlanking", {0}),
-               UsbCall("KZ_SetAutoModes", {4}), UsbCall("KZ_SetGlobalGain", {0x02}),
-               UsbCall("KZ_SetRGBGain", {0x02, 0, 0x02})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetSubsampleMode", {1}),
+               usb_call("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000}),
+               usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}), usb_call("KZ_SetGlobalGain", {0x02}),
+               usb_call("KZ_SetRGBGain", {0x02, 0, 0x02}), usb_call("KZ_SetBlackOffset", {0}),
+               usb_call("KZ_SetVerticalBlanking", {25}), usb_call("KZ_SetHorizontalBlanking", {0}),
+               usb_call("KZ_SetAutoModes", {4}), usb_call("KZ_SetGlobalGain", {0x02}),
+               usb_call("KZ_SetRGBGain", {0x02, 0, 0x02})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Subsample Mode (1)......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[SUCCESS]",
                "[CAM=3]: Set clock index to 1......[SUCCESS]", "[CAM=3]: Set Global Gain (0X02)......[SUCCESS]",
@@ -262,14 +262,14 @@ const IbexCase kIbexCases[] = {
     {.name = "model steps go on past an unsupported automatic mode",
      .setup = [](CKZUSBIbex& c) { c.m_CameraConfig.autoMode = 2; },
      .call = [](CKZUSBIbex& c) { return c.ModelBasedInit(); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x02}), UsbCall("KZ_SetRGBGain", {0x02, 0, 0x02})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x02}), usb_call("KZ_SetRGBGain", {0x02, 0, 0x02})},
      .lines = {"[CAM=3]: Set Global Gain (0X02)......[SUCCESS]", "[CAM=3]: Set RGB Gain = [2,0,2]......[SUCCESS]"}},
 };
 
 class Ibex : public IbexTest, public testing::WithParamInterface<IbexCase> {};
 
-TEST_P(Ibex, Operation) { Run(GetParam()); }
+TEST_P(Ibex, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Ibex, testing::ValuesIn(kIbexCases), kztest::CaseName<IbexCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Ibex, testing::ValuesIn(kIbexCases), kztest::case_name<IbexCase>);
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kztest::UsbCall;
+using kztest::usb_call;
 
 using KuduCase = kztest::ModelCase<CKZUSBKudu>;
 using KuduTest = kztest::ModelTest<CKZUSBKudu, KZ_MODEL_KUDU_MONO>;
@@ -19,13 +19,13 @@ TEST(KuduObject, StartsFromTheKuduDefaultsAndKeepsTheGenericSize) {
     CKZUSBKudu camera(2);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_KUDU_COLOR, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetMaxSize().cx, 4096);
     EXPECT_EQ(camera.GetMaxSize().cy, 4096);
 }
 
 TEST(KuduObject, GainTableHoldsCoarseAndFineCodes) {
-    kztest::ExpectGainTable(CKZUSBKudu::GainTable,
+    kztest::expect_gain_table(CKZUSBKudu::GainTable,
                             {{0, 0, "1.0 (1.0 x 1.0)"}, {0, 1, "1.2 (1.0 x 1.2)"}, {0, 2, "1.4 (1.0 x 1.4)"},
                              {0, 3, "2.0 (1.0 x 2.0)"}, {1, 0, "2.0 (2.0 x 1.0)"}, {1, 1, "2.4 (2.0 x 1.2)"},
                              {1, 2, "2.8 (2.0 x 1.4)"}, {1, 3, "4.0 (2.0 x 2.0)"}, {2, 0, "4.0 (4.0 x 1.0)"},
@@ -36,14 +36,14 @@ const KuduCase kKuduCases[] = {
     {.name = "frame time",
      .call = [](CKZUSBKudu& c) { return static_cast<int>(c.SetFrameTime(40)); },
      .result = true,
-     .calls = {UsbCall("KZ_SetFrameTime", {40})},
+     .calls = {usb_call("KZ_SetFrameTime", {40})},
      .stored = [](tagKZU_CameraConfig& w) { w.frameTime = 40; },
      .lines = {"Set KZKudu camera(#3) frame time  to 40......[SUCCESS]"}},
     {.name = "refused frame time is kept all the same",
      .inject = {{"KZ_SetFrameTime", KZUSB_FAILURE}},
      .call = [](CKZUSBKudu& c) { return static_cast<int>(c.SetFrameTime(40)); },
      .result = false,
-     .calls = {UsbCall("KZ_SetFrameTime", {40})},
+     .calls = {usb_call("KZ_SetFrameTime", {40})},
      .stored = [](tagKZU_CameraConfig& w) { w.frameTime = 40; },
      .lines = {"Set KZKudu camera(#3) frame time  to 40......[FAILURE]"},
      .codes = {KZUSB_FAILURE}},
@@ -55,29 +55,29 @@ const KuduCase kKuduCases[] = {
     {.name = "window from the start to the configured size",
      .call = [](CKZUSBKudu& c) { return static_cast<int>(c.InitCamera(100, 50)); },
      .result = true,
-     .calls = {UsbCall("KZ_InitWindowMode", {50, 768, 100, 1024, 0, 2000})},
+     .calls = {usb_call("KZ_InitWindowMode", {50, 768, 100, 1024, 0, 2000})},
      .lines = {"KZ_InitWindowMode(3,50,768,100,1024,0,2000)......[SUCCESS]"}},
     {.name = "window on a closed camera still asks the transport",
      .open = false,
      .call = [](CKZUSBKudu& c) { return static_cast<int>(c.InitCamera(0, 0)); },
      .result = false,
-     .calls = {UsbCall("KZ_InitWindowMode", {0, 768, 0, 1024, 0, 2000})},
+     .calls = {usb_call("KZ_InitWindowMode", {0, 768, 0, 1024, 0, 2000})},
      .lines = {"KZ_InitWindowMode(3,0,768,0,1024,0,2000)......[FAILURE]"}},
     {.name = "gain 5 sends its coarse code as global and channel gains",
      .call = [](CKZUSBKudu& c) { return c.SetGain(5); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {1}), UsbCall("KZ_SetRGBGain", {1, 1, 1})},
+     .calls = {usb_call("KZ_SetGlobalGain", {1}), usb_call("KZ_SetRGBGain", {1, 1, 1})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 5; },
      .lines = {"Set camera(#3) global gain to 1......[SUCCESS]", "Set camera(#3) RGB gain (1,1,1)......[SUCCESS]"}},
     {.name = "gain 11 sends coarse code 2",
      .call = [](CKZUSBKudu& c) { return c.SetGain(11); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {2}), UsbCall("KZ_SetRGBGain", {2, 2, 2})},
+     .calls = {usb_call("KZ_SetGlobalGain", {2}), usb_call("KZ_SetRGBGain", {2, 2, 2})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 11; },
      .lines = {"Set camera(#3) global gain to 2......[SUCCESS]", "Set camera(#3) RGB gain (2,2,2)......[SUCCESS]"}},
     {.name = "refused global gain ends before the channels and keeps the index",
      .inject = {{"KZ_SetGlobalGain", KZUSB_TIME_OUT}},
      .call = [](CKZUSBKudu& c) { return c.SetGain(4); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetGlobalGain", {1})},
+     .calls = {usb_call("KZ_SetGlobalGain", {1})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 4; },
      .lines = {"Set camera(#3) global gain to 1......[TIME OUT]"},
      .codes = {KZUSB_TIME_OUT}},
@@ -85,7 +85,7 @@ const KuduCase kKuduCases[] = {
      .inject = {{"KZ_SetRGBGain", KZUSB_NOT_SUPPORTED}},
      .call = [](CKZUSBKudu& c) { return c.SetGain(0); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetGlobalGain", {0}), UsbCall("KZ_SetRGBGain", {0, 0, 0})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0}), usb_call("KZ_SetRGBGain", {0, 0, 0})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 0; },
      .lines = {"Set camera(#3) global gain to 0......[SUCCESS]",
                "Set camera(#3) RGB gain (0,0,0)......[NOT SUPPORTED]"},
@@ -101,7 +101,7 @@ const KuduCase kKuduCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 12; }},
     {.name = "exposure sends the value alone and stores the pair",
      .call = [](CKZUSBKudu& c) { return c.SetExposure(2500, 3, 1800); },
-     .calls = {UsbCall("KZ_SetExposure", {2500, 0, 0})},
+     .calls = {usb_call("KZ_SetExposure", {2500, 0, 0})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.tbRange = 3;
@@ -112,7 +112,7 @@ const KuduCase kKuduCases[] = {
      .inject = {{"KZ_SetExposure", KZUSB_FAILURE}},
      .call = [](CKZUSBKudu& c) { return c.SetExposure(2500, 3, 1800); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetExposure", {2500, 0, 0})},
+     .calls = {usb_call("KZ_SetExposure", {2500, 0, 0})},
      .lines = {"[CAM=3]: Set Exposure (2500,3,1800)......[FAILURE]"}},
     {.name = "closed camera stores no exposure",
      .open = false,
@@ -122,10 +122,10 @@ const KuduCase kKuduCases[] = {
      .result = KZ_NOT_SUPPORTED},
     {.name = "slot initialisation is the generic one without gains",
      .call = [](CKZUSBKudu& c) { return static_cast<CKZUSB0000&>(c).InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
-               UsbCall("KZ_SetExposureValue", {2000}), UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-               UsbCall("KZ_SetBlackOffset", {70}), UsbCall("KZ_SetVerticalBlanking", {0}),
-               UsbCall("KZ_SetHorizontalBlanking", {0})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
+               usb_call("KZ_SetExposureValue", {2000}), usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+               usb_call("KZ_SetBlackOffset", {70}), usb_call("KZ_SetVerticalBlanking", {0}),
+               usb_call("KZ_SetHorizontalBlanking", {0})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 2000......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,2000)......[SUCCESS]",
                "[CAM=3]: Set clock index to 1......[SUCCESS]", "[CAM=3]: Set black offset to 70......[SUCCESS]",
@@ -135,8 +135,8 @@ const KuduCase kKuduCases[] = {
 
 class Kudu : public KuduTest, public testing::WithParamInterface<KuduCase> {};
 
-TEST_P(Kudu, Operation) { Run(GetParam()); }
+TEST_P(Kudu, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Kudu, testing::ValuesIn(kKuduCases), kztest::CaseName<KuduCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Kudu, testing::ValuesIn(kKuduCases), kztest::case_name<KuduCase>);
 
 }  // namespace

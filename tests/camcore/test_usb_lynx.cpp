@@ -16,7 +16,7 @@ namespace {
 using kztest::Background;
 using kztest::kUsbCameraIndex;
 using kztest::kUsbHandshakeMs;
-using kztest::UsbCall;
+using kztest::usb_call;
 using testing::ElementsAre;
 
 using LynxCase = kztest::ModelCase<CKZUSBLynx>;
@@ -26,7 +26,7 @@ TEST(LynxObject, StartsFromTheLynxDefaultsWithItsSensorSize) {
     const CKZUSBLynx camera(4);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_LYNX_MONO, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetCameraConfig().blackOffset, 70);
     EXPECT_EQ(camera.GetCameraConfig().tbRange, 4);
     EXPECT_EQ(camera.GetCameraConfig().exposureValue, 2000);
@@ -38,7 +38,7 @@ TEST(LynxObject, StartsFromTheLynxDefaultsWithItsSensorSize) {
 }
 
 TEST(LynxObject, GainTableHoldsTheSensorsRegisters) {
-    kztest::ExpectGainTable(CKZUSBLynx::GainTable,
+    kztest::expect_gain_table(CKZUSBLynx::GainTable,
                             {{0x50, 1.00f, "x1.00 (0X50)"}, {0x40, 1.41f, "x1.41 (0X40)"},
                              {0x41, 1.62f, "x1.62 (0X41)"}, {0x42, 1.88f, "x1.88 (0X42)"},
                              {0x43, 2.17f, "x2.17 (0X43)"}, {0x44, 2.52f, "x2.52 (0X44)"},
@@ -52,14 +52,14 @@ TEST(LynxObject, GainTableHoldsTheSensorsRegisters) {
 // The calls of the generic sequence with the Lynx defaults: the window, the
 // clock, the gain, the black offset and the blanking.
 const std::vector<std::string> kGenericInitCalls = {
-    UsbCall("KZ_SetPixelDepth", {8}),
-    UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
-    UsbCall("KZ_SetExposureValue", {2000}),
-    UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-    UsbCall("KZ_SetGlobalGain", {0x40}),
-    UsbCall("KZ_SetBlackOffset", {70}),
-    UsbCall("KZ_SetVerticalBlanking", {0}),
-    UsbCall("KZ_SetHorizontalBlanking", {0}),
+    usb_call("KZ_SetPixelDepth", {8}),
+    usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
+    usb_call("KZ_SetExposureValue", {2000}),
+    usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+    usb_call("KZ_SetGlobalGain", {0x40}),
+    usb_call("KZ_SetBlackOffset", {70}),
+    usb_call("KZ_SetVerticalBlanking", {0}),
+    usb_call("KZ_SetHorizontalBlanking", {0}),
 };
 const std::vector<std::string> kGenericInitLines = {
     "[CAM=3]: pixel depth to 8......[SUCCESS]",
@@ -80,25 +80,25 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
 const LynxCase kLynxCases[] = {
     {.name = "global gain index 0 sends 0x50",
      .call = [](CKZUSBLynx& c) { return c.SetGlobalGain(0); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x50})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x50})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 0; },
      .lines = {"[CAM=3]: Set Global Gain = 0......[SUCCESS]"},
      .codes = {KZUSB_SUCCESS}},
     {.name = "global gain index 14 sends 0x4E and shows the index",
      .call = [](CKZUSBLynx& c) { return c.SetGlobalGain(14); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x4E})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x4E})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 14; },
      .lines = {"[CAM=3]: Set Global Gain = 14......[SUCCESS]"}},
     {.name = "global gain index 15 sends 0x4F",
      .call = [](CKZUSBLynx& c) { return c.SetGlobalGain(15); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x4F})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x4F})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 15; },
      .lines = {"[CAM=3]: Set Global Gain = 15......[SUCCESS]"}},
     {.name = "refused global gain keeps the index",
      .inject = {{"KZ_SetGlobalGain", KZUSB_NOT_SUPPORTED}},
      .call = [](CKZUSBLynx& c) { return c.SetGlobalGain(3); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x42})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x42})},
      .lines = {"[CAM=3]: Set Global Gain = 3......[NOT SUPPORTED]"},
      .codes = {KZUSB_NOT_SUPPORTED}},
     {.name = "global gain index past the table is refused unsent",
@@ -116,11 +116,11 @@ const LynxCase kLynxCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 99; }},
     {.name = "exposure goes with its TB range",
      .call = [](CKZUSBLynx& c) { return c.SetExposure(4, 2000); },
-     .calls = {UsbCall("KZ_SetExposure", {2000, 4, 2000})},
+     .calls = {usb_call("KZ_SetExposure", {2000, 4, 2000})},
      .lines = {"[CAM=3]: Set Exposure (2000,4,2000)......[SUCCESS]"}},
     {.name = "exposure stores both values",
      .call = [](CKZUSBLynx& c) { return c.SetExposure(3, 1500); },
-     .calls = {UsbCall("KZ_SetExposure", {1500, 3, 1500})},
+     .calls = {usb_call("KZ_SetExposure", {1500, 3, 1500})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.tbRange = 3;
@@ -131,7 +131,7 @@ const LynxCase kLynxCases[] = {
      .inject = {{"KZ_SetExposure", KZUSB_TIME_OUT}},
      .call = [](CKZUSBLynx& c) { return c.SetExposure(3, 1500); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetExposure", {1500, 3, 1500})},
+     .calls = {usb_call("KZ_SetExposure", {1500, 3, 1500})},
      .lines = {"[CAM=3]: Set Exposure (1500,3,1500)......[TIME OUT]"},
      .codes = {KZUSB_TIME_OUT}},
     {.name = "closed camera stores the exposure",
@@ -145,20 +145,20 @@ const LynxCase kLynxCases[] = {
     {.name = "trigger wait reports its own line",
      .inject = {{"KZ_ArmTriggerWait", KZUSB_SUCCESS}},
      .call = [](CKZUSBLynx& c) { return c.ArmTriggerWait(); },
-     .calls = {UsbCall("KZ_ArmTriggerWait")},
+     .calls = {usb_call("KZ_ArmTriggerWait")},
      .lines = {"[CAM=3]: Arm Trigger Wait ......[SUCCESS]"}},
     {.name = "trigger wait on a closed camera still asks the transport",
      .open = false,
      .call = [](CKZUSBLynx& c) { return c.ArmTriggerWait(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_ArmTriggerWait")},
+     .calls = {usb_call("KZ_ArmTriggerWait")},
      .lines = {"[CAM=3]: Arm Trigger Wait ......[FAILURE]"}},
     {.name = "initialisation programs the sensor after the generic sequence",
      .call = [](CKZUSBLynx& c) { return c.InitCamera(); },
      .calls = Joined(kGenericInitCalls,
-                     {UsbCall("KZ_SetGlobalGain", {0x40}), UsbCall("KZ_SetBlackOffset", {70}),
-                      UsbCall("KZ_SetColumnOffset", {0}), UsbCall("KZ_SetExposure", {2000, 4, 2000}),
-                      UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})}),
+                     {usb_call("KZ_SetGlobalGain", {0x40}), usb_call("KZ_SetBlackOffset", {70}),
+                      usb_call("KZ_SetColumnOffset", {0}), usb_call("KZ_SetExposure", {2000, 4, 2000}),
+                      usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})}),
      .lines = Joined(kGenericInitLines,
                      {"[CAM=3]: Set Global Gain = 1......[SUCCESS]", "[CAM=3]: Set black offset to 70......[SUCCESS]",
                       "[CAM=3]: Set Column Offset 0......[SUCCESS]",
@@ -168,12 +168,12 @@ const LynxCase kLynxCases[] = {
     {.name = "initialisation without a clock index skips the second clock",
      .setup = [](CKZUSBLynx& c) { c.m_CameraConfig.clockIndex = -1; },
      .call = [](CKZUSBLynx& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
-               UsbCall("KZ_SetExposureValue", {2000}), UsbCall("KZ_SetGlobalGain", {0x40}),
-               UsbCall("KZ_SetBlackOffset", {70}), UsbCall("KZ_SetVerticalBlanking", {0}),
-               UsbCall("KZ_SetHorizontalBlanking", {0}), UsbCall("KZ_SetGlobalGain", {0x40}),
-               UsbCall("KZ_SetBlackOffset", {70}), UsbCall("KZ_SetColumnOffset", {0}),
-               UsbCall("KZ_SetExposure", {2000, 4, 2000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
+               usb_call("KZ_SetExposureValue", {2000}), usb_call("KZ_SetGlobalGain", {0x40}),
+               usb_call("KZ_SetBlackOffset", {70}), usb_call("KZ_SetVerticalBlanking", {0}),
+               usb_call("KZ_SetHorizontalBlanking", {0}), usb_call("KZ_SetGlobalGain", {0x40}),
+               usb_call("KZ_SetBlackOffset", {70}), usb_call("KZ_SetColumnOffset", {0}),
+               usb_call("KZ_SetExposure", {2000, 4, 2000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 2000......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,2000)......[SUCCESS]",
                "[CAM=3]: Set clock index to -1......[FAILURE]", "[CAM=3]: Set Global Gain = 1......[SUCCESS]",
@@ -185,10 +185,10 @@ const LynxCase kLynxCases[] = {
      .setup = [](CKZUSBLynx& c) { c.m_CameraConfig.globalGain = 40; },
      .inject = {{"KZ_InitWindowMode", KZUSB_FAILURE}},
      .call = [](CKZUSBLynx& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
-               UsbCall("KZ_SetExposureValue", {2000}), UsbCall("KZ_SetBlackOffset", {70}),
-               UsbCall("KZ_SetColumnOffset", {0}), UsbCall("KZ_SetExposure", {2000, 4, 2000}),
-               UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
+               usb_call("KZ_SetExposureValue", {2000}), usb_call("KZ_SetBlackOffset", {70}),
+               usb_call("KZ_SetColumnOffset", {0}), usb_call("KZ_SetExposure", {2000, 4, 2000}),
+               usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 2000......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,2000)......[FAILURE]",
                "[CAM=3]: Set Global Gain = 40......[FAILURE]", "[CAM=3]: Set black offset to 70......[SUCCESS]",
@@ -202,17 +202,17 @@ const LynxCase kLynxCases[] = {
 
 class Lynx : public LynxTest, public testing::WithParamInterface<LynxCase> {};
 
-TEST_P(Lynx, Operation) { Run(GetParam()); }
+TEST_P(Lynx, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Lynx, testing::ValuesIn(kLynxCases), kztest::CaseName<LynxCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Lynx, testing::ValuesIn(kLynxCases), kztest::case_name<LynxCase>);
 
 TEST_F(LynxTest, AnArmedSnapWaitsInTheLynxTriggerWaitUntilTheDisarm) {
-    OpenCamera();
+    open_camera();
     ASSERT_EQ(m_camera.Format(), KZ_SUCCESS);
     tagKZU_CameraConfig config = m_camera.GetCameraConfig();
     config.armTrigger = 1;
     m_camera.SetCameraConfig(config);
-    m_sink.Clear();
+    m_sink.clear();
 
     std::vector<BYTE> frame(1024 * 768);
     int bytes = 0;
@@ -221,8 +221,8 @@ TEST_F(LynxTest, AnArmedSnapWaitsInTheLynxTriggerWaitUntilTheDisarm) {
     EXPECT_EQ(m_camera.DisarmTrigger(), KZ_SUCCESS);
     EXPECT_EQ(snap.join(), KZ_SUCCESS);
     EXPECT_EQ(bytes, 1024 * 768);
-    ASSERT_TRUE(m_sink.WaitForMessages(2, std::chrono::milliseconds(kUsbHandshakeMs)));
-    EXPECT_THAT(Lines(), testing::Contains("[CAM=3]: Arm Trigger Wait ......[FAILURE]"))
+    ASSERT_TRUE(m_sink.wait_for_messages(2, std::chrono::milliseconds(kUsbHandshakeMs)));
+    EXPECT_THAT(lines(), testing::Contains("[CAM=3]: Arm Trigger Wait ......[FAILURE]"))
         << "the disarm releases the wait without a trigger";
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using kztest::UsbCall;
+using kztest::usb_call;
 
 using MinkCase = kztest::ModelCase<CKZUSBMink>;
 using MinkTest = kztest::ModelTest<CKZUSBMink, KZ_MODEL_MINK_COLOR>;
@@ -23,7 +23,7 @@ TEST(MinkObject, StartsFromTheMinkDefaultsWithItsSensorSize) {
     CKZUSBMink camera(1);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_MINK_MONO, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetCameraConfig().exposureValue, 768);
     EXPECT_EQ(camera.GetMaxSize().cx, 1280);
     EXPECT_EQ(camera.GetMaxSize().cy, 1024);
@@ -44,7 +44,7 @@ TEST(MinkObject, GainTableRunsInThreeSteps) {
             rows.push_back({i + 56, 9.0f + (i - 41), ""});
         }
     }
-    kztest::ExpectGainTable(CKZUSBMink::GainTable, rows);
+    kztest::expect_gain_table(CKZUSBMink::GainTable, rows);
     EXPECT_STREQ(CKZUSBMink::GainTable[0].label, "x1.000 (0X08)");
     EXPECT_STREQ(CKZUSBMink::GainTable[8].label, "x2.000 (0X10)");
     EXPECT_STREQ(CKZUSBMink::GainTable[24].label, "x4.000 (0X20)");
@@ -52,7 +52,7 @@ TEST(MinkObject, GainTableRunsInThreeSteps) {
 
 // A channel-gain register write of the Mink's sensor.
 std::string ChannelWrite(int reg, int value) {
-    return UsbCall("KZ_TransferControlData", {0x94, reg, value, KZUSB_DEVICE_TO_HOST, 0});
+    return usb_call("KZ_TransferControlData", {0x94, reg, value, KZUSB_DEVICE_TO_HOST, 0});
 }
 
 const int kRggb[4] = {0, 8, 8, 24};
@@ -60,19 +60,19 @@ const int kRggbPastTable[4] = {0, 48, 8, 8};
 
 // The generic sequence with the Mink defaults, through the Mink's gains.
 const std::vector<std::string> kGenericInitCalls = {
-    UsbCall("KZ_SetPixelDepth", {8}),
-    UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
-    UsbCall("KZ_SetExposureValue", {768}),
-    UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-    UsbCall("KZ_SetGlobalGain", {0x09}),
+    usb_call("KZ_SetPixelDepth", {8}),
+    usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
+    usb_call("KZ_SetExposureValue", {768}),
+    usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+    usb_call("KZ_SetGlobalGain", {0x09}),
     ChannelWrite(0x2D, 0x09),
     ChannelWrite(0x2B, 0x09),
     ChannelWrite(0x2E, 0x09),
     ChannelWrite(0x2C, 0x09),
-    UsbCall("KZ_SetBlackOffset", {0}),
-    UsbCall("KZ_SetVerticalBlanking", {0}),
-    UsbCall("KZ_SetHorizontalBlanking", {0}),
-    UsbCall("KZ_SetExposureValue", {768}),
+    usb_call("KZ_SetBlackOffset", {0}),
+    usb_call("KZ_SetVerticalBlanking", {0}),
+    usb_call("KZ_SetHorizontalBlanking", {0}),
+    usb_call("KZ_SetExposureValue", {768}),
 };
 const std::vector<std::string> kGenericInitLines = {
     "[CAM=3]: pixel depth to 8......[SUCCESS]",
@@ -95,24 +95,24 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
 const MinkCase kMinkCases[] = {
     {.name = "global gain index 24 sends 0X20",
      .call = [](CKZUSBMink& c) { return c.SetGlobalGain(24); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x20})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x20})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 24; },
      .lines = {"[CAM=3]: Set Global Gain (0X20)......[SUCCESS]"}},
     {.name = "global gain index 25 sends 0X51",
      .call = [](CKZUSBMink& c) { return c.SetGlobalGain(25); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x51})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x51})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 25; },
      .lines = {"[CAM=3]: Set Global Gain (0X51)......[SUCCESS]"}},
     {.name = "global gain index 47 sends 0X67",
      .call = [](CKZUSBMink& c) { return c.SetGlobalGain(47); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x67})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x67})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 47; },
      .lines = {"[CAM=3]: Set Global Gain (0X67)......[SUCCESS]"}},
     {.name = "refused global gain keeps the index",
      .inject = {{"KZ_SetGlobalGain", KZUSB_FAILURE}},
      .call = [](CKZUSBMink& c) { return c.SetGlobalGain(8); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x10})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x10})},
      .lines = {"[CAM=3]: Set Global Gain (0X10)......[FAILURE]"}},
     {.name = "global gain index past the table is refused unsent",
      .call = [](CKZUSBMink& c) { return c.SetGlobalGain(48); },
@@ -133,7 +133,7 @@ const MinkCase kMinkCases[] = {
      .lines = {"[CAM=3]: Set RGGB Gain = [0X08,0X10,0X10,0X20]......[SUCCESS]"},
      .check =
          [](const CKZUSBMink&) {
-             const tagKZSimDeviceState s = kztest::UsbDeviceState();
+             const tagKZSimDeviceState s = kztest::usb_device_state();
              EXPECT_EQ(s.register94[0x2D], 0x08);
              EXPECT_EQ(s.register94[0x2C], 0x20);
          }},
@@ -192,7 +192,7 @@ const MinkCase kMinkCases[] = {
     {.name = "global selection programs the global gain",
      .setup = [](CKZUSBMink& c) { c.m_CameraConfig.gainSelection = KZ_GAIN_SELECT_CHANNELS; },
      .call = [](CKZUSBMink& c) { return c.SetGainSelection(KZ_GAIN_SELECT_GLOBAL); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x09})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x09})},
      .stored = [](tagKZU_CameraConfig& w) { w.gainSelection = KZ_GAIN_SELECT_GLOBAL; },
      .lines = {"[CAM=3]: Set Global Gain (0X09)......[SUCCESS]"}},
     {.name = "closed camera only stores the selection",
@@ -201,8 +201,8 @@ const MinkCase kMinkCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.gainSelection = static_cast<tagKZGainSelection>(2); }},
     {.name = "start row is a register write above the active area",
      .call = [](CKZUSBMink& c) { return c.SetOrigin(40, 100); },
-     .calls = {UsbCall("KZ_TransferControlData", {0x94, 1, 112, KZUSB_HOST_TO_DEVICE, 0}),
-               UsbCall("KZ_SetStartColumn", {40})},
+     .calls = {usb_call("KZ_TransferControlData", {0x94, 1, 112, KZUSB_HOST_TO_DEVICE, 0}),
+               usb_call("KZ_SetStartColumn", {40})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.startRow = 100;
@@ -211,20 +211,20 @@ const MinkCase kMinkCases[] = {
      .lines = {"[CAM=3]: Set Start Row = 100......[SUCCESS]", "[CAM=3]: Start Column = 40.......[SUCCESS]"}},
     {.name = "start row register saturates at the last row a request can carry",
      .call = [](CKZUSBMink& c) { return c.SetOrigin(0, INT_MAX); },
-     .calls = {UsbCall("KZ_TransferControlData", {0x94, 1, INT_MAX, KZUSB_HOST_TO_DEVICE, 0}),
-               UsbCall("KZ_SetStartColumn", {0})},
+     .calls = {usb_call("KZ_TransferControlData", {0x94, 1, INT_MAX, KZUSB_HOST_TO_DEVICE, 0}),
+               usb_call("KZ_SetStartColumn", {0})},
      .stored = [](tagKZU_CameraConfig& w) { w.startRow = INT_MAX; },
      .lines = {"[CAM=3]: Set Start Row = 2147483647......[SUCCESS]", "[CAM=3]: Start Column = 0.......[SUCCESS]"}},
     {.name = "initialisation sends the exposure the global gain and the shutter delay",
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
-     .calls = Joined(kGenericInitCalls, {UsbCall("KZ_SetGlobalGain", {0x09}), UsbCall("KZ_SetShutterDelay", {500})}),
+     .calls = Joined(kGenericInitCalls, {usb_call("KZ_SetGlobalGain", {0x09}), usb_call("KZ_SetShutterDelay", {500})}),
      .lines = Joined(kGenericInitLines, {"[CAM=3]: Set Global Gain (0X09)......[SUCCESS]"}),
-     .check = [](const CKZUSBMink&) { EXPECT_EQ(kztest::UsbDeviceState().shutterDelay, 500); }},
+     .check = [](const CKZUSBMink&) { EXPECT_EQ(kztest::usb_device_state().shutterDelay, 500); }},
     {.name = "initialisation with channel gains sends them again",
      .setup = [](CKZUSBMink& c) { c.m_CameraConfig.gainSelection = KZ_GAIN_SELECT_CHANNELS; },
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
      .calls = Joined(kGenericInitCalls, {ChannelWrite(0x2D, 0x09), ChannelWrite(0x2B, 0x09), ChannelWrite(0x2E, 0x09),
-                                         ChannelWrite(0x2C, 0x09), UsbCall("KZ_SetShutterDelay", {500})}),
+                                         ChannelWrite(0x2C, 0x09), usb_call("KZ_SetShutterDelay", {500})}),
      .lines = Joined(kGenericInitLines, {"[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[SUCCESS]"})},
     {.name = "initialisation fails only on a refused exposure",
      .inject = {{"KZ_SetExposureValue", KZUSB_SUCCESS}, {"KZ_SetExposureValue", KZUSB_FAILURE}},
@@ -237,9 +237,9 @@ const MinkCase kMinkCases[] = {
      .setup = [](CKZUSBMink& c) { c.m_CameraConfig.globalGain = 60; },
      .inject = {{"KZ_InitWindowMode", KZUSB_FAILURE}},
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768}), UsbCall("KZ_SetExposureValue", {768}),
-               UsbCall("KZ_SetShutterDelay", {500})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768}), usb_call("KZ_SetExposureValue", {768}),
+               usb_call("KZ_SetShutterDelay", {500})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,768)......[FAILURE]",
                "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
@@ -247,13 +247,13 @@ const MinkCase kMinkCases[] = {
     {.name = "closed initialisation stores and sends only the shutter delay",
      .open = false,
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetShutterDelay", {500})}},
+     .calls = {usb_call("KZ_SetShutterDelay", {500})}},
 };
 
 class Mink : public MinkTest, public testing::WithParamInterface<MinkCase> {};
 
-TEST_P(Mink, Operation) { Run(GetParam()); }
+TEST_P(Mink, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Mink, testing::ValuesIn(kMinkCases), kztest::CaseName<MinkCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Mink, testing::ValuesIn(kMinkCases), kztest::case_name<MinkCase>);
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 using kztest::kUsbCameraIndex;
-using kztest::UsbCall;
+using kztest::usb_call;
 
 using TahrCase = kztest::ModelCase<CKZUSBTahr>;
 using TahrTest = kztest::ModelTest<CKZUSBTahr, KZ_MODEL_TAHR_COLOR>;
@@ -22,7 +22,7 @@ TEST(TahrObject, StartsFromTheTahrDefaultsUndetermined) {
     CKZUSBTahr camera(8);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_TAHR_COLOR, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.m_nWindowState, -1);
     EXPECT_EQ(camera.GetMaxSize().cx, 4096);
     EXPECT_EQ(camera.GetMaxSize().cy, 4096);
@@ -56,10 +56,10 @@ TEST(TahrObject, LongestExposureFollowsTheFormatCode) {
 
 // A sensor register write or read as the Tahr sends it.
 std::string RegisterWrite(int request, int reg, int value) {
-    return UsbCall("KZ_TransferControlData", {request, reg, value, KZUSB_DEVICE_TO_HOST, 0});
+    return usb_call("KZ_TransferControlData", {request, reg, value, KZUSB_DEVICE_TO_HOST, 0});
 }
 std::string RegisterRead(int request, int reg) {
-    return UsbCall("KZ_TransferControlData", {request, reg, 0, KZUSB_DEVICE_TO_HOST, 1});
+    return usb_call("KZ_TransferControlData", {request, reg, 0, KZUSB_DEVICE_TO_HOST, 1});
 }
 
 // Puts a byte into a sensor register of the camera on the bus.
@@ -101,14 +101,14 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
 
 // The steps of InitCamera after its format, with the Tahr defaults.
 const std::vector<std::string> kInitStepCalls = {
-    UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+    usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
     RegisterWrite(0xD1, 0x13, 0xC7),
-    UsbCall("KZ_SetGlobalGain", {0x01}),
+    usb_call("KZ_SetGlobalGain", {0x01}),
     RegisterWrite(0xD1, 0x02, 1),
     RegisterWrite(0xD1, 0x01, 1),
-    UsbCall("KZ_SetAECBrightnessTargets", {48, 64}),
+    usb_call("KZ_SetAECBrightnessTargets", {48, 64}),
     RegisterWrite(0xD0, 0x26, 0x52),
-    UsbCall("KZ_SetBlackLevels", {0, 0, 0, 0}),
+    usb_call("KZ_SetBlackLevels", {0, 0, 0, 0}),
 };
 const std::vector<std::string> kInitStepLines = {
     "[CAM=3]: Set clock index to 1......[SUCCESS]",
@@ -124,8 +124,8 @@ const TahrCase kTahrCases[] = {
     // ---- Format and the window state ----
     {.name = "first plain window switches zoom off first",
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-               UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+               usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
@@ -137,7 +137,7 @@ const TahrCase kTahrCases[] = {
     {.name = "plain window in the same mode sends no zoom",
      .setup = [](CKZUSBTahr& c) { c.m_nWindowState = 0; },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
      .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 0, 1024, 768); }},
@@ -149,7 +149,7 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.bitDepth = 12;
          },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {12}), UsbCall("KZ_SetZoomMode", {0, 0, 11})},
+     .calls = {usb_call("KZ_SetPixelDepth", {12}), usb_call("KZ_SetZoomMode", {0, 0, 11})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 1280;
@@ -168,7 +168,7 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.subsample = 10;
          },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
      .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 2, 1024, 768); }},
     {.name = "subsample code 12 after the switch off",
@@ -178,8 +178,8 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.subsample = 12;
          },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-               UsbCall("KZ_SetSubsampleMode", {12})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+               usb_call("KZ_SetSubsampleMode", {12})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 640;
@@ -197,7 +197,7 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_SetZoomMode", KZUSB_TIME_OUT}},
      .call = [](CKZUSBTahr& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 13})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 13})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 320;
@@ -213,8 +213,8 @@ const TahrCase kTahrCases[] = {
              c.m_nWindowState = 0;
          },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-               UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+               usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
@@ -224,7 +224,7 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_InitWindowMode", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #1]"},
      .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 0, 1024, 768); }},
@@ -237,7 +237,7 @@ const TahrCase kTahrCases[] = {
          },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 5, INT_MAX, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 5, INT_MAX, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode (0,767,5,2147483647,0,1000)......[API-RC: #1]"},
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nFrameBytes, INT_MAX); }},
@@ -245,7 +245,7 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_SetPixelDepth", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8})},
      .lines = {"[CAM=3]: pixel depth to 8......[FAILURE]"},
      .check = [](const CKZUSBTahr& c) { ExpectFormat(c, -1, 0, 0); }},
     {.name = "closed format changes nothing",
@@ -264,8 +264,8 @@ const TahrCase kTahrCases[] = {
              c.m_nWindowState = 2;
          },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 12})},
-                     Joined(kInitStepCalls, {UsbCall("KZ_SetExposureValue", {488})})),
+     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 12})},
+                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {488})})),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 640;
@@ -288,8 +288,8 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.exposureValue = 0;
          },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10})},
-                     Joined(kInitStepCalls, {UsbCall("KZ_SetExposureValue", {1})})),
+     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10})},
+                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1})})),
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 1; },
      .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
                       "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
@@ -303,9 +303,9 @@ const TahrCase kTahrCases[] = {
              c.m_nWindowState = 1;
          },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-                      UsbCall("KZ_SetSubsampleMode", {12})},
-                     Joined(kInitStepCalls, {UsbCall("KZ_SetExposureValue", {488})})),
+     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+                      usb_call("KZ_SetSubsampleMode", {12})},
+                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {488})})),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 640;
@@ -322,9 +322,9 @@ const TahrCase kTahrCases[] = {
          }},
     {.name = "initialisation in a plain window leaves code 10 behind",
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-                      UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
-                     Joined(kInitStepCalls, {UsbCall("KZ_SetExposureValue", {1000})})),
+     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+                      usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
+                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1000})})),
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                       "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
@@ -337,12 +337,12 @@ const TahrCase kTahrCases[] = {
     {.name = "initialisation refuses a stored gain index past the table",
      .setup = [](CKZUSBTahr& c) { c.m_CameraConfig.globalGain = 80; },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-               UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000}),
-               UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}), RegisterWrite(0xD1, 0x13, 0xC7),
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+               usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000}),
+               usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}), RegisterWrite(0xD1, 0x13, 0xC7),
                RegisterWrite(0xD1, 0x02, 1), RegisterWrite(0xD1, 0x01, 1),
-               UsbCall("KZ_SetAECBrightnessTargets", {48, 64}), RegisterWrite(0xD0, 0x26, 0x52),
-               UsbCall("KZ_SetBlackLevels", {0, 0, 0, 0}), UsbCall("KZ_SetExposureValue", {1000})},
+               usb_call("KZ_SetAECBrightnessTargets", {48, 64}), RegisterWrite(0xD0, 0x26, 0x52),
+               usb_call("KZ_SetBlackLevels", {0, 0, 0, 0}), usb_call("KZ_SetExposureValue", {1000})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]",
@@ -357,8 +357,8 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_InitWindowMode", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_SetZoomMode", {0, 0, 10}),
-               UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+               usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #1]"}},
@@ -491,22 +491,22 @@ const TahrCase kTahrCases[] = {
     // ---- Global gain coding ----
     {.name = "global gain 16 sends 0X10",
      .call = [](CKZUSBTahr& c) { return c.SetGlobalGain(16); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x10})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x10})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 16; },
      .lines = {"[CAM=3]: Set Global Gain (0X10)......[SUCCESS]"}},
     {.name = "global gain 37 sends 0X35",
      .call = [](CKZUSBTahr& c) { return c.SetGlobalGain(37); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x35})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x35})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 37; },
      .lines = {"[CAM=3]: Set Global Gain (0X35)......[SUCCESS]"}},
     {.name = "global gain 79 sends 0XFF",
      .call = [](CKZUSBTahr& c) { return c.SetGlobalGain(79); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0xFF})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0xFF})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 79; },
      .lines = {"[CAM=3]: Set Global Gain (0XFF)......[SUCCESS]"}},
     {.name = "global gain 0 sends 0X00",
      .call = [](CKZUSBTahr& c) { return c.SetGlobalGain(0); },
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x00})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x00})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 0; },
      .lines = {"[CAM=3]: Set Global Gain (0X00)......[SUCCESS]"}},
     {.name = "global gain 80 is refused unsent",
@@ -522,7 +522,7 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_SetGlobalGain", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.SetGlobalGain(20); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetGlobalGain", {0x14})},
+     .calls = {usb_call("KZ_SetGlobalGain", {0x14})},
      .lines = {"[CAM=3]: Set Global Gain (0X14)......[FAILURE]"}},
     {.name = "closed camera stores any global gain",
      .open = false,
@@ -613,7 +613,7 @@ const TahrCase kTahrCases[] = {
      .result = KZ_FAILURE},
     {.name = "brightness target sends its window",
      .call = [](CKZUSBTahr& c) { return c.SetAECBrightnessTarget(100, 10); },
-     .calls = {UsbCall("KZ_SetAECBrightnessTargets", {90, 110})},
+     .calls = {usb_call("KZ_SetAECBrightnessTargets", {90, 110})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.aecBriTarget = 100;
@@ -647,7 +647,7 @@ const TahrCase kTahrCases[] = {
     // ---- Zoom and subsample codes ----
     {.name = "zoom records origin code and state",
      .call = [](CKZUSBTahr& c) { return c.SetZoomMode(tagKZPoint{64, 32}, 12); },
-     .calls = {UsbCall("KZ_SetZoomMode", {64, 32, 12})},
+     .calls = {usb_call("KZ_SetZoomMode", {64, 32, 12})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.startColumn = 64;
@@ -659,7 +659,7 @@ const TahrCase kTahrCases[] = {
     {.name = "zoom the sensor refuses changes nothing",
      .call = [](CKZUSBTahr& c) { return c.SetZoomMode(tagKZPoint{0, 100}, 11); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetZoomMode", {0, 100, 11})},
+     .calls = {usb_call("KZ_SetZoomMode", {0, 100, 11})},
      .lines = {"[CAM=3]: Set Zoom Mode(0, 100, 11)......[API-RET = 1]"},
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nWindowState, -1); }},
     {.name = "closed camera records the zoom",
@@ -674,7 +674,7 @@ const TahrCase kTahrCases[] = {
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nWindowState, 2); }},
     {.name = "subsample code records code and state",
      .call = [](CKZUSBTahr& c) { return c.SetSubSampleMode(13); },
-     .calls = {UsbCall("KZ_SetSubsampleMode", {13})},
+     .calls = {usb_call("KZ_SetSubsampleMode", {13})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 13; },
      .lines = {"[CAM=3]: Set Subsample Mode(13).......[API-RET=0]"},
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nWindowState, 1); }},
@@ -682,7 +682,7 @@ const TahrCase kTahrCases[] = {
      .setup = [](CKZUSBTahr& c) { c.m_nWindowState = 0; },
      .call = [](CKZUSBTahr& c) { return c.SetSubSampleMode(9); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetSubsampleMode", {9})},
+     .calls = {usb_call("KZ_SetSubsampleMode", {9})},
      .lines = {"[CAM=3]: Set Subsample Mode(9).......[API-RET=1]"},
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nWindowState, 0); }},
     {.name = "closed camera records the subsample code",
@@ -694,9 +694,9 @@ const TahrCase kTahrCases[] = {
 
 class Tahr : public TahrTest, public testing::WithParamInterface<TahrCase> {};
 
-TEST_P(Tahr, Operation) { Run(GetParam()); }
+TEST_P(Tahr, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Tahr, testing::ValuesIn(kTahrCases), kztest::CaseName<TahrCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Tahr, testing::ValuesIn(kTahrCases), kztest::case_name<TahrCase>);
 
 // Every window mode in every window state: whether Format switches zoom off
 // first, and the state it leaves.
@@ -712,7 +712,7 @@ TEST_F(TahrTest, FormatSwitchesZoomOffOnlyWhenTheModeChanges) {
         {2, -1, false, 2}, {2, 0, false, 2}, {2, 1, false, 2}, {2, 2, false, 2},
         {5, -1, true, 0}, {5, 0, true, 0},  {5, 1, true, 0}, {5, 2, true, 0},
     };
-    OpenCamera();
+    open_camera();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.windowMode << " in state " << c.state);
         m_camera.m_CameraConfig.windowMode = c.windowMode;
@@ -720,7 +720,7 @@ TEST_F(TahrTest, FormatSwitchesZoomOffOnlyWhenTheModeChanges) {
         m_camera.m_nWindowState = c.state;
         KZSim_ClearCallLog();
         EXPECT_EQ(m_camera.Format(), KZ_SUCCESS);
-        const std::vector<tagKZSimCall> zooms = kztest::UsbCalls("KZ_SetZoomMode");
+        const std::vector<tagKZSimCall> zooms = kztest::usb_calls("KZ_SetZoomMode");
         const bool switchedOff = !zooms.empty() && zooms.front().args[2] == 10;
         EXPECT_EQ(switchedOff, c.switchOff);
         EXPECT_EQ(m_camera.m_nWindowState, c.newState);
@@ -728,11 +728,11 @@ TEST_F(TahrTest, FormatSwitchesZoomOffOnlyWhenTheModeChanges) {
 }
 
 TEST_F(TahrTest, AFollowingPlainWindowSendsNoZoom) {
-    OpenCamera();
+    open_camera();
     ASSERT_EQ(m_camera.InitCamera(), KZ_SUCCESS);
     KZSim_ClearCallLog();
     EXPECT_EQ(m_camera.Format(), KZ_SUCCESS);
-    EXPECT_TRUE(kztest::UsbCalls("KZ_SetZoomMode").empty());
+    EXPECT_TRUE(kztest::usb_calls("KZ_SetZoomMode").empty());
     EXPECT_EQ(m_camera.m_nWindowState, 0);
 }
 

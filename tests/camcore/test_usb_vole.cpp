@@ -9,7 +9,7 @@
 
 namespace {
 
-using kztest::UsbCall;
+using kztest::usb_call;
 
 using VoleCase = kztest::ModelCase<CKZUSBVole>;
 using VoleTest = kztest::ModelTest<CKZUSBVole, KZ_MODEL_VOLE_MONO>;
@@ -18,7 +18,7 @@ TEST(VoleObject, StartsFromTheGenericDefaultsAndKeepsTheGenericSize) {
     CKZUSBVole camera(6);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_NONE, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetMaxSize().cx, 4096);
     EXPECT_EQ(camera.GetMaxSize().cy, 4096);
 }
@@ -28,10 +28,10 @@ const int kGains[4] = {1, 2, 3, 4};
 const VoleCase kVoleCases[] = {
     {.name = "initialisation is the generic one",
      .call = [](CKZUSBVole& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000}),
-               UsbCall("KZ_SetExposureValue", {1000}), UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-               UsbCall("KZ_SetBlackOffset", {0}), UsbCall("KZ_SetVerticalBlanking", {0}),
-               UsbCall("KZ_SetHorizontalBlanking", {0})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000}),
+               usb_call("KZ_SetExposureValue", {1000}), usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+               usb_call("KZ_SetBlackOffset", {0}), usb_call("KZ_SetVerticalBlanking", {0}),
+               usb_call("KZ_SetHorizontalBlanking", {0})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 1000......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,1000)......[SUCCESS]",
                "[CAM=3]: Set clock index to 1......[SUCCESS]", "[CAM=3]: Set black offset to 0......[SUCCESS]",
@@ -49,8 +49,8 @@ const VoleCase kVoleCases[] = {
 
 class Vole : public VoleTest, public testing::WithParamInterface<VoleCase> {};
 
-TEST_P(Vole, Operation) { Run(GetParam()); }
+TEST_P(Vole, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Vole, testing::ValuesIn(kVoleCases), kztest::CaseName<VoleCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Vole, testing::ValuesIn(kVoleCases), kztest::case_name<VoleCase>);
 
 }  // namespace

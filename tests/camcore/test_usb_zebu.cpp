@@ -12,7 +12,7 @@
 
 namespace {
 
-using kztest::UsbCall;
+using kztest::usb_call;
 
 using ZebuCase = kztest::ModelCase<CKZUSBZebu>;
 using ZebuTest = kztest::ModelTest<CKZUSBZebu, KZ_MODEL_ZEBU_COLOR>;
@@ -33,7 +33,7 @@ TEST(ZebuObject, StartsFromTheZebuDefaultsOnItsWholeSensor) {
     CKZUSBZebu camera(7);
     tagKZU_CameraConfig defaults;
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_ZEBU_COLOR, defaults);
-    EXPECT_EQ(kztest::ConfigDifferences(camera.GetCameraConfig(), defaults), "");
+    EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetCameraConfig().gammaMode, 1);
     ExpectRect(camera.m_rcSensor, 2210, 3002);
     ExpectRect(camera.m_rcWindow, 2210, 3002);
@@ -42,7 +42,7 @@ TEST(ZebuObject, StartsFromTheZebuDefaultsOnItsWholeSensor) {
 }
 
 TEST(ZebuObject, GainTableRunsFromUnitGainThroughTheSixteenRegisters) {
-    kztest::ExpectGainTable(
+    kztest::expect_gain_table(
         CKZUSBZebu::GainTable,
         {{0x10, 1.00f, "x1.00 (0X10)"},   {0x00, 1.36f, "x1.36 (0X00)"},   {0x01, 1.64f, "x1.64 (0X01)"},
          {0x02, 1.95f, "x1.95 (0X02)"},   {0x03, 2.35f, "x2.35 (0X03)"},   {0x04, 2.82f, "x2.82 (0X04)"},
@@ -75,8 +75,8 @@ TEST(ZebuObject, ExposureStaysWithinOneAndTheWindowHeightPlus31) {
 const ZebuCase kZebuCases[] = {
     {.name = "format programs the plain window on the whole sensor",
      .call = [](CKZUSBZebu& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,768)......[API-RC 0]"},
      .codes = {KZUSB_SUCCESS, KZUSB_SUCCESS, KZUSB_SUCCESS},
@@ -99,8 +99,8 @@ const ZebuCase kZebuCases[] = {
              k.bitDepth = 12;
          },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {12}), UsbCall("KZ_InitWindowMode", {32, 1031, 16, 715, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768})},
+     .calls = {usb_call("KZ_SetPixelDepth", {12}), usb_call("KZ_InitWindowMode", {32, 1031, 16, 715, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.startColumn = 48;
@@ -125,8 +125,8 @@ const ZebuCase kZebuCases[] = {
          },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {24, 3025, 0, 2209, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {24, 3025, 0, 2209, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.subsample = 1;
@@ -148,8 +148,8 @@ const ZebuCase kZebuCases[] = {
              c.m_CameraConfig.subsample = 2;
          },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 383, 0, 511, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 383, 0, 511, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,383,0,511,0,768)......[API-RC 0]"},
      .check =
@@ -164,8 +164,8 @@ const ZebuCase kZebuCases[] = {
              c.m_CameraConfig.subsample = 0;
          },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 1; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,768)......[API-RC 0]"},
@@ -174,9 +174,9 @@ const ZebuCase kZebuCases[] = {
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.startRow = INT_MAX; },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}),
-               UsbCall("KZ_InitWindowMode", {2147483640, INT_MAX, 0, 1023, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}),
+               usb_call("KZ_InitWindowMode", {2147483640, INT_MAX, 0, 1023, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768})},
      .stored = [](tagKZU_CameraConfig& w) { w.startRow = 2147483640; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,2147483640,2147483647,0,1023,0,768)......[API-RC 1]"}},
@@ -185,7 +185,7 @@ const ZebuCase kZebuCases[] = {
      .inject = {{"KZ_SetPixelDepth", KZUSB_TIME_OUT}},
      .call = [](CKZUSBZebu& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetPixelDepth", {8})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8})},
      .lines = {"[CAM=3]: pixel depth to 8......[TIME OUT]"}},
     {.name = "closed format changes nothing",
      .open = false,
@@ -195,12 +195,12 @@ const ZebuCase kZebuCases[] = {
     {.name = "subsample factor 5 is taken as 1",
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.windowMode = 1; },
      .call = [](CKZUSBZebu& c) { return c.SetSubSampleMode(5); },
-     .calls = {UsbCall("KZ_SetSubsampleMode", {1})},
+     .calls = {usb_call("KZ_SetSubsampleMode", {1})},
      .stored = [](tagKZU_CameraConfig& w) { w.windowMode = 0; },
      .lines = {"[CAM=3]: Set Subsample Mode(1).......[API-RET=0]"}},
     {.name = "subsample factor 6 selects the subsampling mode",
      .call = [](CKZUSBZebu& c) { return c.SetSubSampleMode(6); },
-     .calls = {UsbCall("KZ_SetSubsampleMode", {6})},
+     .calls = {usb_call("KZ_SetSubsampleMode", {6})},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.windowMode = 1;
@@ -211,7 +211,7 @@ const ZebuCase kZebuCases[] = {
      .inject = {{"KZ_SetSubsampleMode", KZUSB_NOT_SUPPORTED}},
      .call = [](CKZUSBZebu& c) { return c.SetSubSampleMode(2); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetSubsampleMode", {2})},
+     .calls = {usb_call("KZ_SetSubsampleMode", {2})},
      .stored = [](tagKZU_CameraConfig& w) { w.windowMode = 1; },
      .lines = {"[CAM=3]: Set Subsample Mode(2).......[API-RET=3]"},
      .codes = {KZUSB_NOT_SUPPORTED}},
@@ -225,13 +225,13 @@ const ZebuCase kZebuCases[] = {
          }},
     {.name = "global gain index 0 is the unit gain register",
      .call = [](CKZUSBZebu& c) { return c.SetGlobalGain(0); },
-     .calls = {UsbCall("KZ_TransferControlData", {0x9C, 8, 0x10, KZUSB_DEVICE_TO_HOST, 0})},
+     .calls = {usb_call("KZ_TransferControlData", {0x9C, 8, 0x10, KZUSB_DEVICE_TO_HOST, 0})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 0; },
      .lines = {"[CAM=3]: Set Global Gain = 16......[SUCCESS]"},
-     .check = [](const CKZUSBZebu&) { EXPECT_EQ(kztest::UsbDeviceState().globalGain, 0x10); }},
+     .check = [](const CKZUSBZebu&) { EXPECT_EQ(kztest::usb_device_state().globalGain, 0x10); }},
     {.name = "global gain index 13 sends register 12",
      .call = [](CKZUSBZebu& c) { return c.SetGlobalGain(13); },
-     .calls = {UsbCall("KZ_TransferControlData", {0x9C, 8, 0x0C, KZUSB_DEVICE_TO_HOST, 0})},
+     .calls = {usb_call("KZ_TransferControlData", {0x9C, 8, 0x0C, KZUSB_DEVICE_TO_HOST, 0})},
      .stored = [](tagKZU_CameraConfig& w) { w.globalGain = 13; },
      .lines = {"[CAM=3]: Set Global Gain = 12......[SUCCESS]"}},
     {.name = "global gain index past the table is refused unsent",
@@ -246,26 +246,26 @@ const ZebuCase kZebuCases[] = {
     {.name = "gamma on",
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.gammaMode = 0; },
      .call = [](CKZUSBZebu& c) { return c.SetGammaMode(1); },
-     .calls = {UsbCall("KZ_SetGammaMode", {1})},
+     .calls = {usb_call("KZ_SetGammaMode", {1})},
      .stored = [](tagKZU_CameraConfig& w) { w.gammaMode = 1; },
      .lines = {"[CAM=3]: Set Gamma Mode (1)......[API-RTN = 0]"}},
     {.name = "any nonzero gamma mode switches gamma on and is kept as given",
      .call = [](CKZUSBZebu& c) { return c.SetGammaMode(5); },
-     .calls = {UsbCall("KZ_SetGammaMode", {1})},
+     .calls = {usb_call("KZ_SetGammaMode", {1})},
      .stored = [](tagKZU_CameraConfig& w) { w.gammaMode = 5; },
      .lines = {"[CAM=3]: Set Gamma Mode (5)......[API-RTN = 0]"}},
     {.name = "refused gamma keeps the mode",
      .inject = {{"KZ_SetGammaMode", KZUSB_NOT_SUPPORTED}},
      .call = [](CKZUSBZebu& c) { return c.SetGammaMode(0); },
      .result = KZ_FAILURE,
-     .calls = {UsbCall("KZ_SetGammaMode", {0})},
+     .calls = {usb_call("KZ_SetGammaMode", {0})},
      .lines = {"[CAM=3]: Set Gamma Mode (0)......[API-RTN = 3]"}},
     {.name = "clock is the generic request followed by the pause",
      .call = [](CKZUSBZebu& c) { return c.SetClock(3); },
-     .calls = {UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})},
+     .calls = {usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})},
      .stored = [](tagKZU_CameraConfig& w) { w.clockIndex = 3; },
      .lines = {"[CAM=3]: Set clock index to 3......[SUCCESS]"},
-     .check = [](const CKZUSBZebu&) { EXPECT_EQ(kztest::UsbDeviceState().clock[2], 0x8E); }},
+     .check = [](const CKZUSBZebu&) { EXPECT_EQ(kztest::usb_device_state().clock[2], 0x8E); }},
     {.name = "closed camera stores the clock and pauses all the same",
      .open = false,
      .call = [](CKZUSBZebu& c) { return c.SetClock(30); },
@@ -273,13 +273,13 @@ const ZebuCase kZebuCases[] = {
     {.name = "initialisation sends the exposure before bounding it",
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.exposureValue = 5000; },
      .call = [](CKZUSBZebu& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 5000}),
-               UsbCall("KZ_SetExposureValue", {5000}), UsbCall("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-               UsbCall("KZ_TransferControlData", {0x9C, 8, 0x00, KZUSB_DEVICE_TO_HOST, 0}),
-               UsbCall("KZ_SetBlackOffset", {0}), UsbCall("KZ_SetVerticalBlanking", {0}),
-               UsbCall("KZ_SetHorizontalBlanking", {0}), UsbCall("KZ_SetExposureValue", {5000}),
-               UsbCall("KZ_SetBlackOffset", {0}), UsbCall("KZ_SetColumnOffset", {0}),
-               UsbCall("KZ_SetGammaMode", {1})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 5000}),
+               usb_call("KZ_SetExposureValue", {5000}), usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+               usb_call("KZ_TransferControlData", {0x9C, 8, 0x00, KZUSB_DEVICE_TO_HOST, 0}),
+               usb_call("KZ_SetBlackOffset", {0}), usb_call("KZ_SetVerticalBlanking", {0}),
+               usb_call("KZ_SetHorizontalBlanking", {0}), usb_call("KZ_SetExposureValue", {5000}),
+               usb_call("KZ_SetBlackOffset", {0}), usb_call("KZ_SetColumnOffset", {0}),
+               usb_call("KZ_SetGammaMode", {1})},
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 768 + 31; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 5000......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,5000)......[API-RC 0]",
@@ -291,10 +291,10 @@ const ZebuCase kZebuCases[] = {
     {.name = "initialisation succeeds when its format fails",
      .inject = {{"KZ_InitWindowMode", KZUSB_FAILURE}},
      .call = [](CKZUSBZebu& c) { return c.InitCamera(); },
-     .calls = {UsbCall("KZ_SetPixelDepth", {8}), UsbCall("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
-               UsbCall("KZ_SetExposureValue", {768}), UsbCall("KZ_SetExposureValue", {768}),
-               UsbCall("KZ_SetBlackOffset", {0}), UsbCall("KZ_SetColumnOffset", {0}),
-               UsbCall("KZ_SetGammaMode", {1})},
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
+               usb_call("KZ_SetExposureValue", {768}), usb_call("KZ_SetExposureValue", {768}),
+               usb_call("KZ_SetBlackOffset", {0}), usb_call("KZ_SetColumnOffset", {0}),
+               usb_call("KZ_SetGammaMode", {1})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,768)......[API-RC 1]",
                "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]", "[CAM=3]: Set black offset to 0......[SUCCESS]",
@@ -308,8 +308,8 @@ const ZebuCase kZebuCases[] = {
 
 class Zebu : public ZebuTest, public testing::WithParamInterface<ZebuCase> {};
 
-TEST_P(Zebu, Operation) { Run(GetParam()); }
+TEST_P(Zebu, Operation) { run(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Zebu, testing::ValuesIn(kZebuCases), kztest::CaseName<ZebuCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Zebu, testing::ValuesIn(kZebuCases), kztest::case_name<ZebuCase>);
 
 }  // namespace

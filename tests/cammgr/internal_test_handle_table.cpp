@@ -182,13 +182,13 @@ TEST(LibraryHandleTable, AllRawFileIdsInUseLeaveNoneForOpenBinFile) {
     }
     CORVBinFileManager manager(nullptr);
     EXPECT_EQ(manager.OpenBinFile("missing.bin", 8, 6, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_TRUE(ui.error_boxes().empty());
     EXPECT_EQ(manager.GetXCamera()->m_nCameraID, -1);
     EXPECT_EQ(g_HandleTable.m_nBinFileCount, KZ_BIN_FILE_ID_COUNT);
 
     g_HandleTable.UnregisterHandle(1100);
     EXPECT_EQ(manager.OpenBinFile("missing.bin", 8, 6, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
-    EXPECT_EQ(ui.ErrorBoxes().size(), 1u) << "this time the load failed";
+    EXPECT_EQ(ui.error_boxes().size(), 1u) << "this time the load failed";
     EXPECT_EQ(KZUCM_GetCameraHandle(1100), manager.GetXCamera());
 
     manager.DestroyObject();

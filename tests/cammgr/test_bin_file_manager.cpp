@@ -20,9 +20,9 @@
 
 namespace {
 
-using kztest::ChildFile;
+using kztest::child_file;
 using kztest::ManagerUiAnswers;
-using kztest::RanInChildWithStartup;
+using kztest::ran_in_child_with_startup;
 using kztest::RecordingSink;
 
 constexpr int kWidth = 8;
@@ -64,7 +64,7 @@ const tagKZImagingPipelineContext& contextOf(CORVObjectManager& manager) {
 }
 
 std::size_t framesReady(const RecordingSink& sink) {
-    const std::vector<int> codes = sink.Codes();
+    const std::vector<int> codes = sink.codes();
     return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), KZ_NOTIFY_FRAME_READY));
 }
 
@@ -98,17 +98,17 @@ struct ReplaySetup {
 // A manager replaying `samples` from raw.bin.
 struct Replay : ReplaySetup {
     explicit Replay(const std::vector<std::uint8_t>& samples = frame8(10)) {
-        kztest::WriteRawFrame8(path, samples);
+        kztest::write_raw_frame8(path, samples);
         opened = manager.OpenBinFile(path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT);
     }
 
-    std::string path = ChildFile("raw.bin");
+    std::string path = child_file("raw.bin");
     CORVBinFileManager manager{&sink};
     KZResult opened = KZ_FAILURE;
 };
 
 TEST(BinFileManager, ReplaysTheLoadedFrameFirstAndReadsTheFileAgainForEveryLaterSnap) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     const std::vector<std::uint8_t> loaded = frame8(10);
@@ -120,27 +120,27 @@ TEST(BinFileManager, ReplaysTheLoadedFrameFirstAndReadsTheFileAgainForEveryLater
     EXPECT_EQ(framesReady(r.sink), 0u) << "opening runs nothing";
 
     const std::vector<std::uint8_t> second = frame8(100);
-    kztest::WriteRawFrame8(r.path, second);
+    kztest::write_raw_frame8(r.path, second);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
     EXPECT_EQ(framesReady(r.sink), 1u);
     EXPECT_TRUE(shows(r.manager, loaded)) << "the first snap shows the frame the open loaded";
-    const auto notifies = r.sink.Notifies();
+    const auto notifies = r.sink.notifies();
     ASSERT_FALSE(notifies.empty());
     EXPECT_EQ(notifies.back().value, &contextOf(r.manager)) << "frame-ready carries the context";
 
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
     EXPECT_TRUE(shows(r.manager, second)) << "a later snap reads the file again";
     const std::vector<std::uint8_t> third = frame8(200);
-    kztest::WriteRawFrame8(r.path, third);
+    kztest::write_raw_frame8(r.path, third);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
     EXPECT_TRUE(shows(r.manager, third));
     EXPECT_EQ(framesReady(r.sink), 3u);
-    EXPECT_TRUE(r.ui.ErrorBoxes().empty());
+    EXPECT_TRUE(r.ui.error_boxes().empty());
     EXPECT_EQ(r.manager.Info_Status(), CORVObjectManager::STATUS_IDLE);
 }
 
 TEST(BinFileManager, ConfiguresTheRawFileCameraFromTheStartupFileAndTheFormat) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     Replay r;
@@ -156,11 +156,11 @@ TEST(BinFileManager, ConfiguresTheRawFileCameraFromTheStartupFileAndTheFormat) {
 }
 
 TEST(BinFileManager, RegistersUnderTheLowestFreeRawFileIdUntilDestroyed) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
-    const std::string path = ChildFile("raw.bin");
-    kztest::WriteRawFrame8(path, frame8(1));
+    const std::string path = child_file("raw.bin");
+    kztest::write_raw_frame8(path, frame8(1));
     CKZXCamera* second = nullptr;
     {
         CORVBinFileManager first(nullptr);
@@ -190,15 +190,15 @@ TEST(BinFileManager, RegistersUnderTheLowestFreeRawFileIdUntilDestroyed) {
 }
 
 TEST(BinFileManager, AFileThatCannotBeLoadedShowsItsPathAndKeepsItsIdUntilDestroyed) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     RecordingSink sink;
     ManagerUiAnswers ui;
     CORVBinFileManager manager(&sink);
-    const std::string missing = ChildFile("missing.bin");
+    const std::string missing = child_file("missing.bin");
     EXPECT_EQ(manager.OpenBinFile(missing.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
-    auto boxes = ui.ErrorBoxes();
+    auto boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot load input file " + missing);
     EXPECT_EQ(boxes[0].caption, "Error");
@@ -210,13 +210,13 @@ TEST(BinFileManager, AFileThatCannotBeLoadedShowsItsPathAndKeepsItsIdUntilDestro
     manager.Ips_Change_WB(KZ_WB_GREY_WORLD);
     manager.File_Save_Bmp();
     EXPECT_EQ(framesReady(sink), 0u);
-    EXPECT_TRUE(ui.Dialogs().empty());
+    EXPECT_TRUE(ui.dialogs().empty());
 
     // A file too short for the format fails the same way.
-    const std::string shortFile = ChildFile("short.bin");
-    kztest::WriteRawFrame8(shortFile, std::vector<std::uint8_t>(kWidth * kHeight - 1, 7));
+    const std::string shortFile = child_file("short.bin");
+    kztest::write_raw_frame8(shortFile, std::vector<std::uint8_t>(kWidth * kHeight - 1, 7));
     EXPECT_EQ(manager.OpenBinFile(shortFile.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
-    boxes = ui.ErrorBoxes();
+    boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, "Cannot load input file " + shortFile);
     EXPECT_EQ(KZUCM_GetCameraHandle(1024), manager.GetXCamera()) << "still one ID";
@@ -227,23 +227,23 @@ TEST(BinFileManager, AFileThatCannotBeLoadedShowsItsPathAndKeepsItsIdUntilDestro
 }
 
 TEST(BinFileManager, AFormatTheDoubleBufferCannotHoldFailsTheLoad) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     ManagerUiAnswers ui;
     CORVBinFileManager manager(nullptr);
-    const std::string path = ChildFile("raw.bin");
-    kztest::WriteRawFrame8(path, frame8(1));
+    const std::string path = child_file("raw.bin");
+    kztest::write_raw_frame8(path, frame8(1));
     EXPECT_EQ(manager.OpenBinFile(path.c_str(), 0, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
     EXPECT_EQ(manager.OpenBinFile(path.c_str(), 8000, 8000, 16, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
-    EXPECT_EQ(ui.ErrorBoxes().size(), 2u);
+    EXPECT_EQ(ui.error_boxes().size(), 2u);
     EXPECT_EQ(manager.OpenBinFile(nullptr, kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
-    EXPECT_EQ(ui.ErrorBoxes().size(), 2u) << "no path is no file to name";
+    EXPECT_EQ(ui.error_boxes().size(), 2u) << "no path is no file to name";
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_ERR_NO_CAMERA);
 }
 
 TEST(BinFileManager, ColourModeChangesRebindThePipelineAndSnap) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     Replay r;
@@ -275,15 +275,15 @@ TEST(BinFileManager, ColourModeChangesRebindThePipelineAndSnap) {
 // manager copied when it was constructed; Info_ColorMode from the file read
 // when the raw file is opened.
 TEST(BinFileManager, PipelineColourModeComesFromTheStartupConfigurationAtConstruction) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     RecordingSink sink;
     ASSERT_TRUE(CORVObjectManager::LoadStartupConfig());
     CORVBinFileManager manager(&sink);
-    std::ofstream(kztest::ManagerChildFolder() + "/Settings/startup.cfg", std::ios::trunc) << kColourStartup;
-    const std::string path = ChildFile("raw.bin");
-    kztest::WriteRawFrame8(path, frame8(5));
+    std::ofstream(kztest::manager_child_folder() + "/Settings/startup.cfg", std::ios::trunc) << kColourStartup;
+    const std::string path = child_file("raw.bin");
+    kztest::write_raw_frame8(path, frame8(5));
     ASSERT_EQ(manager.OpenBinFile(path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_SUCCESS);
     EXPECT_EQ(manager.Info_ColorMode(), KZ_COLOR_MODE_COLOR);
     EXPECT_EQ(contextOf(manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
@@ -292,13 +292,13 @@ TEST(BinFileManager, PipelineColourModeComesFromTheStartupConfigurationAtConstru
 }
 
 TEST(BinFileManager, WithoutALoadedStartupConfigurationThePipelineRunsNoStage) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     RecordingSink sink;
     CORVBinFileManager manager(&sink);
-    const std::string path = ChildFile("raw.bin");
-    kztest::WriteRawFrame8(path, frame8(5));
+    const std::string path = child_file("raw.bin");
+    kztest::write_raw_frame8(path, frame8(5));
     ASSERT_EQ(manager.OpenBinFile(path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_SUCCESS);
     EXPECT_EQ(contextOf(manager).runStatus.colorMode, 0);
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);
@@ -306,7 +306,7 @@ TEST(BinFileManager, WithoutALoadedStartupConfigurationThePipelineRunsNoStage) {
 }
 
 TEST(BinFileManager, ProfileChangesReachTheRawFileCameraAndThePipelineAndRefresh) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     Replay r;
@@ -350,13 +350,13 @@ TEST(BinFileManager, ProfileChangesReachTheRawFileCameraAndThePipelineAndRefresh
 }
 
 TEST(BinFileManager, AFormatChangeOnlyNotifies) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     Replay r;
     ASSERT_EQ(r.opened, KZ_SUCCESS);
     r.manager.Cam_Change_Format({16, 16, 12, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT});
-    const auto notifies = r.sink.Notifies();
+    const auto notifies = r.sink.notifies();
     ASSERT_EQ(notifies.size(), 1u);
     EXPECT_EQ(notifies[0].code, KZ_NOTIFY_FORMAT_CHANGED);
     EXPECT_EQ(notifies[0].param, 0);
@@ -366,20 +366,20 @@ TEST(BinFileManager, AFormatChangeOnlyNotifies) {
 }
 
 TEST(BinFileManager, SavesTheDisplayedFrameThroughTheSaveDialog) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     const std::vector<std::uint8_t> samples = frame8(40);
     Replay r(samples);
     ASSERT_EQ(r.opened, KZ_SUCCESS);
     r.manager.File_Save_Bmp();
-    EXPECT_TRUE(r.ui.Dialogs().empty()) << "no frame is displayed yet";
+    EXPECT_TRUE(r.ui.dialogs().empty()) << "no frame is displayed yet";
 
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
-    const std::string bmp = ChildFile("saved.bmp");
-    r.ui.ChooseInDialog(bmp);
+    const std::string bmp = child_file("saved.bmp");
+    r.ui.choose_in_dialog(bmp);
     r.manager.File_Save_Bmp();
-    const auto dialogs = r.ui.Dialogs();
+    const auto dialogs = r.ui.dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(dialogs[0].open);
     EXPECT_TRUE(dialogs[0].hasDefaultExt);
@@ -389,26 +389,26 @@ TEST(BinFileManager, SavesTheDisplayedFrameThroughTheSaveDialog) {
     EXPECT_EQ(dialogs[0].filter, "Bmp Files (*.bmp)|*.bmp|All files (*.*)|*.*||");
 
     // 8-bit top-down bitmap: file header, information header, palette, rows.
-    const std::vector<std::uint8_t> file = kztest::readWholeFile(bmp);
+    const std::vector<std::uint8_t> file = kztest::read_whole_file(bmp);
     constexpr std::size_t kPixelsAt = 14 + 40 + 256 * 4;
     ASSERT_EQ(file.size(), kPixelsAt + samples.size());
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + kPixelsAt));
-    EXPECT_TRUE(r.ui.ErrorBoxes().empty());
+    EXPECT_TRUE(r.ui.error_boxes().empty());
 
     // Cancelled: nothing is written and nothing shown.
     std::filesystem::remove(bmp);
-    r.ui.CancelDialog();
+    r.ui.cancel_dialog();
     r.manager.File_Save_Bmp();
-    EXPECT_EQ(r.ui.Dialogs().size(), 2u);
+    EXPECT_EQ(r.ui.dialogs().size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(bmp));
-    EXPECT_TRUE(r.ui.ErrorBoxes().empty());
+    EXPECT_TRUE(r.ui.error_boxes().empty());
 
     // A path that cannot be written.
-    r.ui.ChooseInDialog(ChildFile("no-such-folder/saved.bmp"));
+    r.ui.choose_in_dialog(child_file("no-such-folder/saved.bmp"));
     r.manager.File_Save_Bmp();
-    const auto boxes = r.ui.ErrorBoxes();
+    const auto boxes = r.ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File write error.");
     EXPECT_EQ(boxes[0].caption, "Error");
@@ -417,17 +417,17 @@ TEST(BinFileManager, SavesTheDisplayedFrameThroughTheSaveDialog) {
 // Every operation the raw-file manager does not offer leaves the manager,
 // its pipeline and the sink as they were.
 TEST(BinFileManager, OperationsItDoesNotOfferChangeNothing) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     Replay r;
     ASSERT_EQ(r.opened, KZ_SUCCESS);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
-    r.sink.Clear();
+    r.sink.clear();
     tagKZIpplConfig before{};
     r.manager.get_ippl()->get_ippl_config(before);
     const tagKZU_ImagingProfile profileBefore = r.manager.GetIPS();
-    const std::string binPath = ChildFile("saved.bin");
+    const std::string binPath = child_file("saved.bin");
 
     struct Case {
         const char* name;
@@ -462,13 +462,13 @@ TEST(BinFileManager, OperationsItDoesNotOfferChangeNothing) {
         EXPECT_EQ(r.manager.Info_Status(), CORVObjectManager::STATUS_IDLE);
         EXPECT_TRUE(r.manager.Info_Enable_Display());
         EXPECT_EQ(r.manager.get_ippl()->m_nState, CKZLiveTask::LIVE_STOPPED);
-        EXPECT_TRUE(r.sink.Codes().empty());
+        EXPECT_TRUE(r.sink.codes().empty());
         EXPECT_FALSE(std::filesystem::exists(binPath));
     }
     EXPECT_FALSE(r.manager.Info_Enable_Record());
     EXPECT_TRUE(r.manager.Ips_Change_Config_File(""));
-    EXPECT_TRUE(r.manager.Ips_Change_Config_File(ChildFile("any.cfg").c_str()));
-    EXPECT_TRUE(r.ui.ErrorBoxes().empty());
+    EXPECT_TRUE(r.manager.Ips_Change_Config_File(child_file("any.cfg").c_str()));
+    EXPECT_TRUE(r.ui.error_boxes().empty());
 }
 
 TEST(BinFileManager, BeforeAFileIsOpenedNothingRuns) {
@@ -484,9 +484,9 @@ TEST(BinFileManager, BeforeAFileIsOpenedNothingRuns) {
     manager.Ips_Change_WB(KZ_WB_GREY_WORLD);
     manager.Ips_Change_SatFactor(2.0f);
     manager.File_Save_Bmp();
-    EXPECT_TRUE(sink.Codes().empty());
-    EXPECT_TRUE(ui.Dialogs().empty());
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_TRUE(sink.codes().empty());
+    EXPECT_TRUE(ui.dialogs().empty());
+    EXPECT_TRUE(ui.error_boxes().empty());
     ASSERT_NE(manager.GetXCamera(), nullptr);
     EXPECT_EQ(manager.GetXCamera()->m_nCameraID, -1) << "no ID is taken before a file is opened";
     EXPECT_EQ(manager.GetConfig().cameraConfig.width, 0);
@@ -497,7 +497,7 @@ TEST(BinFileManager, BeforeAFileIsOpenedNothingRuns) {
 // failed allocation in the constructor leaves too: opening fails without a
 // message or an ID, and nothing reaches a camera, a buffer or the dialog.
 TEST(BinFileManager, WithoutARawFileCameraNothingIsOpenedOrRun) {
-    if (RanInChildWithStartup(kMonoStartup)) {
+    if (ran_in_child_with_startup(kMonoStartup)) {
         return;
     }
     Replay r;
@@ -505,8 +505,8 @@ TEST(BinFileManager, WithoutARawFileCameraNothingIsOpenedOrRun) {
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
     r.manager.DestroyObject();
     ASSERT_EQ(r.manager.GetXCamera(), nullptr);
-    r.sink.Clear();
-    r.ui.ChooseInDialog(ChildFile("saved.bmp"));
+    r.sink.clear();
+    r.ui.choose_in_dialog(child_file("saved.bmp"));
 
     EXPECT_EQ(r.manager.OpenBinFile(r.path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);
     EXPECT_EQ(KZUCM_GetCameraHandle(KZ_BIN_FILE_ID_FIRST), nullptr) << "no ID is taken";
@@ -520,9 +520,9 @@ TEST(BinFileManager, WithoutARawFileCameraNothingIsOpenedOrRun) {
     r.manager.Ips_Change_WB(KZ_WB_GREY_WORLD);
     r.manager.Ips_Change_SatFactor(2.0f);
     r.manager.File_Save_Bmp();
-    EXPECT_TRUE(r.sink.Codes().empty());
-    EXPECT_TRUE(r.ui.Dialogs().empty());
-    EXPECT_TRUE(r.ui.ErrorBoxes().empty());
+    EXPECT_TRUE(r.sink.codes().empty());
+    EXPECT_TRUE(r.ui.dialogs().empty());
+    EXPECT_TRUE(r.ui.error_boxes().empty());
 
     const tagKZUCConfig noConfig{};
     const tagKZU_ImagingProfile noProfile{};
@@ -530,22 +530,22 @@ TEST(BinFileManager, WithoutARawFileCameraNothingIsOpenedOrRun) {
     EXPECT_EQ(std::memcmp(&r.manager.GetIPS(), &noProfile, sizeof noProfile), 0);
 
     r.manager.Cam_Change_Format({});
-    EXPECT_EQ(r.sink.Codes(), std::vector<int>{KZ_NOTIFY_FORMAT_CHANGED}) << "the format change still notifies";
+    EXPECT_EQ(r.sink.codes(), std::vector<int>{KZ_NOTIFY_FORMAT_CHANGED}) << "the format change still notifies";
 }
 
 // A uniform 12-bit colour frame through the colour chain with a neutral
 // profile comes out as uniform mid-grey: 2048 >> 4 in every channel.
 TEST(BinFileManager, ReplaysATwelveBitColourFrame) {
-    if (RanInChildWithStartup(kColourStartup)) {
+    if (ran_in_child_with_startup(kColourStartup)) {
         return;
     }
     RecordingSink sink;
     ASSERT_TRUE(CORVObjectManager::LoadStartupConfig());
     CORVBinFileManager manager(&sink);
-    const std::string path = ChildFile("colour.bin");
+    const std::string path = child_file("colour.bin");
     constexpr int kW = 16;
     constexpr int kH = 12;
-    kztest::WriteRawFrame16(path, std::vector<std::uint16_t>(kW * kH, 2048));
+    kztest::write_raw_frame16(path, std::vector<std::uint16_t>(kW * kH, 2048));
     ASSERT_EQ(manager.OpenBinFile(path.c_str(), kW, kH, 12, KZ_COLOR_SPACE_DEFAULT), KZ_SUCCESS);
     EXPECT_EQ(manager.Info_ColorMode(), KZ_COLOR_MODE_COLOR);
     ASSERT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);

@@ -25,17 +25,17 @@
 
 namespace {
 
-using kztest::ContextOf;
-using kztest::DeviceState;
+using kztest::context_of;
+using kztest::device_state;
 using kztest::kSmallHeight;
 using kztest::kSmallWidth;
 using kztest::ManagerSink;
-using kztest::PlugCleanCamera;
-using kztest::RawFrameOf;
-using kztest::RenderedFrame;
-using kztest::ReturnsInTime;
-using kztest::SawCalls;
-using kztest::SmallRecord;
+using kztest::plug_clean_camera;
+using kztest::raw_frame_of;
+using kztest::rendered_frame;
+using kztest::returns_in_time;
+using kztest::saw_calls;
+using kztest::small_record;
 
 // A fresh bus with two clean cameras whose frames take no time: the colour
 // Vole at index 0, where a first manager's camera goes, and the monochrome
@@ -44,8 +44,8 @@ class CamManagerTest : public testing::Test {
 protected:
     void SetUp() override {
         KZSim_ResetBus();
-        PlugCleanCamera(0, KZ_MODEL_VOLE_COLOR);
-        PlugCleanCamera(1, KZ_MODEL_VOLE_MONO);
+        plug_clean_camera(0, KZ_MODEL_VOLE_COLOR);
+        plug_clean_camera(1, KZ_MODEL_VOLE_MONO);
         KZSim_ClearCallLog();
     }
     void TearDown() override {
@@ -89,7 +89,7 @@ void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 // camera whose serial names no model for model 0.
 void PlugModelCamera(int index, int model) {
     if (model == KZ_MODEL_NONE) {
-        PlugCleanCamera(index, model);
+        plug_clean_camera(index, model);
     } else {
         ASSERT_EQ(KZSim_PlugModel(index, model), 0);
         ASSERT_EQ(KZSim_SetFrameClock(index, 0, 0), 0);
@@ -104,7 +104,7 @@ class EveryModel : public CamManagerTest, public testing::WithParamInterface<Mod
 TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
     const ModelCase& c = GetParam();
     PlugModelCamera(0, c.model);
-    const tagKZUCConfig record = SmallRecord(c.model);
+    const tagKZUCConfig record = small_record(c.model);
 
     testing::internal::CaptureStdout();
     const int id = Create(record);
@@ -119,7 +119,7 @@ TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
     EXPECT_EQ(camera->m_nCameraID, 0);
     EXPECT_EQ(KZUCM_GetCameraHandle(0), camera);
     EXPECT_EQ(KZUCM_GetNextAvailableCameraID(), 1);
-    EXPECT_EQ(DeviceState(0).open, 1);
+    EXPECT_EQ(device_state(0).open, 1);
     EXPECT_STREQ(manager->Info_Config_File().GetString(), "") << "a caller's record reads no file";
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_IDLE);
 
@@ -127,12 +127,12 @@ TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
     EXPECT_EQ(manager->Info_ColorMode(), mode);
     EXPECT_EQ(manager->GetConfig().runStatus.colorMode, mode);
     EXPECT_EQ(camera->GetRunStatus().colorMode, mode);
-    EXPECT_EQ(ContextOf(*manager).runStatus.colorMode, mode);
+    EXPECT_EQ(context_of(*manager).runStatus.colorMode, mode);
     // Applying colour mode 2 goes through the change, which stops (nothing).
     const std::vector<int> codes =
         mode == KZ_COLOR_MODE_COLOR ? std::vector<int>{KZ_NOTIFY_LIVE_OFF} : std::vector<int>{};
-    EXPECT_EQ(sink.StateCodes(), codes);
-    EXPECT_GT(sink.MessageCount(), 0u) << "the camera reports its programming to the sink";
+    EXPECT_EQ(sink.state_codes(), codes);
+    EXPECT_GT(sink.message_count(), 0u) << "the camera reports its programming to the sink";
 
     EXPECT_EQ(manager->GetConfig().cameraConfig.width, kSmallWidth);
     EXPECT_EQ(manager->GetConfig().totalImagingProfiles, 2);
@@ -140,13 +140,13 @@ TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
     EXPECT_EQ(camera->GetSnapSize().cx, kSmallWidth);
     EXPECT_EQ(camera->GetSnapSize().cy, kSmallHeight);
 
-    sink.Clear();
+    sink.clear();
     ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-    const auto frames = sink.Frames();
+    const auto frames = sink.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(frames[0].onCallerThread);
-    EXPECT_EQ(frames[0].value, &ContextOf(*manager));
-    EXPECT_EQ(RawFrameOf(*manager), RenderedFrame(0, kSmallWidth, kSmallHeight, 8, 0));
+    EXPECT_EQ(frames[0].value, &context_of(*manager));
+    EXPECT_EQ(raw_frame_of(*manager), rendered_frame(0, kSmallWidth, kSmallHeight, 8, 0));
     EXPECT_EQ(frames[0].dibWidth, kSmallWidth);
     EXPECT_EQ(frames[0].dibHeight, -kSmallHeight);
     EXPECT_EQ(frames[0].dibBits, mode == KZ_COLOR_MODE_MONO ? 8 : 24);
@@ -154,10 +154,10 @@ TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
 
     manager->DestroyObject();
     EXPECT_EQ(KZUCM_GetCameraHandle(0), nullptr);
-    EXPECT_EQ(DeviceState(0).open, 0);
+    EXPECT_EQ(device_state(0).open, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EveryModel, testing::ValuesIn(kModelCases), kztest::CaseName<ModelCase>);
+INSTANTIATE_TEST_SUITE_P(Models, EveryModel, testing::ValuesIn(kModelCases), kztest::case_name<ModelCase>);
 
 // The file of every model in a "Settings" folder made for the test: a small
 // window, no deviant-pixel correction, no colour mode and a profile named
@@ -170,7 +170,7 @@ std::string SettingsFile(const char* name, int colorMode) {
 }
 
 TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
-    if (kztest::RanInChildWithStartup(SettingsFile("startup.cfg", 0).c_str())) {
+    if (kztest::ran_in_child_with_startup(SettingsFile("startup.cfg", 0).c_str())) {
         return;
     }
     struct Case {
@@ -201,7 +201,7 @@ TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
         {15, "kztahrm.cfg", 0, KZ_COLOR_MODE_MONO, 64, 48},
         {16, "kztahrc.cfg", 0, KZ_COLOR_MODE_COLOR, 64, 48},
     };
-    const std::filesystem::path settings = std::filesystem::path(kztest::ManagerChildFolder()) / "Settings";
+    const std::filesystem::path settings = std::filesystem::path(kztest::manager_child_folder()) / "Settings";
     for (const Case& c : kCases) {
         if (c.model != 0 && c.fileColorMode >= 0) {
             std::ofstream(settings / c.file) << SettingsFile(c.file, c.fileColorMode);
@@ -218,7 +218,7 @@ TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
         EXPECT_EQ(std::string(created.Info_Config_File().GetString()), path) << "named even when it could not be read";
         EXPECT_EQ(created.Info_ColorMode(), c.mode);
         EXPECT_EQ(created.GetConfig().runStatus.colorMode, c.mode);
-        EXPECT_EQ(events.StateCodes(), c.mode == KZ_COLOR_MODE_COLOR ? std::vector<int>{KZ_NOTIFY_LIVE_OFF}
+        EXPECT_EQ(events.state_codes(), c.mode == KZ_COLOR_MODE_COLOR ? std::vector<int>{KZ_NOTIFY_LIVE_OFF}
                                                                    : std::vector<int>{});
         CKZXCamera* camera = created.GetXCamera();
         ASSERT_NE(camera, nullptr);
@@ -227,7 +227,7 @@ TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
         EXPECT_EQ(camera->GetSnapSize().cy, c.height);
         if (c.fileColorMode >= 0) {
             EXPECT_EQ(std::string(camera->GetImagingProfile().description), std::string("From ") + c.file);
-            EXPECT_STREQ(ContextOf(created).imagingProfile.description, camera->GetImagingProfile().description);
+            EXPECT_STREQ(context_of(created).imagingProfile.description, camera->GetImagingProfile().description);
             EXPECT_EQ(created.GetConfig().imagingConfig.dpcEnable, 0);
         }
         EXPECT_EQ(KZUCM_GetCameraHandle(0), camera);
@@ -254,52 +254,52 @@ TEST_F(CamManagerTest, TheRecordsColourModeIsKeptAndZeroFollowsTheModel) {
         {"generic, no mode", 2, KZ_MODEL_NONE, 0, KZ_COLOR_MODE_COLOR},
         {"colour model, mode 3", 0, KZ_MODEL_VOLE_COLOR, 3, 3},
     };
-    PlugCleanCamera(2, KZ_MODEL_NONE);
+    plug_clean_camera(2, KZ_MODEL_NONE);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         // Every other index taken, so the camera goes where the case wants it.
         std::vector<std::unique_ptr<CORVCamManager>> others;
         for (int index = 0; index < c.index; ++index) {
             others.push_back(std::make_unique<CORVCamManager>());
-            const tagKZUCConfig mono = SmallRecord(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO);
+            const tagKZUCConfig mono = small_record(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO);
             ASSERT_EQ(others.back()->CreateCamera(false, nullptr, &mono), index);
         }
-        sink.Clear();
+        sink.clear();
         manager = std::make_unique<CORVCamManager>(&sink);
-        ASSERT_EQ(Create(SmallRecord(c.model, c.recordMode)), c.index);
+        ASSERT_EQ(Create(small_record(c.model, c.recordMode)), c.index);
         EXPECT_EQ(manager->GetXCamera()->m_Model, c.model);
         EXPECT_EQ(manager->Info_ColorMode(), c.mode);
         EXPECT_EQ(manager->GetConfig().runStatus.colorMode, c.mode);
-        EXPECT_EQ(ContextOf(*manager).runStatus.colorMode, c.mode);
-        EXPECT_EQ(sink.StateCodes(),
+        EXPECT_EQ(context_of(*manager).runStatus.colorMode, c.mode);
+        EXPECT_EQ(sink.state_codes(),
                   c.mode == KZ_COLOR_MODE_MONO ? std::vector<int>{} : std::vector<int>{KZ_NOTIFY_LIVE_OFF})
             << "only a change away from the manager's initial monochrome runs";
         const KZResult snapped = manager->Ctrl_Snap();
         if (c.mode == KZ_COLOR_MODE_MONO || c.mode == KZ_COLOR_MODE_COLOR) {
             EXPECT_EQ(snapped, KZ_SUCCESS);
-            EXPECT_EQ(sink.FrameCount(), 1u);
+            EXPECT_EQ(sink.frame_count(), 1u);
         } else {
             EXPECT_EQ(snapped, KZ_FAILURE) << "a bitmap without pixels is no success";
-            EXPECT_EQ(sink.FrameCount(), 0u);
+            EXPECT_EQ(sink.frame_count(), 0u);
         }
         manager.reset();
     }
 }
 
 TEST_F(CamManagerTest, ASecondCreateCameraIsRefusedAndChangesNothing) {
-    ASSERT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_COLOR)), 0);
+    ASSERT_EQ(Create(small_record(KZ_MODEL_VOLE_COLOR)), 0);
     CKZXCamera* first = manager->GetXCamera();
-    const std::vector<int> codes = sink.Codes();
+    const std::vector<int> codes = sink.codes();
     KZSim_ClearCallLog();
 
-    const tagKZUCConfig other = SmallRecord(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO);
+    const tagKZUCConfig other = small_record(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO);
     EXPECT_EQ(manager->CreateCamera(false, &sink, &other), -1);
     EXPECT_EQ(manager->CreateCamera(false, &sink, nullptr), -1);
     EXPECT_EQ(manager->GetXCamera(), first);
     EXPECT_EQ(KZUCM_GetCameraHandle(0), first);
     EXPECT_EQ(KZUCM_GetCameraHandle(1), nullptr);
     EXPECT_EQ(KZSim_CallCount(), 0) << "nothing is detected or opened";
-    EXPECT_EQ(sink.Codes(), codes);
+    EXPECT_EQ(sink.codes(), codes);
     EXPECT_EQ(manager->Info_ColorMode(), KZ_COLOR_MODE_COLOR);
     EXPECT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
 }
@@ -325,16 +325,16 @@ TEST_F(CamManagerTest, ACameraThatCannotBeOpenedIsNotCreated) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         KZSim_ResetBus();
-        PlugCleanCamera(0, KZ_MODEL_VOLE_COLOR);
+        plug_clean_camera(0, KZ_MODEL_VOLE_COLOR);
         c.arrange();
-        sink.Clear();
+        sink.clear();
         manager = std::make_unique<CORVCamManager>(&sink);
-        EXPECT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_COLOR)), c.result);
+        EXPECT_EQ(Create(small_record(KZ_MODEL_VOLE_COLOR)), c.result);
         if (c.result < 0) {
             EXPECT_EQ(manager->GetXCamera(), nullptr);
             EXPECT_EQ(KZUCM_GetCameraHandle(0), nullptr);
             EXPECT_EQ(KZUCM_GetNextAvailableCameraID(), 0);
-            EXPECT_TRUE(sink.Codes().empty());
+            EXPECT_TRUE(sink.codes().empty());
             EXPECT_EQ(manager->Info_ColorMode(), KZ_COLOR_MODE_MONO);
             EXPECT_EQ(manager->Ctrl_Snap(), KZ_ERR_NO_CAMERA);
         } else {
@@ -370,27 +370,27 @@ TEST_F(CamManagerTest, ASnapShowsTheCamerasNextFrameInTheDisplayBitmap) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        PlugCleanCamera(0, c.model);
+        plug_clean_camera(0, c.model);
         manager = std::make_unique<CORVCamManager>(&sink);
-        ASSERT_EQ(Create(SmallRecord(c.model, c.mode, c.depth)), 0);
+        ASSERT_EQ(Create(small_record(c.model, c.mode, c.depth)), 0);
         KZSim_ClearCallLog();
         for (unsigned number = 0; number < 2; ++number) {
-            sink.Clear();
+            sink.clear();
             ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-            const auto events = sink.Events();
+            const auto events = sink.events();
             ASSERT_EQ(events.size(), 1u) << "frame " << number;
             EXPECT_EQ(events[0].code, KZ_NOTIFY_FRAME_READY);
             EXPECT_TRUE(events[0].onCallerThread);
             EXPECT_EQ(events[0].frame, number);
             EXPECT_EQ(events[0].rawDepth, c.depth);
-            EXPECT_EQ(RawFrameOf(*manager), RenderedFrame(0, kSmallWidth, kSmallHeight, c.depth, number));
-            const tagKZPackedDIB& dib = ContextOf(*manager).dib;
+            EXPECT_EQ(raw_frame_of(*manager), rendered_frame(0, kSmallWidth, kSmallHeight, c.depth, number));
+            const tagKZPackedDIB& dib = context_of(*manager).dib;
             EXPECT_EQ(dib.bmiHeader.biWidth, kSmallWidth);
             EXPECT_EQ(dib.bmiHeader.biHeight, -kSmallHeight);
             EXPECT_EQ(dib.bmiHeader.biBitCount, c.mode == KZ_COLOR_MODE_MONO ? 8 : 24);
             ASSERT_NE(dib.pixels, nullptr);
             if (c.mode == KZ_COLOR_MODE_MONO && c.depth == 8) {
-                EXPECT_EQ(std::vector<BYTE>(dib.pixels, dib.pixels + kSmallWidth * kSmallHeight), RawFrameOf(*manager))
+                EXPECT_EQ(std::vector<BYTE>(dib.pixels, dib.pixels + kSmallWidth * kSmallHeight), raw_frame_of(*manager))
                     << "an 8-bit monochrome bitmap shows the raw frame";
             }
         }
@@ -423,10 +423,10 @@ TEST_F(CamManagerTest, TransportFaultsOfASnapArePassedOnWithoutAFrame) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         KZSim_ResetBus();
-        PlugCleanCamera(0, KZ_MODEL_VOLE_MONO, kztest::kLivePeriodUs);
+        plug_clean_camera(0, KZ_MODEL_VOLE_MONO, kztest::kLivePeriodUs);
         manager = std::make_unique<CORVCamManager>(&sink);
-        ASSERT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_MONO)), 0);
-        sink.Clear();
+        ASSERT_EQ(Create(small_record(KZ_MODEL_VOLE_MONO)), 0);
+        sink.clear();
         if (c.before == Before::Snap) {
             ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
         } else if (c.before == Before::Live) {
@@ -434,31 +434,31 @@ TEST_F(CamManagerTest, TransportFaultsOfASnapArePassedOnWithoutAFrame) {
             // pipeline then holds the first buffer the capture job was given.
             ASSERT_EQ(KZSim_InjectResultAfter(0, "KZ_SnapBulkImage", 1, KZUSB_FAILURE, 1), 0);
             manager->Ctrl_StartLive();
-            ASSERT_TRUE(SawCalls("KZ_SnapBulkImage", 0, 2));
-            ASSERT_TRUE(sink.WaitForFrames(1));
+            ASSERT_TRUE(saw_calls("KZ_SnapBulkImage", 0, 2));
+            ASSERT_TRUE(sink.wait_for_frames(1));
             manager->Ctrl_StopLive();
-            ASSERT_EQ(sink.FrameCount(), 1u);
+            ASSERT_EQ(sink.frame_count(), 1u);
         }
-        const std::vector<BYTE> shown = RawFrameOf(*manager);
-        sink.Clear();
+        const std::vector<BYTE> shown = raw_frame_of(*manager);
+        sink.clear();
         ASSERT_EQ(KZSim_InjectResult(0, "KZ_SnapBulkImage", c.code, 1), 0);
         EXPECT_EQ(manager->Ctrl_Snap(), c.result);
-        EXPECT_EQ(sink.FrameCount(), 0u);
-        EXPECT_TRUE(RawFrameOf(*manager) == shown) << "the failed snap's bytes reached the frame held";
+        EXPECT_EQ(sink.frame_count(), 0u);
+        EXPECT_TRUE(raw_frame_of(*manager) == shown) << "the failed snap's bytes reached the frame held";
 
         // The chain still begins with the fetch stage here: a refresh must not
         // wait for a frame that nothing delivers.
-        ASSERT_TRUE(ReturnsInTime([&] { manager->Ips_Change_Bayer(KZ_BAYER_PHASE_1, KZ_BAYER_BILINEAR); },
+        ASSERT_TRUE(returns_in_time([&] { manager->Ips_Change_Bayer(KZ_BAYER_PHASE_1, KZ_BAYER_BILINEAR); },
                                   "the refresh after a failed snap"));
-        EXPECT_EQ(sink.FrameCount(), c.before == Before::Nothing ? 0u : 1u);
-        EXPECT_TRUE(RawFrameOf(*manager) == shown);
+        EXPECT_EQ(sink.frame_count(), c.before == Before::Nothing ? 0u : 1u);
+        EXPECT_TRUE(raw_frame_of(*manager) == shown);
 
         ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-        const auto frames = sink.Frames();
+        const auto frames = sink.frames();
         ASSERT_FALSE(frames.empty());
         EXPECT_TRUE(frames.back().hasFrame);
-        EXPECT_EQ(RawFrameOf(*manager), RenderedFrame(0, kSmallWidth, kSmallHeight, 8, frames.back().frame));
-        EXPECT_TRUE(sink.StateCodes().empty());
+        EXPECT_EQ(raw_frame_of(*manager), rendered_frame(0, kSmallWidth, kSmallHeight, 8, frames.back().frame));
+        EXPECT_TRUE(sink.state_codes().empty());
         manager.reset();
     }
 }
@@ -483,26 +483,26 @@ TEST_F(CamManagerTest, FormatChangesWhileIdleGiveSnapsOfTheSnapSize) {
         for (const int mode : {KZ_COLOR_MODE_MONO, KZ_COLOR_MODE_COLOR}) {
             SCOPED_TRACE(testing::Message() << c.name << ", colour mode " << mode);
             manager = std::make_unique<CORVCamManager>(&sink);
-            ASSERT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_COLOR, mode)), 0);
-            sink.Clear();
+            ASSERT_EQ(Create(small_record(KZ_MODEL_VOLE_COLOR, mode)), 0);
+            sink.clear();
             manager->Cam_Change_Format(c.format);
-            EXPECT_EQ(sink.Codes(), (std::vector<int>{KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_FORMAT_CHANGED}));
+            EXPECT_EQ(sink.codes(), (std::vector<int>{KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_FORMAT_CHANGED}));
             const tagKZU_CameraConfig& config = manager->GetXCamera()->GetCameraConfig();
             EXPECT_EQ(std::memcmp(&config, &c.format, sizeof c.format), 0) << "the first eight members";
             EXPECT_EQ(manager->GetXCamera()->GetSnapSize().cx, c.width);
             EXPECT_EQ(manager->GetXCamera()->GetSnapSize().cy, c.height);
             EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_IDLE);
 
-            sink.Clear();
+            sink.clear();
             ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-            const auto frames = sink.Frames();
+            const auto frames = sink.frames();
             ASSERT_EQ(frames.size(), 1u);
             EXPECT_EQ(frames[0].rawWidth, c.width);
             EXPECT_EQ(frames[0].rawHeight, c.height);
             EXPECT_EQ(frames[0].rawDepth, c.format.bitDepth);
             EXPECT_EQ(frames[0].dibWidth, c.width);
             EXPECT_EQ(frames[0].dibHeight, -c.height);
-            EXPECT_EQ(RawFrameOf(*manager), RenderedFrame(0, c.width, c.height, c.format.bitDepth, frames[0].frame));
+            EXPECT_EQ(raw_frame_of(*manager), rendered_frame(0, c.width, c.height, c.format.bitDepth, frames[0].frame));
             manager.reset();
         }
     }
@@ -512,7 +512,7 @@ TEST_F(CamManagerTest, FormatChangesWhileIdleGiveSnapsOfTheSnapSize) {
 // without frames: snaps fail, refreshes and live display find nothing to
 // show and never wait for it, and the next sound format works again.
 TEST_F(CamManagerTest, AFormatTheBuffersCannotHoldGivesNoFrameAndNoHang) {
-    ASSERT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO)), 0);
+    ASSERT_EQ(Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO)), 0);
     ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
     const tagKZU_CAMIFFormat kUnusable[] = {
         {4096, 4096, 12, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT},
@@ -521,9 +521,9 @@ TEST_F(CamManagerTest, AFormatTheBuffersCannotHoldGivesNoFrameAndNoHang) {
     for (const tagKZU_CAMIFFormat& format : kUnusable) {
         SCOPED_TRACE(testing::Message() << format.width << " x " << format.height);
         manager->Cam_Change_Format(format);
-        sink.Clear();
+        sink.clear();
         EXPECT_EQ(manager->Ctrl_Snap(), KZ_FAILURE);
-        ASSERT_TRUE(ReturnsInTime(
+        ASSERT_TRUE(returns_in_time(
             [&] {
                 manager->Ips_Change_Bayer(KZ_BAYER_PHASE_2, KZ_BAYER_BILINEAR);
                 manager->Ctrl_StartLive();
@@ -531,16 +531,16 @@ TEST_F(CamManagerTest, AFormatTheBuffersCannotHoldGivesNoFrameAndNoHang) {
                 manager->Ctrl_StopLive();
             },
             "a refresh and live display without frames"));
-        EXPECT_EQ(sink.FrameCount(), 0u);
-        const std::vector<int> codes = sink.Codes();
+        EXPECT_EQ(sink.frame_count(), 0u);
+        const std::vector<int> codes = sink.codes();
         EXPECT_EQ(std::count(codes.begin(), codes.end(), KZ_NOTIFY_LIVE_ON), 0) << "no live start reported";
     }
     manager->Cam_Change_Format({kSmallWidth, kSmallHeight, 8, 1, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT});
-    sink.Clear();
+    sink.clear();
     ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-    const auto frames = sink.Frames();
+    const auto frames = sink.frames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(RawFrameOf(*manager), RenderedFrame(0, kSmallWidth, kSmallHeight, 8, frames[0].frame));
+    EXPECT_EQ(raw_frame_of(*manager), rendered_frame(0, kSmallWidth, kSmallHeight, 8, frames[0].frame));
 }
 
 // ---------------------------------------------------------------------------
@@ -549,8 +549,8 @@ TEST_F(CamManagerTest, AFormatTheBuffersCannotHoldGivesNoFrameAndNoHang) {
 // Before CreateCamera and after DestroyObject every operation leaves the
 // manager, the bus, the sink and the user alone.
 TEST_F(CamManagerTest, WithoutACameraEveryOperationDoesNothing) {
-    const std::string binPath = kztest::ProcessTempPath("no-camera.bin");
-    const std::string bmpPath = kztest::ProcessTempPath("no-camera.bmp");
+    const std::string binPath = kztest::process_temp_path("no-camera.bin");
+    const std::string bmpPath = kztest::process_temp_path("no-camera.bmp");
     struct Case {
         const char* name;
         std::function<void(CORVCamManager&)> run;
@@ -567,7 +567,7 @@ TEST_F(CamManagerTest, WithoutACameraEveryOperationDoesNothing) {
         {"Op_Grab_BlackReference", [](CORVCamManager& m) { m.Op_Grab_BlackReference(); }},
         {"Op_Enable_BlackReference", [](CORVCamManager& m) { m.Op_Enable_BlackReference(true); }},
         {"Ips_Change_Bayer", [](CORVCamManager& m) { m.Ips_Change_Bayer(KZ_BAYER_PHASE_3, KZ_BAYER_REPLICATION); }},
-        {"Ips_Change_Color", [](CORVCamManager& m) { m.Ips_Change_Color(kztest::defaultProfile()); }},
+        {"Ips_Change_Color", [](CORVCamManager& m) { m.Ips_Change_Color(kztest::default_profile()); }},
         {"Ips_Activate_Imaging_Profile", [](CORVCamManager& m) { m.Ips_Activate_Imaging_Profile(1); }},
         {"Ips_Detect_DeviantPixel", [](CORVCamManager& m) { m.Ips_Detect_DeviantPixel(); }},
         {"Ips_Change_WB", [](CORVCamManager& m) { m.Ips_Change_WB(KZ_WB_GREY_WORLD); }},
@@ -587,23 +587,23 @@ TEST_F(CamManagerTest, WithoutACameraEveryOperationDoesNothing) {
         manager = std::make_unique<CORVCamManager>(&sink);
         KZColorMode mode = KZ_COLOR_MODE_MONO;
         if (destroyed) {
-            ASSERT_EQ(Create(SmallRecord(KZ_MODEL_VOLE_COLOR)), 0);
+            ASSERT_EQ(Create(small_record(KZ_MODEL_VOLE_COLOR)), 0);
             ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
             manager->DestroyObject();
             mode = KZ_COLOR_MODE_COLOR;
         }
         kztest::ManagerUiAnswers ui;
-        ui.ChooseInDialog(bmpPath);
+        ui.choose_in_dialog(bmpPath);
         KZSim_ClearCallLog();
-        sink.Clear();
+        sink.clear();
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.name << (destroyed ? " after DestroyObject" : " before CreateCamera"));
             c.run(*manager);
-            EXPECT_TRUE(sink.Codes().empty());
-            EXPECT_EQ(sink.MessageCount(), 0u);
+            EXPECT_TRUE(sink.codes().empty());
+            EXPECT_EQ(sink.message_count(), 0u);
             EXPECT_EQ(KZSim_CallCount(), 0) << "nothing reaches the bus";
-            EXPECT_TRUE(ui.Dialogs().empty());
-            EXPECT_TRUE(ui.ErrorBoxes().empty());
+            EXPECT_TRUE(ui.dialogs().empty());
+            EXPECT_TRUE(ui.error_boxes().empty());
             EXPECT_FALSE(std::filesystem::exists(binPath));
             EXPECT_FALSE(std::filesystem::exists(bmpPath));
             EXPECT_EQ(manager->GetXCamera(), nullptr);
@@ -636,7 +636,7 @@ TEST_F(CamManagerTest, DestroyObjectReleasesTheCameraFromEveryState) {
     };
     const auto live = [](CORVCamManager& m, ManagerSink& s) {
         m.Ctrl_StartLive();
-        ASSERT_TRUE(s.WaitForMoreFrames(2));
+        ASSERT_TRUE(s.wait_for_more_frames(2));
     };
     const Case kCases[] = {
         {"idle", KZ_SNAP_MODE_SYNC, 0, nullptr, CORVObjectManager::STATUS_IDLE},
@@ -658,9 +658,9 @@ TEST_F(CamManagerTest, DestroyObjectReleasesTheCameraFromEveryState) {
         {"live", KZ_SNAP_MODE_SYNC, 0, live, CORVObjectManager::STATUS_LIVE},
         {"live streaming", KZ_SNAP_MODE_STREAM, 0,
          [](CORVCamManager& m, ManagerSink& s) {
-             kztest::UseClockFor(0, true);
+             kztest::use_clock_for(0, true);
              m.Ctrl_StartLive();
-             ASSERT_TRUE(kztest::ShowFrames(s, 0, 2, true));
+             ASSERT_TRUE(kztest::show_frames(s, 0, 2, true));
          },
          CORVObjectManager::STATUS_LIVE},
         {"live with the display off", KZ_SNAP_MODE_SYNC, 0,
@@ -668,7 +668,7 @@ TEST_F(CamManagerTest, DestroyObjectReleasesTheCameraFromEveryState) {
              live(m, s);
              m.Op_Enable_Display(false);
              const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", 0);
-             ASSERT_TRUE(SawCalls("KZ_SnapBulkImage", 0, snaps + 2));
+             ASSERT_TRUE(saw_calls("KZ_SnapBulkImage", 0, snaps + 2));
          },
          CORVObjectManager::STATUS_LIVE},
         {"live with the display paused", KZ_SNAP_MODE_SYNC, 0,
@@ -680,7 +680,7 @@ TEST_F(CamManagerTest, DestroyObjectReleasesTheCameraFromEveryState) {
         {"live waiting for the trigger", KZ_SNAP_MODE_SYNC, 1,
          [](CORVCamManager& m, ManagerSink&) {
              m.Ctrl_StartLive();
-             ASSERT_TRUE(SawCalls("KZ_ArmTriggerWait", 0, 1));
+             ASSERT_TRUE(saw_calls("KZ_ArmTriggerWait", 0, 1));
          },
          CORVObjectManager::STATUS_LIVE},
         {"live on an unplugged camera", KZ_SNAP_MODE_SYNC, 0,
@@ -693,35 +693,35 @@ TEST_F(CamManagerTest, DestroyObjectReleasesTheCameraFromEveryState) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         KZSim_ResetBus();
-        PlugCleanCamera(0, KZ_MODEL_VOLE_MONO, kztest::kLivePeriodUs);
+        plug_clean_camera(0, KZ_MODEL_VOLE_MONO, kztest::kLivePeriodUs);
         manager = std::make_unique<CORVCamManager>(&sink);
-        tagKZUCConfig record = SmallRecord(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO, 8, c.snapMode);
+        tagKZUCConfig record = small_record(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO, 8, c.snapMode);
         record.cameraConfig.armTrigger = c.armTrigger;
         ASSERT_EQ(Create(record), 0);
         if (c.arrange) c.arrange(*manager, sink);
-        const std::vector<int> codes = sink.StateCodes();
-        const bool plugged = DeviceState(0).plugged != 0;
+        const std::vector<int> codes = sink.state_codes();
+        const bool plugged = device_state(0).plugged != 0;
 
-        ASSERT_TRUE(ReturnsInTime([&] { manager->DestroyObject(); }, "DestroyObject"));
+        ASSERT_TRUE(returns_in_time([&] { manager->DestroyObject(); }, "DestroyObject"));
         EXPECT_EQ(manager->GetXCamera(), nullptr);
         EXPECT_EQ(KZUCM_GetCameraHandle(0), nullptr);
         EXPECT_EQ(manager->get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
-        EXPECT_EQ(sink.StateCodes(), codes) << "DestroyObject sends nothing";
+        EXPECT_EQ(sink.state_codes(), codes) << "DestroyObject sends nothing";
         EXPECT_EQ(manager->Info_Status(), c.status);
         if (plugged) {
-            const tagKZSimDeviceState state = DeviceState(0);
+            const tagKZSimDeviceState state = device_state(0);
             EXPECT_EQ(state.open, 0);
             EXPECT_EQ(state.triggerWaits, 0);
             EXPECT_EQ(state.streaming, 0);
         }
-        const std::size_t frames = sink.FrameCount();
+        const std::size_t frames = sink.frame_count();
         manager->DestroyObject();
-        EXPECT_EQ(sink.FrameCount(), frames) << "nothing runs after DestroyObject";
+        EXPECT_EQ(sink.frame_count(), frames) << "nothing runs after DestroyObject";
 
         if (plugged) {
             KZSim_SetFrameClock(0, 0, 0);
         } else {
-            PlugCleanCamera(0, KZ_MODEL_VOLE_MONO);
+            plug_clean_camera(0, KZ_MODEL_VOLE_MONO);
         }
         record.cameraConfig.armTrigger = 0;
         ASSERT_EQ(Create(record), 0) << "the manager takes a camera again";

@@ -23,17 +23,17 @@
 
 namespace {
 
-using kztest::ContextOf;
-using kztest::DeviceState;
+using kztest::context_of;
+using kztest::device_state;
 using kztest::kLivePeriodUs;
 using kztest::kSmallHeight;
 using kztest::kSmallWidth;
 using kztest::ManagerSink;
-using kztest::RawFrameOf;
-using kztest::RenderedFrame;
-using kztest::ReturnsInTime;
-using kztest::SawCalls;
-using kztest::SmallRecord;
+using kztest::raw_frame_of;
+using kztest::rendered_frame;
+using kztest::returns_in_time;
+using kztest::saw_calls;
+using kztest::small_record;
 
 using Event = ManagerSink::Event;
 
@@ -46,31 +46,31 @@ class CamManagerLiveTest : public testing::Test {
 protected:
     void SetUp() override {
         KZSim_ResetBus();
-        kztest::PlugCleanCamera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
+        kztest::plug_clean_camera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
         KZSim_ClearCallLog();
     }
     void TearDown() override {
-        kztest::FreeRun(kIndex);
+        kztest::free_run(kIndex);
         manager.reset();
         KZSim_ResetBus();
     }
 
     void Create(const tagKZUCConfig& record) { ASSERT_EQ(manager->CreateCamera(false, &sink, &record), 0); }
 
-    // The clock for live display on the path it takes (see UseClockFor).
+    // The clock for live display on the path it takes (see use_clock_for).
     void ClockFor(bool streaming) {
-        kztest::UseClockFor(kIndex, streaming);
+        kztest::use_clock_for(kIndex, streaming);
         m_granted = streaming;
     }
     // Live display shows `count` more frames.
-    testing::AssertionResult Show(std::size_t count) { return kztest::ShowFrames(sink, kIndex, count, m_granted); }
+    testing::AssertionResult Show(std::size_t count) { return kztest::show_frames(sink, kIndex, count, m_granted); }
 
     // Live display with a few frames shown, and a sink that has forgotten
     // everything before.
     void GoLive() {
         manager->Ctrl_StartLive();
         ASSERT_TRUE(Show(2));
-        sink.Clear();
+        sink.clear();
     }
 
     CKZUSB0000* Camera() { return static_cast<CKZUSB0000*>(manager->GetXCamera()); }
@@ -134,13 +134,13 @@ class Live : public CamManagerLiveTest, public testing::WithParamInterface<LiveC
 TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     const LiveCase& c = GetParam();
     ClockFor(c.snapMode == KZ_SNAP_MODE_STREAM);
-    Create(SmallRecord(KZ_MODEL_VOLE_COLOR, c.mode, c.depth, c.snapMode));
-    sink.Clear();
-    sink.KeepFrames();
+    Create(small_record(KZ_MODEL_VOLE_COLOR, c.mode, c.depth, c.snapMode));
+    sink.clear();
+    sink.keep_frames();
 
     manager->Ctrl_StartLive();
     // The display thread runs before 17 is sent, so frames may come first.
-    auto events = sink.Events();
+    auto events = sink.events();
     const auto liveOn = std::find_if(events.begin(), events.end(),
                                      [](const Event& e) { return e.code != KZ_NOTIFY_FRAME_READY; });
     ASSERT_NE(liveOn, events.end());
@@ -152,27 +152,27 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     ASSERT_TRUE(Show(4));
 
     manager->Ctrl_StartLive();
-    EXPECT_EQ(sink.StateCodes(), std::vector<int>{KZ_NOTIFY_LIVE_ON}) << "a second start sends nothing";
+    EXPECT_EQ(sink.state_codes(), std::vector<int>{KZ_NOTIFY_LIVE_ON}) << "a second start sends nothing";
     ASSERT_TRUE(Show(2)) << "and the display goes on";
     if (c.snapMode == KZ_SNAP_MODE_STREAM) {
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 1);
-        EXPECT_EQ(DeviceState(kIndex).streaming, 1);
+        EXPECT_EQ(device_state(kIndex).streaming, 1);
     } else {
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 0);
     }
 
     manager->Ctrl_StopLive();
-    events = sink.Events();
+    events = sink.events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().code, KZ_NOTIFY_LIVE_OFF);
     EXPECT_EQ(events.back().value, nullptr);
     EXPECT_TRUE(events.back().onCallerThread);
-    EXPECT_EQ(sink.StateCodes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF}));
+    EXPECT_EQ(sink.state_codes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF}));
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_IDLE);
     EXPECT_EQ(manager->get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
-    EXPECT_EQ(DeviceState(kIndex).streaming, 0);
+    EXPECT_EQ(device_state(kIndex).streaming, 0);
 
-    const std::vector<Event> frames = sink.Frames();
+    const std::vector<Event> frames = sink.frames();
     EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(frames)));
     for (const Event& frame : frames) {
         SCOPED_TRACE(testing::Message() << "frame " << frame.frame);
@@ -181,23 +181,23 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
         EXPECT_EQ(frame.rawHeight, kSmallHeight);
         EXPECT_EQ(frame.rawDepth, c.depth);
         EXPECT_EQ(frame.dibBits, c.mode == KZ_COLOR_MODE_MONO ? 8 : 24);
-        EXPECT_TRUE(frame.raw == RenderedFrame(kIndex, kSmallWidth, kSmallHeight, c.depth, frame.frame))
+        EXPECT_TRUE(frame.raw == rendered_frame(kIndex, kSmallWidth, kSmallHeight, c.depth, frame.frame))
             << "the frame as the camera rendered it";
     }
 
     // Stopping what is stopped still reports it.
     manager->Ctrl_StopLive();
-    EXPECT_EQ(sink.StateCodes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_LIVE_OFF}));
-    EXPECT_EQ(sink.FrameCount(), frames.size()) << "nothing is shown after the stop";
+    EXPECT_EQ(sink.state_codes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_LIVE_OFF}));
+    EXPECT_EQ(sink.frame_count(), frames.size()) << "nothing is shown after the stop";
 
     // Live display can start again.
     manager->Ctrl_StartLive();
     ASSERT_TRUE(Show(1));
-    EXPECT_GT(sink.Frames().back().frame, frames.back().frame);
+    EXPECT_GT(sink.frames().back().frame, frames.back().frame);
     manager->Ctrl_StopLive();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Live, testing::ValuesIn(kLiveCases), kztest::CaseName<LiveCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, Live, testing::ValuesIn(kLiveCases), kztest::case_name<LiveCase>);
 
 // ---------------------------------------------------------------------------
 // Changes that stop and restart live display
@@ -258,21 +258,21 @@ class Change : public CamManagerLiveTest, public testing::WithParamInterface<Cha
 TEST_P(Change, StopsAndRestartsWhatRanWithTheNotificationsInOrder) {
     const ChangeCase& c = GetParam();
     ClockFor(c.live && c.snapMode == KZ_SNAP_MODE_STREAM);
-    Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 8, c.snapMode));
+    Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 8, c.snapMode));
     if (c.live) GoLive();
-    sink.Clear();
+    sink.clear();
     c.change(*manager);
-    EXPECT_EQ(sink.StateCodes(), c.codes);
+    EXPECT_EQ(sink.state_codes(), c.codes);
     EXPECT_EQ(manager->Info_Status(), c.live ? CORVObjectManager::STATUS_LIVE : CORVObjectManager::STATUS_IDLE);
 
     if (c.live) {
         ASSERT_TRUE(Show(3));
         manager->Ctrl_StopLive();
     } else {
-        EXPECT_EQ(sink.FrameCount(), 0u);
+        EXPECT_EQ(sink.frame_count(), 0u);
         ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
     }
-    const std::vector<Event> events = sink.Events();
+    const std::vector<Event> events = sink.events();
     const std::size_t off = Find(events, KZ_NOTIFY_LIVE_OFF);
     const std::size_t on = Find(events, KZ_NOTIFY_LIVE_ON, off);
     if (c.live && !c.codes.empty()) {
@@ -294,19 +294,19 @@ TEST_P(Change, StopsAndRestartsWhatRanWithTheNotificationsInOrder) {
     EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(events)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, Change, testing::ValuesIn(kChangeCases), kztest::CaseName<ChangeCase>);
+INSTANTIATE_TEST_SUITE_P(Changes, Change, testing::ValuesIn(kChangeCases), kztest::case_name<ChangeCase>);
 
 // The snap mode changes only while idle, and chooses the path the next live
 // display takes: the transport's stream for snap mode 1, the snap loop else.
 TEST_F(CamManagerLiveTest, TheSnapModeChangesOnlyWhileIdle) {
-    Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 12));
-    sink.Clear();
+    Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 12));
+    sink.clear();
     manager->Op_ChangeSnapMode(KZ_SNAP_MODE_STREAM);
     EXPECT_EQ(manager->GetXCamera()->GetRunStatus().snapMode, KZ_SNAP_MODE_STREAM);
-    EXPECT_EQ(ContextOf(*manager).runStatus.snapMode, KZ_SNAP_MODE_STREAM);
-    EXPECT_TRUE(sink.Codes().empty()) << "nothing is stopped or notified";
+    EXPECT_EQ(context_of(*manager).runStatus.snapMode, KZ_SNAP_MODE_STREAM);
+    EXPECT_TRUE(sink.codes().empty()) << "nothing is stopped or notified";
 
-    sink.KeepFrames();
+    sink.keep_frames();
     ClockFor(true);
     manager->Ctrl_StartLive();
     ASSERT_TRUE(Show(2));
@@ -314,7 +314,7 @@ TEST_F(CamManagerLiveTest, TheSnapModeChangesOnlyWhileIdle) {
 
     manager->Op_ChangeSnapMode(KZ_SNAP_MODE_SYNC);
     EXPECT_EQ(manager->GetXCamera()->GetRunStatus().snapMode, KZ_SNAP_MODE_STREAM) << "ignored while live";
-    EXPECT_EQ(DeviceState(kIndex).streaming, 1);
+    EXPECT_EQ(device_state(kIndex).streaming, 1);
     ASSERT_TRUE(Show(2));
     manager->Ctrl_StopLive();
     ClockFor(false);
@@ -328,11 +328,11 @@ TEST_F(CamManagerLiveTest, TheSnapModeChangesOnlyWhileIdle) {
     ASSERT_TRUE(Show(3));
     manager->Ctrl_StopLive();
     EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 0);
-    for (const Event& frame : sink.Frames()) {
-        EXPECT_TRUE(frame.raw == RenderedFrame(kIndex, kSmallWidth, kSmallHeight, 12, frame.frame))
+    for (const Event& frame : sink.frames()) {
+        EXPECT_TRUE(frame.raw == rendered_frame(kIndex, kSmallWidth, kSmallHeight, 12, frame.frame))
             << "frame " << frame.frame;
     }
-    EXPECT_EQ(sink.StateCodes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_LIVE_ON,
+    EXPECT_EQ(sink.state_codes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_LIVE_ON,
                                                    KZ_NOTIFY_LIVE_OFF}));
 }
 
@@ -360,20 +360,20 @@ TEST_F(CamManagerLiveTest, WindowedAndSubsampledFormatsShowFramesOfTheSnapSize) 
             SCOPED_TRACE(testing::Message() << c.name << ", colour mode " << mode);
             ClockFor(c.snapMode == KZ_SNAP_MODE_STREAM);
             manager = std::make_unique<CORVCamManager>(&sink);
-            Create(SmallRecord(KZ_MODEL_VOLE_COLOR, mode, 8, c.snapMode));
+            Create(small_record(KZ_MODEL_VOLE_COLOR, mode, 8, c.snapMode));
             manager->Cam_Change_Format(c.format);
-            sink.Clear();
-            sink.KeepFrames();
+            sink.clear();
+            sink.keep_frames();
             manager->Ctrl_StartLive();
             ASSERT_TRUE(Show(3));
             manager->Ctrl_StopLive();
-            for (const Event& frame : sink.Frames()) {
+            for (const Event& frame : sink.frames()) {
                 SCOPED_TRACE(testing::Message() << "frame " << frame.frame);
                 EXPECT_EQ(frame.rawWidth, c.width);
                 EXPECT_EQ(frame.rawHeight, c.height);
                 EXPECT_EQ(frame.dibWidth, c.width);
                 EXPECT_EQ(frame.dibHeight, -c.height);
-                EXPECT_TRUE(frame.raw == RenderedFrame(kIndex, c.width, c.height, c.format.bitDepth, frame.frame));
+                EXPECT_TRUE(frame.raw == rendered_frame(kIndex, c.width, c.height, c.format.bitDepth, frame.frame));
             }
             manager.reset();
         }
@@ -384,10 +384,10 @@ TEST_F(CamManagerLiveTest, WindowedAndSubsampledFormatsShowFramesOfTheSnapSize) 
 // The display switch
 
 TEST_F(CamManagerLiveTest, TheDisplaySwitchStopsAndStartsOnlyTheDisplayThread) {
-    Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
+    Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
     GoLive();
     manager->Op_Enable_Display(false);
-    auto events = sink.Events();
+    auto events = sink.events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().code, KZ_NOTIFY_DISPLAY_SWITCHED);
     EXPECT_EQ(events.back().param, 0);
@@ -397,33 +397,33 @@ TEST_F(CamManagerLiveTest, TheDisplaySwitchStopsAndStartsOnlyTheDisplayThread) {
     EXPECT_EQ(manager->get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
 
     // Capture goes on without a display, and still owns the double buffer.
-    const std::size_t shown = sink.FrameCount();
+    const std::size_t shown = sink.frame_count();
     const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", kIndex);
     EXPECT_EQ(manager->Ctrl_Snap(), KZ_FAILURE);
-    ASSERT_TRUE(SawCalls("KZ_SnapBulkImage", kIndex, snaps + 3));
-    EXPECT_EQ(sink.FrameCount(), shown);
+    ASSERT_TRUE(saw_calls("KZ_SnapBulkImage", kIndex, snaps + 3));
+    EXPECT_EQ(sink.frame_count(), shown);
 
     manager->Op_Enable_Display(true);
-    events = sink.Events();
+    events = sink.events();
     EXPECT_EQ(events.back().code, KZ_NOTIFY_DISPLAY_SWITCHED);
     EXPECT_EQ(events.back().param, 1);
     EXPECT_TRUE(manager->Info_Enable_Display());
     ASSERT_TRUE(Show(2));
     manager->Ctrl_StopLive();
-    EXPECT_EQ(sink.StateCodes(),
+    EXPECT_EQ(sink.state_codes(),
               (std::vector<int>{KZ_NOTIFY_DISPLAY_SWITCHED, KZ_NOTIFY_DISPLAY_SWITCHED, KZ_NOTIFY_LIVE_OFF}));
-    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(sink.Events())));
+    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(sink.events())));
 }
 
 // With capture idle there is nothing to display: switching on records the
 // setting and notifies, and snaps still take their own frames.
 TEST_F(CamManagerLiveTest, TheDisplaySwitchWhileIdleOnlyRecordsTheSetting) {
-    Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
-    sink.Clear();
+    Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
+    sink.clear();
     for (const bool enable : {false, true, true}) {
         SCOPED_TRACE(enable);
         manager->Op_Enable_Display(enable);
-        const auto events = sink.Events();
+        const auto events = sink.events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().code, KZ_NOTIFY_DISPLAY_SWITCHED);
         EXPECT_EQ(events.back().param, enable ? 1 : 0);
@@ -431,9 +431,9 @@ TEST_F(CamManagerLiveTest, TheDisplaySwitchWhileIdleOnlyRecordsTheSetting) {
         EXPECT_EQ(manager->get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
         EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_IDLE);
 
-        const std::size_t frames = sink.FrameCount();
-        ASSERT_TRUE(ReturnsInTime([&] { EXPECT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS); }, "a snap"));
-        EXPECT_EQ(sink.FrameCount(), frames + 1);
+        const std::size_t frames = sink.frame_count();
+        ASSERT_TRUE(returns_in_time([&] { EXPECT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS); }, "a snap"));
+        EXPECT_EQ(sink.frame_count(), frames + 1);
     }
 }
 
@@ -443,26 +443,26 @@ TEST_F(CamManagerLiveTest, TheDisplaySwitchWhileIdleOnlyRecordsTheSetting) {
 // Idle, the setting is stored and the next snap obeys it; disarming calls the
 // camera's disarm whatever waits.
 TEST_F(CamManagerLiveTest, ArmingAndDisarmingWhileIdleStoresTheSettingForTheNextSnap) {
-    Create(SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
-    sink.Clear();
+    Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
+    sink.clear();
     manager->Cam_Change_ArmTrigger(1);
     EXPECT_EQ(Camera()->SnapshotCameraConfig().armTrigger, 1);
     EXPECT_EQ(KZSim_CountCalls("KZ_DisarmTrigger", kIndex), 0);
-    EXPECT_TRUE(sink.Codes().empty());
+    EXPECT_TRUE(sink.codes().empty());
 
     auto snapped = std::async(std::launch::async, [&] { return manager->Ctrl_Snap(); });
-    ASSERT_TRUE(SawCalls("KZ_ArmTriggerWait", kIndex, 1));
+    ASSERT_TRUE(saw_calls("KZ_ArmTriggerWait", kIndex, 1));
     EXPECT_EQ(KZSim_FireTrigger(kIndex), 1);
     ASSERT_EQ(snapped.wait_for(kztest::kManagerDeadline), std::future_status::ready);
     EXPECT_EQ(snapped.get(), KZ_SUCCESS);
-    EXPECT_EQ(sink.FrameCount(), 1u);
+    EXPECT_EQ(sink.frame_count(), 1u);
 
     manager->Cam_Change_ArmTrigger(0);
     EXPECT_EQ(Camera()->SnapshotCameraConfig().armTrigger, 0);
-    EXPECT_TRUE(SawCalls("KZ_DisarmTrigger", kIndex, 1)) << "disarmed although nothing waits";
-    ASSERT_TRUE(ReturnsInTime([&] { EXPECT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS); }, "a snap without the trigger"));
+    EXPECT_TRUE(saw_calls("KZ_DisarmTrigger", kIndex, 1)) << "disarmed although nothing waits";
+    ASSERT_TRUE(returns_in_time([&] { EXPECT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS); }, "a snap without the trigger"));
     EXPECT_EQ(KZSim_CountCalls("KZ_ArmTriggerWait", kIndex), 1);
-    EXPECT_EQ(sink.StateCodes(), std::vector<int>{});
+    EXPECT_EQ(sink.state_codes(), std::vector<int>{});
 }
 
 struct TriggerCase {
@@ -492,35 +492,35 @@ TEST_P(Trigger, ALiveChangeRestartsTheCaptureInTheLoopTheSettingImplies) {
     const bool streamsBefore = c.snapMode == KZ_SNAP_MODE_STREAM && !c.armedBefore;
     const bool streamsAfter = c.snapMode == KZ_SNAP_MODE_STREAM && arm == 0;
     ClockFor(streamsBefore || streamsAfter);
-    tagKZUCConfig record = SmallRecord(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 8, c.snapMode);
+    tagKZUCConfig record = small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 8, c.snapMode);
     record.cameraConfig.armTrigger = c.armedBefore;
     Create(record);
-    sink.Clear();
+    sink.clear();
     manager->Ctrl_StartLive();
     if (c.armedBefore) {
-        ASSERT_TRUE(SawCalls("KZ_ArmTriggerWait", kIndex, 1)) << "waiting for the trigger";
+        ASSERT_TRUE(saw_calls("KZ_ArmTriggerWait", kIndex, 1)) << "waiting for the trigger";
         // Released by the disarm, the loop's snap takes one more frame.
         if (m_granted) KZSim_AdvanceFrames(kIndex, 1);
     } else {
         ASSERT_TRUE(Show(2));
     }
     KZSim_ClearCallLog();
-    ASSERT_TRUE(ReturnsInTime([&] { manager->Cam_Change_ArmTrigger(arm); }, "Cam_Change_ArmTrigger"));
+    ASSERT_TRUE(returns_in_time([&] { manager->Cam_Change_ArmTrigger(arm); }, "Cam_Change_ArmTrigger"));
     EXPECT_EQ(Camera()->SnapshotCameraConfig().armTrigger, arm);
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_LIVE);
-    EXPECT_EQ(sink.StateCodes(), std::vector<int>{KZ_NOTIFY_LIVE_ON}) << "nothing but the start";
+    EXPECT_EQ(sink.state_codes(), std::vector<int>{KZ_NOTIFY_LIVE_ON}) << "nothing but the start";
 
     if (arm) {
         // Frames now come only with the trigger.
         ClockFor(false);
-        ASSERT_TRUE(SawCalls("KZ_ArmTriggerWait", kIndex, 1));
+        ASSERT_TRUE(saw_calls("KZ_ArmTriggerWait", kIndex, 1));
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 0);
-        const std::size_t shown = sink.FrameCount();
+        const std::size_t shown = sink.frame_count();
         for (int k = 1; k <= 2; ++k) {
-            ASSERT_TRUE(SawCalls("KZ_ArmTriggerWait", kIndex, k));
-            EXPECT_EQ(sink.FrameCount(), shown + k - 1) << "a frame without the trigger";
+            ASSERT_TRUE(saw_calls("KZ_ArmTriggerWait", kIndex, k));
+            EXPECT_EQ(sink.frame_count(), shown + k - 1) << "a frame without the trigger";
             EXPECT_EQ(KZSim_FireTrigger(kIndex), 1);
-            ASSERT_TRUE(sink.WaitForFrames(shown + k));
+            ASSERT_TRUE(sink.wait_for_frames(shown + k));
         }
     } else {
         EXPECT_GE(KZSim_CountCalls("KZ_DisarmTrigger", kIndex), 1);
@@ -528,12 +528,12 @@ TEST_P(Trigger, ALiveChangeRestartsTheCaptureInTheLoopTheSettingImplies) {
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), streamsAfter ? 1 : 0);
         EXPECT_EQ(KZSim_CountCalls("KZ_ArmTriggerWait", kIndex), 0);
     }
-    ASSERT_TRUE(ReturnsInTime([&] { manager->Ctrl_StopLive(); }, "Ctrl_StopLive"));
-    EXPECT_EQ(DeviceState(kIndex).triggerWaits, 0);
-    EXPECT_EQ(DeviceState(kIndex).streaming, 0);
-    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(sink.Events())));
+    ASSERT_TRUE(returns_in_time([&] { manager->Ctrl_StopLive(); }, "Ctrl_StopLive"));
+    EXPECT_EQ(device_state(kIndex).triggerWaits, 0);
+    EXPECT_EQ(device_state(kIndex).streaming, 0);
+    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(sink.events())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, Trigger, testing::ValuesIn(kTriggerCases), kztest::CaseName<TriggerCase>);
+INSTANTIATE_TEST_SUITE_P(Loops, Trigger, testing::ValuesIn(kTriggerCases), kztest::case_name<TriggerCase>);
 
 }  // namespace

@@ -22,16 +22,16 @@
 
 namespace {
 
-using kztest::ContextOf;
+using kztest::context_of;
 using kztest::kLivePeriodUs;
 using kztest::kSmallHeight;
 using kztest::kSmallWidth;
 using kztest::ManagerSink;
 using kztest::ManagerUiAnswers;
-using kztest::RawFrameOf;
-using kztest::RenderedFrame;
-using kztest::ReturnsInTime;
-using kztest::SmallRecord;
+using kztest::raw_frame_of;
+using kztest::rendered_frame;
+using kztest::returns_in_time;
+using kztest::small_record;
 
 using Event = ManagerSink::Event;
 
@@ -43,19 +43,19 @@ class CamManagerProfileTest : public testing::Test {
 protected:
     void SetUp() override {
         KZSim_ResetBus();
-        kztest::PlugCleanCamera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
+        kztest::plug_clean_camera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
         KZSim_ClearCallLog();
     }
     void TearDown() override {
-        kztest::FreeRun(kIndex);
+        kztest::free_run(kIndex);
         manager.reset();
         KZSim_ResetBus();
     }
 
     void Create(int mode, int depth = 8) {
-        const tagKZUCConfig record = SmallRecord(KZ_MODEL_VOLE_COLOR, mode, depth);
+        const tagKZUCConfig record = small_record(KZ_MODEL_VOLE_COLOR, mode, depth);
         ASSERT_EQ(manager->CreateCamera(false, &sink, &record), 0);
-        sink.Clear();
+        sink.clear();
     }
 
     // The camera's active profile, read under the lock the colour stage
@@ -68,7 +68,7 @@ protected:
     }
     // The profile the pipeline works with; the caller's own writes are the
     // only ones to it, so it is read as it stands.
-    const tagKZU_ImagingProfile& PipelineProfile() { return ContextOf(*manager).imagingProfile; }
+    const tagKZU_ImagingProfile& PipelineProfile() { return context_of(*manager).imagingProfile; }
     tagKZIpplConfig PipelineSwitches() {
         tagKZIpplConfig config{};
         manager->get_ippl()->get_ippl_config(config);
@@ -97,7 +97,7 @@ struct OpCase {
 };
 
 tagKZU_ImagingProfile GivenProfile() {
-    tagKZU_ImagingProfile profile = kztest::defaultProfile();
+    tagKZU_ImagingProfile profile = kztest::default_profile();
     std::strcpy(profile.description, "Given");
     profile.globalOffset = 9;
     profile.saturationFactor = 1.25f;
@@ -180,17 +180,17 @@ TEST_P(Operations, ChangeTheCameraAndThePipelineAndRefreshOnlyWhatWasShown) {
     unsigned shownFrame = 0;
     if (state == State::AfterASnap) {
         ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-        shownFrame = sink.Frames().back().frame;
+        shownFrame = sink.frames().back().frame;
     } else if (state == State::Live) {
         manager->Ctrl_StartLive();
-        ASSERT_TRUE(sink.WaitForMoreFrames(2));
+        ASSERT_TRUE(sink.wait_for_more_frames(2));
     }
     for (const OpCase& c : kOpCases) {
         SCOPED_TRACE(c.name);
-        sink.Clear();
+        sink.clear();
         const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", kIndex);
         std::thread::id caller;
-        ASSERT_TRUE(ReturnsInTime(
+        ASSERT_TRUE(returns_in_time(
             [&] {
                 caller = std::this_thread::get_id();
                 c.run(*manager);
@@ -199,7 +199,7 @@ TEST_P(Operations, ChangeTheCameraAndThePipelineAndRefreshOnlyWhatWasShown) {
         if (c.changed) {
             EXPECT_TRUE(c.changed(CameraProfile(), PipelineProfile(), PipelineSwitches(), manager->GetConfig()));
         }
-        const std::vector<Event> events = sink.Events();
+        const std::vector<Event> events = sink.events();
         switch (state) {
         case State::BeforeAnyFrame:
             EXPECT_TRUE(events.empty()) << "no frame to run over";
@@ -215,8 +215,8 @@ TEST_P(Operations, ChangeTheCameraAndThePipelineAndRefreshOnlyWhatWasShown) {
             EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkImage", kIndex), snaps) << "no frame is taken for a refresh";
             break;
         case State::Live:
-            ASSERT_TRUE(sink.WaitForMoreFrames(2)) << "the display goes on";
-            for (const Event& e : sink.Events()) {
+            ASSERT_TRUE(sink.wait_for_more_frames(2)) << "the display goes on";
+            for (const Event& e : sink.events()) {
                 EXPECT_EQ(e.code, KZ_NOTIFY_FRAME_READY);
                 EXPECT_NE(e.thread, caller);
             }
@@ -227,7 +227,7 @@ TEST_P(Operations, ChangeTheCameraAndThePipelineAndRefreshOnlyWhatWasShown) {
     if (state == State::Live) manager->Ctrl_StopLive();
 }
 
-INSTANTIATE_TEST_SUITE_P(States, Operations, testing::ValuesIn(kStateCases), kztest::CaseName<StateCase>);
+INSTANTIATE_TEST_SUITE_P(States, Operations, testing::ValuesIn(kStateCases), kztest::case_name<StateCase>);
 
 // With the display thread paused by its owner, a white-balance change does
 // not run the chain in the caller's thread, where the fetch stage would wait
@@ -235,17 +235,17 @@ INSTANTIATE_TEST_SUITE_P(States, Operations, testing::ValuesIn(kStateCases), kzt
 TEST_F(CamManagerProfileTest, AWhiteBalanceChangeWhileTheDisplayIsPausedRunsNothing) {
     Create(KZ_COLOR_MODE_COLOR);
     manager->Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    ASSERT_TRUE(sink.wait_for_more_frames(2));
     manager->get_ippl()->Pause_Live();
-    sink.Clear();
-    ASSERT_TRUE(ReturnsInTime([&] { manager->Ips_Change_WB(KZ_WB_GREY_WORLD); }, "Ips_Change_WB"));
+    sink.clear();
+    ASSERT_TRUE(returns_in_time([&] { manager->Ips_Change_WB(KZ_WB_GREY_WORLD); }, "Ips_Change_WB"));
     // A notification the display thread was inside when it paused may still
     // finish; nothing runs in the caller's thread.
-    for (const Event& e : sink.Events()) EXPECT_FALSE(e.onCallerThread) << "code " << e.code;
+    for (const Event& e : sink.events()) EXPECT_FALSE(e.onCallerThread) << "code " << e.code;
     EXPECT_EQ(CameraProfile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
     EXPECT_EQ(PipelineProfile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
     manager->get_ippl()->Resume_Live();
-    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    ASSERT_TRUE(sink.wait_for_more_frames(2));
     manager->Ctrl_StopLive();
 }
 
@@ -280,15 +280,15 @@ TEST_F(CamManagerProfileTest, SavesTheRawFrameAsABinFile) {
         SCOPED_TRACE(c.name);
         manager = std::make_unique<CORVCamManager>(&sink);
         Create(KZ_COLOR_MODE_MONO, c.depth);
-        const std::string path = kztest::ProcessTempPath("frame.bin");
+        const std::string path = kztest::process_temp_path("frame.bin");
         manager->File_Save_Bin(path.c_str());
         EXPECT_FALSE(std::filesystem::exists(path)) << "no frame yet";
 
         ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
         manager->File_Save_Bin(path.c_str());
-        EXPECT_EQ(kztest::readWholeFile(path), RenderedFrame(kIndex, kSmallWidth, kSmallHeight, c.depth, 0));
+        EXPECT_EQ(kztest::read_whole_file(path), rendered_frame(kIndex, kSmallWidth, kSmallHeight, c.depth, 0));
         std::filesystem::remove(path);
-        EXPECT_TRUE(sink.StateCodes().empty());
+        EXPECT_TRUE(sink.state_codes().empty());
         manager.reset();
     }
 }
@@ -297,65 +297,65 @@ TEST_F(CamManagerProfileTest, SavesTheShownFrameAsABmpFileThroughTheSaveDialog) 
     ManagerUiAnswers ui;
     Create(KZ_COLOR_MODE_MONO);
     ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
-    const std::string path = kztest::ProcessTempPath("shown.bmp");
-    ui.ChooseInDialog(path);
+    const std::string path = kztest::process_temp_path("shown.bmp");
+    ui.choose_in_dialog(path);
     manager->File_Save_Bmp();
-    const auto dialogs = ui.Dialogs();
+    const auto dialogs = ui.dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(dialogs[0].open);
     EXPECT_EQ(dialogs[0].defaultExt, "bmp");
     EXPECT_FALSE(dialogs[0].hasFileName);
     EXPECT_EQ(dialogs[0].flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT));
     EXPECT_EQ(dialogs[0].filter, "Bmp Files (*.bmp)|*.bmp|All files (*.*)|*.*||");
-    const std::vector<std::uint8_t> file = kztest::readWholeFile(path);
+    const std::vector<std::uint8_t> file = kztest::read_whole_file(path);
     ASSERT_EQ(file.size(), kBmpHeaderBytes + kPaletteBytes + kSmallWidth * kSmallHeight);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(BmpRows(file, kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes), RawFrameOf(*manager));
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_EQ(BmpRows(file, kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes), raw_frame_of(*manager));
+    EXPECT_TRUE(ui.error_boxes().empty());
 
     // Cancelled: nothing is written or shown.
     std::filesystem::remove(path);
-    ui.CancelDialog();
+    ui.cancel_dialog();
     manager->File_Save_Bmp();
-    EXPECT_EQ(ui.Dialogs().size(), 2u);
+    EXPECT_EQ(ui.dialogs().size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_TRUE(ui.error_boxes().empty());
 
     // A path that cannot be written.
-    ui.ChooseInDialog(kztest::ProcessTempPath("no-such-folder/shown.bmp"));
+    ui.choose_in_dialog(kztest::process_temp_path("no-such-folder/shown.bmp"));
     manager->File_Save_Bmp();
-    const auto boxes = ui.ErrorBoxes();
+    const auto boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File write error.");
     EXPECT_EQ(boxes[0].caption, "Error");
-    EXPECT_TRUE(sink.StateCodes().empty());
+    EXPECT_TRUE(sink.state_codes().empty());
 }
 
 // In colour the 8-bit colour image is saved; in monochrome above 8 bits the
 // raw frame cannot be, and the failure is shown.
 TEST_F(CamManagerProfileTest, SavesColourAndRefusesDeepMonochromeBmps) {
     ManagerUiAnswers ui;
-    const std::string path = kztest::ProcessTempPath("colour.bmp");
-    ui.ChooseInDialog(path);
+    const std::string path = kztest::process_temp_path("colour.bmp");
+    ui.choose_in_dialog(path);
     Create(KZ_COLOR_MODE_COLOR, 12);
     ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
     manager->File_Save_Bmp();
-    const std::vector<std::uint8_t> file = kztest::readWholeFile(path);
+    const std::vector<std::uint8_t> file = kztest::read_whole_file(path);
     ASSERT_EQ(file.size(), kBmpHeaderBytes + 3 * kSmallWidth * kSmallHeight);
-    const tagKZColorImage& colour = ContextOf(*manager).imgColor8;
+    const tagKZColorImage& colour = context_of(*manager).imgColor8;
     std::vector<BYTE> pixels;
     for (int y = 0; y < kSmallHeight; ++y) {
         const BYTE* row = colour.planes[0] + static_cast<std::ptrdiff_t>(y) * colour.pitch;
         pixels.insert(pixels.end(), row, row + 3 * kSmallWidth);
     }
     EXPECT_EQ(BmpRows(file, 3 * kSmallWidth, kSmallHeight, kBmpHeaderBytes), pixels);
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_TRUE(ui.error_boxes().empty());
 
     manager->Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
     ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
     manager->File_Save_Bmp();
-    const auto boxes = ui.ErrorBoxes();
+    const auto boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File write error.");
 }
@@ -364,26 +364,26 @@ TEST_F(CamManagerProfileTest, SavesColourAndRefusesDeepMonochromeBmps) {
 // file holds one whole frame, and the display goes on.
 TEST_F(CamManagerProfileTest, SavesAWholeFrameDuringLiveDisplay) {
     ManagerUiAnswers ui;
-    const std::string bmp = kztest::ProcessTempPath("live.bmp");
-    const std::string bin = kztest::ProcessTempPath("live.bin");
-    ui.ChooseInDialog(bmp);
+    const std::string bmp = kztest::process_temp_path("live.bmp");
+    const std::string bin = kztest::process_temp_path("live.bin");
+    ui.choose_in_dialog(bmp);
     Create(KZ_COLOR_MODE_MONO);
     manager->Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    ASSERT_TRUE(sink.wait_for_more_frames(2));
     manager->File_Save_Bmp();
     manager->File_Save_Bin(bin.c_str());
-    ASSERT_TRUE(sink.WaitForMoreFrames(2));
+    ASSERT_TRUE(sink.wait_for_more_frames(2));
     manager->Ctrl_StopLive();
 
-    const std::vector<std::uint8_t> raw = kztest::readWholeFile(bin);
+    const std::vector<std::uint8_t> raw = kztest::read_whole_file(bin);
     ASSERT_EQ(raw.size(), static_cast<std::size_t>(kSmallWidth * kSmallHeight));
-    EXPECT_EQ(raw, RenderedFrame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(raw.data(), 8, 0)));
+    EXPECT_EQ(raw, rendered_frame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(raw.data(), 8, 0)));
     const std::vector<BYTE> shown =
-        BmpRows(kztest::readWholeFile(bmp), kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes);
+        BmpRows(kztest::read_whole_file(bmp), kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes);
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(kSmallWidth * kSmallHeight));
-    EXPECT_EQ(shown, RenderedFrame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(shown.data(), 8, 0)));
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
-    EXPECT_EQ(sink.StateCodes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF}));
+    EXPECT_EQ(shown, rendered_frame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(shown.data(), 8, 0)));
+    EXPECT_TRUE(ui.error_boxes().empty());
+    EXPECT_EQ(sink.state_codes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF}));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 using kztest::kSmallHeight;
 using kztest::kSmallWidth;
 using kztest::ManagerSink;
-using kztest::SawCalls;
-using kztest::SmallRecord;
+using kztest::saw_calls;
+using kztest::small_record;
 
 // How the cameras run, by index: both colour modes, both depths, the snap
 // loop and the stream.
@@ -47,12 +47,12 @@ protected:
         KZSim_ResetBus();
         // Frames come only when the test grants them, one per camera and round.
         for (int index = 0; index < KZ_CAMERA_ID_COUNT; ++index) {
-            kztest::PlugCleanCamera(index, SetupOf(index).model, 0, true);
+            kztest::plug_clean_camera(index, SetupOf(index).model, 0, true);
         }
         KZSim_ClearCallLog();
     }
     void TearDown() override {
-        for (int index = 0; index < KZ_CAMERA_ID_COUNT; ++index) kztest::FreeRun(index);
+        for (int index = 0; index < KZ_CAMERA_ID_COUNT; ++index) kztest::free_run(index);
         for (auto& manager : managers) manager.reset();
         extra.reset();
         KZSim_ResetBus();
@@ -68,7 +68,7 @@ protected:
 TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder) {
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
         const CameraSetup s = SetupOf(id);
-        const tagKZUCConfig record = SmallRecord(s.model, s.mode, s.depth, s.snapMode);
+        const tagKZUCConfig record = small_record(s.model, s.mode, s.depth, s.snapMode);
         managers[id] = std::make_unique<CORVCamManager>(&sinks[id]);
         ASSERT_EQ(managers[id]->CreateCamera(false, &sinks[id], &record), id);
         EXPECT_EQ(KZUCM_GetCameraHandle(id), managers[id]->GetXCamera());
@@ -77,20 +77,20 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
 
     // A seventeenth camera is refused before anything reaches the bus.
     KZSim_ClearCallLog();
-    const tagKZUCConfig record = SmallRecord(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO);
+    const tagKZUCConfig record = small_record(KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO);
     EXPECT_EQ(extra->CreateCamera(false, &extraSink, &record), -1);
     EXPECT_EQ(KZSim_CallCount(), 0) << "the bus is not touched";
     EXPECT_EQ(extra->GetXCamera(), nullptr);
-    EXPECT_TRUE(extraSink.Codes().empty());
+    EXPECT_TRUE(extraSink.codes().empty());
 
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        sinks[id].Clear();
+        sinks[id].clear();
         managers[id]->Ctrl_StartLive();
-        EXPECT_EQ(sinks[id].StateCodes(), std::vector<int>{KZ_NOTIFY_LIVE_ON});
+        EXPECT_EQ(sinks[id].state_codes(), std::vector<int>{KZ_NOTIFY_LIVE_ON});
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
         if (SetupOf(id).snapMode == KZ_SNAP_MODE_STREAM) {
-            ASSERT_TRUE(SawCalls("KZ_SnapBulkLiveStart", id, 1));
+            ASSERT_TRUE(saw_calls("KZ_SnapBulkLiveStart", id, 1));
         }
     }
 
@@ -99,13 +99,13 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
     for (int round = 0; round < kRounds; ++round) {
         for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) ASSERT_EQ(KZSim_AdvanceFrames(id, 1), 0);
         for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-            ASSERT_TRUE(sinks[id].WaitForFrames(round + 1)) << "camera " << id << ", round " << round;
+            ASSERT_TRUE(sinks[id].wait_for_frames(round + 1)) << "camera " << id << ", round " << round;
         }
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
         SCOPED_TRACE(testing::Message() << "camera " << id);
         const CameraSetup s = SetupOf(id);
-        const auto frames = sinks[id].Frames();
+        const auto frames = sinks[id].frames();
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(kRounds));
         for (int k = 0; k < kRounds; ++k) {
             EXPECT_TRUE(frames[k].hasFrame);
@@ -123,17 +123,17 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
     // come in order. The streams stop as they are: the transport rewrites its
     // two buffers without waiting, so they only ever get one frame at a time.
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        if (SetupOf(id).snapMode == KZ_SNAP_MODE_SYNC) kztest::FreeRun(id);
+        if (SetupOf(id).snapMode == KZ_SNAP_MODE_SYNC) kztest::free_run(id);
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
         if (SetupOf(id).snapMode == KZ_SNAP_MODE_SYNC) {
-            ASSERT_TRUE(sinks[id].WaitForFrames(kRounds + 2));
+            ASSERT_TRUE(sinks[id].wait_for_frames(kRounds + 2));
         }
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
         SCOPED_TRACE(testing::Message() << "camera " << id);
         managers[id]->Ctrl_StopLive();
-        const auto events = sinks[id].Events();
+        const auto events = sinks[id].events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().code, KZ_NOTIFY_LIVE_OFF) << "nothing is shown after the stop";
         unsigned last = 0;
@@ -147,7 +147,7 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
     }
 
     // A camera given up frees its ID for the next creation.
-    kztest::FreeRun(5);
+    kztest::free_run(5);
     managers[5]->DestroyObject();
     EXPECT_EQ(KZUCM_GetNextAvailableCameraID(), 5);
     EXPECT_EQ(extra->CreateCamera(false, &extraSink, &record), 5);

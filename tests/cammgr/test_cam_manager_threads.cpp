@@ -64,7 +64,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frameHook = std::move(hook);
     }
-    bool WaitForFrames(std::size_t n) {
+    bool wait_for_frames(std::size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, kDeadline, [&] { return m_frames.size() >= n; });
     }
@@ -94,7 +94,7 @@ protected:
     void SetUp() override {
         KZSim_ResetBus();
         // The camera objects report every setting to the log stream.
-        ASSERT_EQ(KZU_OpenLogFile(kztest::ProcessTempPath("manager.log").c_str()), KZ_SUCCESS);
+        ASSERT_EQ(KZU_OpenLogFile(kztest::process_temp_path("manager.log").c_str()), KZ_SUCCESS);
     }
     void TearDown() override {
         KZSim_SetFrameClock(m_index, 0, 0);
@@ -146,7 +146,7 @@ protected:
         const tagKZMonoImage& ref = manager.get_ippl()->get_ippl_context()->imgBlackReference;
         return std::vector<BYTE>(ref.data, ref.data + static_cast<std::size_t>(ref.pitch) * ref.height);
     }
-    void WaitForCalls(const char* function, int count) {
+    void wait_for_calls(const char* function, int count) {
         ASSERT_EQ(KZSim_WaitForCalls(function, m_index, count, 20000), 0) << count << " x " << function;
     }
 
@@ -163,7 +163,7 @@ protected:
 TEST_F(CamManagerThreads, ASinkWaitingForTheUiThreadNeverDeadlocksItsChanges) {
     Create(kColourIndex, 12);
     kztest::ManagerUiAnswers answers;
-    answers.ChooseInDialog(kztest::ProcessTempPath("ui.bmp"));
+    answers.choose_in_dialog(kztest::process_temp_path("ui.bmp"));
     constexpr int kHandOffs = 6;
 
     std::mutex mutex;
@@ -201,8 +201,8 @@ TEST_F(CamManagerThreads, ASinkWaitingForTheUiThreadNeverDeadlocksItsChanges) {
     manager.Ctrl_StartLive();
     ui.join();
     EXPECT_EQ(dealtWith, kHandOffs);
-    EXPECT_EQ(answers.Dialogs().size(), static_cast<std::size_t>(kHandOffs));
-    EXPECT_TRUE(answers.ErrorBoxes().empty()) << "every save was written";
+    EXPECT_EQ(answers.dialogs().size(), static_cast<std::size_t>(kHandOffs));
+    EXPECT_TRUE(answers.error_boxes().empty()) << "every save was written";
     EXPECT_FLOAT_EQ(manager.get_ippl()->get_ippl_context()->imagingProfile.saturationFactor, 2.25f);
     manager.Ctrl_StopLive();
 }
@@ -245,10 +245,10 @@ TEST_F(CamManagerThreads, StoppingFromInsideTheNotificationDoesNotWaitForItself)
 TEST_F(CamManagerThreads, ASnapDuringLiveDisplayIsRefusedAndTheDisplayGoesOn) {
     Create(kMonoIndex, 8);
     manager.Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForFrames(3));
+    ASSERT_TRUE(sink.wait_for_frames(3));
     const int snapsBefore = KZSim_CountCalls("KZ_SnapBulkImage", m_index);
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_FAILURE);
-    ASSERT_TRUE(sink.WaitForFrames(sink.Frames() + 3));
+    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 3));
     EXPECT_GT(KZSim_CountCalls("KZ_SnapBulkImage", m_index), snapsBefore);
     const std::vector<BYTE> frame = sink.LastFrame();
     EXPECT_EQ(frame, Rendered(Counter(frame))) << "a whole frame of the running capture";
@@ -325,13 +325,13 @@ TEST_F(CamManagerThreads, AGrabWhileLiveTakesAWholeFrameOfTheRunningCapture) {
     Create(kMonoIndex, 12);
     manager.Op_Enable_BlackReference(true);
     manager.Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForFrames(2));
+    ASSERT_TRUE(sink.wait_for_frames(2));
     const std::vector<int> codesBefore = sink.Codes();
     manager.Op_Grab_BlackReference();
     const std::vector<BYTE> reference = BlackReference();
     EXPECT_EQ(reference, Rendered(Counter(reference)));
     EXPECT_EQ(manager.Info_Status(), CORVObjectManager::STATUS_LIVE);
-    ASSERT_TRUE(sink.WaitForFrames(sink.Frames() + 2)) << "the display goes on";
+    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 2)) << "the display goes on";
     const std::vector<int> codes = sink.Codes();
     for (std::size_t i = codesBefore.size(); i < codes.size(); ++i) EXPECT_EQ(codes[i], KZ_NOTIFY_FRAME_READY);
     manager.Ctrl_StopLive();
@@ -343,22 +343,22 @@ TEST_F(CamManagerThreads, AGrabWhileLiveTakesAWholeFrameOfTheRunningCapture) {
 TEST_F(CamManagerThreads, TriggerChangesWhileLiveRestartTheRightLoop) {
     Create(kMonoIndex, 8);
     manager.Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForFrames(2));
+    ASSERT_TRUE(sink.wait_for_frames(2));
     manager.Cam_Change_ArmTrigger(1);
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
-    WaitForCalls("KZ_ArmTriggerWait", 1);
+    wait_for_calls("KZ_ArmTriggerWait", 1);
     const std::size_t shown = sink.Frames();
     ASSERT_EQ(KZSim_FireTrigger(m_index), 1);
-    ASSERT_TRUE(sink.WaitForFrames(shown + 1));
-    WaitForCalls("KZ_ArmTriggerWait", 2);
+    ASSERT_TRUE(sink.wait_for_frames(shown + 1));
+    wait_for_calls("KZ_ArmTriggerWait", 2);
 
     manager.Cam_Change_ArmTrigger(0);
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 0);
     EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_RUNNING);
     const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", m_index);
-    WaitForCalls("KZ_SnapBulkImage", snaps + 2);
+    wait_for_calls("KZ_SnapBulkImage", snaps + 2);
     EXPECT_EQ(KZSim_CountCalls("KZ_ArmTriggerWait", m_index), 2) << "snaps without the trigger again";
-    ASSERT_TRUE(sink.WaitForFrames(sink.Frames() + 1));
+    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 1));
     manager.Ctrl_StopLive();
 }
 
@@ -368,19 +368,19 @@ TEST_F(CamManagerThreads, StopsAndRestartsKeepTheTriggerArmed) {
     Create(kColourIndex, 8);
     manager.Cam_Change_ArmTrigger(1);
     manager.Ctrl_StartLive();
-    WaitForCalls("KZ_ArmTriggerWait", 1);
+    wait_for_calls("KZ_ArmTriggerWait", 1);
 
     manager.Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
-    WaitForCalls("KZ_ArmTriggerWait", 2);
+    wait_for_calls("KZ_ArmTriggerWait", 2);
 
     manager.Ctrl_StopLive();
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
     manager.Ctrl_StartLive();
-    WaitForCalls("KZ_ArmTriggerWait", 3);
+    wait_for_calls("KZ_ArmTriggerWait", 3);
     const std::size_t shown = sink.Frames();
     ASSERT_EQ(KZSim_FireTrigger(m_index), 1);
-    ASSERT_TRUE(sink.WaitForFrames(shown + 1)) << "a triggered frame";
+    ASSERT_TRUE(sink.wait_for_frames(shown + 1)) << "a triggered frame";
     manager.Ctrl_StopLive();
 }
 
@@ -389,7 +389,7 @@ TEST_F(CamManagerThreads, StopsAndRestartsKeepTheTriggerArmed) {
 TEST_F(CamManagerThreads, ChangesDuringLiveDisplayDoNotRaceWithTheDisplayThread) {
     Create(kColourIndex, 12);
     manager.Ctrl_StartLive();
-    ASSERT_TRUE(sink.WaitForFrames(1));
+    ASSERT_TRUE(sink.wait_for_frames(1));
     for (int n = 0; n < 20; ++n) {
         manager.Ips_Change_Bayer(static_cast<KZBayerPhase>(n % 4), static_cast<KZBayerInterpAlgorithm>(n % 2));
         // The display thread writes the gains it derives into this profile.
@@ -406,7 +406,7 @@ TEST_F(CamManagerThreads, ChangesDuringLiveDisplayDoNotRaceWithTheDisplayThread)
         manager.Op_Enable_BlackReference(n % 3 == 0);
         manager.Ips_Detect_DeviantPixel();
     }
-    ASSERT_TRUE(sink.WaitForFrames(sink.Frames() + 2));
+    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 2));
     manager.Ctrl_StopLive();
 }
 

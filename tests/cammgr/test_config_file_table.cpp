@@ -15,9 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kztest::InManagerChild;
-using kztest::ManagerChildFolder;
-using kztest::RunCurrentTestIn;
+using kztest::in_manager_child;
+using kztest::manager_child_folder;
+using kztest::run_current_test_in;
 
 struct Entry {
     int model;
@@ -42,11 +42,11 @@ std::string canonicalFolder(const kztest::ScratchDir& dir) { return fs::canonica
 // In the parent: runs the current test in a child started in a new empty
 // folder and returns true; the test then ends. In the child: false.
 bool RanInChildInFreshFolder() {
-    if (InManagerChild()) {
+    if (in_manager_child()) {
         return false;
     }
     kztest::ScratchDir dir;
-    EXPECT_TRUE(RunCurrentTestIn(canonicalFolder(dir)));
+    EXPECT_TRUE(run_current_test_in(canonicalFolder(dir)));
     return true;
 }
 
@@ -54,7 +54,7 @@ TEST(ConfigFileTable, HoldsEachModelsFileUnderTheLoadFolder) {
     if (RanInChildInFreshFolder()) {
         return;
     }
-    expectTableUnder(ManagerChildFolder());
+    expectTableUnder(manager_child_folder());
 }
 
 TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
@@ -69,7 +69,7 @@ TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
         EXPECT_STREQ(path, "") << "model " << model;
     }
     EXPECT_EQ(KZUCM_GetConfigFile(KZ_MODEL_VOLE_MONO), before) << "the same text, where it was";
-    EXPECT_EQ(beforeText, ManagerChildFolder() + "/Settings/kzvolem.cfg");
+    EXPECT_EQ(beforeText, manager_child_folder() + "/Settings/kzvolem.cfg");
 }
 
 TEST(ConfigFileTable, KeepsItsPathsWhenTheCurrentDirectoryChanges) {
@@ -77,12 +77,12 @@ TEST(ConfigFileTable, KeepsItsPathsWhenTheCurrentDirectoryChanges) {
         return;
     }
     ASSERT_EQ(::chdir("/"), 0);
-    expectTableUnder(ManagerChildFolder());
+    expectTableUnder(manager_child_folder());
 }
 
 // Well past the 260 characters a fixed buffer would hold.
 TEST(ConfigFileTable, ReadsALongCurrentDirectoryWhole) {
-    if (!InManagerChild()) {
+    if (!in_manager_child()) {
         kztest::ScratchDir dir;
         fs::path deep = canonicalFolder(dir);
         for (int i = 0; i < 8; ++i) {
@@ -90,18 +90,18 @@ TEST(ConfigFileTable, ReadsALongCurrentDirectoryWhole) {
         }
         fs::create_directories(deep);
         ASSERT_GT(deep.string().size(), 330u);
-        EXPECT_TRUE(RunCurrentTestIn(deep.string()));
+        EXPECT_TRUE(run_current_test_in(deep.string()));
         return;
     }
-    expectTableUnder(ManagerChildFolder());
+    expectTableUnder(manager_child_folder());
 }
 
 TEST(ConfigFileTable, FallsBackToTheRelativeFolderWithoutACurrentDirectory) {
-    if (!InManagerChild()) {
+    if (!in_manager_child()) {
         kztest::ScratchDir dir;
         const fs::path gone = fs::path(canonicalFolder(dir)) / "removed";
         fs::create_directory(gone);
-        EXPECT_TRUE(RunCurrentTestIn(gone.string(), kztest::ChildFolder::RemoveAfterEntering));
+        EXPECT_TRUE(run_current_test_in(gone.string(), kztest::ChildFolder::RemoveAfterEntering));
         return;
     }
     for (const Entry& e : kEntries) {

@@ -31,10 +31,10 @@ using namespace std::string_view_literals;
 // stray write shows.
 constexpr unsigned char kUntouched = 0x5a;
 
-using kztest::defaultProfile;
+using kztest::default_profile;
 
 tagKZU_ImagingProfile unnamedProfile() {
-    tagKZU_ImagingProfile p = defaultProfile();
+    tagKZU_ImagingProfile p = default_profile();
     std::memset(p.description, 0, sizeof p.description);
     std::strcpy(p.description, "Unkown");
     return p;
@@ -53,7 +53,7 @@ tagKZUCConfig defaultsFor(int model) {
     c.initVRUsed = 0;
     c.totalImagingProfiles = 0;
     KZUSB_ORVDefaultConfig.get_config(static_cast<KZCameraModel>(model), c.cameraConfig);
-    c.imagingProfiles[0] = defaultProfile();
+    c.imagingProfiles[0] = default_profile();
     c.imagingConfig = {1, 50000, KZ_DPC_ALGO_1, 0};
     c.runStatus = {KZ_COLOR_MODE_MONO, KZ_SNAP_MODE_SYNC, 0, 4};
     return c;
@@ -155,7 +155,7 @@ protected:
     }
 
     std::string log() {
-        const std::vector<std::uint8_t> bytes = kztest::readWholeFile(log_);
+        const std::vector<std::uint8_t> bytes = kztest::read_whole_file(log_);
         return std::string(bytes.begin(), bytes.end());
     }
 
@@ -370,7 +370,7 @@ const ReaderCase kReaderCases[] = {
      0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 2;
-         c.imagingProfiles[1] = defaultProfile();
+         c.imagingProfiles[1] = default_profile();
          setDescription(c.imagingProfiles[0], "spaced out  ");
          setDescription(c.imagingProfiles[1], "012345678901234567890123456789012345678901234567890123456789012");
      }},

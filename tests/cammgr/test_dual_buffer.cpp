@@ -108,7 +108,7 @@ TEST(DualBuffer, RefusalIsReportedOnTheLogStream) {
         db.setup(20000, 20000, 16);
     }
     KZU_CloseLogFile();
-    const std::vector<std::uint8_t> text = kztest::readWholeFile(path);
+    const std::vector<std::uint8_t> text = kztest::read_whole_file(path);
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "CVFEDualBuffer::setup: 20000 x 20000 at 16 bits does not fit the frame block; no frame buffers\n")
         << "one line for the refused format, none for the accepted one";

@@ -19,7 +19,7 @@
 namespace {
 
 using kztest::ManagerUiAnswers;
-using kztest::RanInChildWithStartup;
+using kztest::ran_in_child_with_startup;
 
 // The virtual-table slot of a virtual member function: under the Itanium
 // C++ ABI its member pointer holds 1 + the slot's byte offset.
@@ -109,7 +109,7 @@ TEST(ObjectManager, ConstructsIdleWithTheSinkOrTheDefaultSink) {
     }
     withoutSink.Cam_Change_Format({});
     withSink.Cam_Change_Format({});
-    EXPECT_EQ(sink.Codes(), std::vector<int>{KZ_NOTIFY_FORMAT_CHANGED}) << "only the manager given the sink";
+    EXPECT_EQ(sink.codes(), std::vector<int>{KZ_NOTIFY_FORMAT_CHANGED}) << "only the manager given the sink";
 }
 
 TEST(ObjectManager, StartupConfigurationIsAllZeroBeforeItIsLoaded) {
@@ -130,11 +130,11 @@ constexpr const char* kStartup =
     "VERBOSE = 1\n";
 
 TEST(ObjectManager, LoadsTheStartupFileEveryTimeAndKeepsItsPathAfterAFailure) {
-    if (RanInChildWithStartup(kStartup)) {
+    if (ran_in_child_with_startup(kStartup)) {
         return;
     }
     ManagerUiAnswers ui;
-    const std::string path = kztest::ManagerChildFolder() + "/Settings/startup.cfg";
+    const std::string path = kztest::manager_child_folder() + "/Settings/startup.cfg";
     ASSERT_EQ(path, KZUCM_GetConfigFile(KZ_MODEL_NONE));
 
     ASSERT_TRUE(CORVObjectManager::LoadStartupConfig());
@@ -146,11 +146,11 @@ TEST(ObjectManager, LoadsTheStartupFileEveryTimeAndKeepsItsPathAfterAFailure) {
     std::ofstream(path, std::ios::trunc) << "[RUN STATUS]\nCOLOR MODE = 1\n";
     ASSERT_TRUE(CORVObjectManager::LoadStartupConfig());
     EXPECT_EQ(CORVObjectManager::GetStartupConfig().runStatus.colorMode, KZ_COLOR_MODE_MONO) << "read again";
-    EXPECT_TRUE(ui.ErrorBoxes().empty());
+    EXPECT_TRUE(ui.error_boxes().empty());
 
     std::filesystem::remove(path);
     EXPECT_FALSE(CORVObjectManager::LoadStartupConfig());
-    const auto boxes = ui.ErrorBoxes();
+    const auto boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Can't load startup config file: " + path);
     EXPECT_EQ(boxes[0].caption, "Error");
@@ -163,14 +163,14 @@ TEST(ObjectManager, LoadsTheStartupFileEveryTimeAndKeepsItsPathAfterAFailure) {
 }
 
 TEST(ObjectManager, WithoutAStartupFileTheLoadFailsAndNoPathIsKept) {
-    if (RanInChildWithStartup(nullptr)) {
+    if (ran_in_child_with_startup(nullptr)) {
         return;
     }
     ManagerUiAnswers ui;
     EXPECT_FALSE(CORVObjectManager::LoadStartupConfig());
-    const auto boxes = ui.ErrorBoxes();
+    const auto boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Can't load startup config file: " + kztest::ManagerChildFolder() +
+    EXPECT_EQ(boxes[0].text, "Can't load startup config file: " + kztest::manager_child_folder() +
                                  "/Settings/startup.cfg");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_TRUE(CORVObjectManager::m_strStartupConfigFile.IsEmpty());

@@ -23,8 +23,8 @@
 
 namespace {
 
-using kztest::InManagerChild;
-using kztest::RunCurrentTestIn;
+using kztest::in_manager_child;
+using kztest::run_current_test_in;
 using kztest::ScratchDir;
 
 // Small frames keep every snap and pass quick.
@@ -318,7 +318,7 @@ TEST_F(CaptureTest, BeginWithARecordTakesItUnchangedButForAColourModeOfZero) {
 // "Settings" folder of the directory the library was loaded in, or from the
 // model's defaults when there is none.
 TEST_F(CaptureTest, BeginWithoutARecordReadsTheDetectedModelsFile) {
-    if (!InManagerChild()) {
+    if (!in_manager_child()) {
         ScratchDir dir;
         const std::filesystem::path folder = std::filesystem::canonical(dir.file("."));
         std::filesystem::create_directory(folder / "Settings");
@@ -334,7 +334,7 @@ TEST_F(CaptureTest, BeginWithoutARecordReadsTheDetectedModelsFile) {
                                                               "CAMIF FORMAT = 24 16 8 1 0\n"
                                                               "[RUN STATUS]\n"
                                                               "COLOR MODE = 0\n";
-        EXPECT_TRUE(RunCurrentTestIn(folder.string()));
+        EXPECT_TRUE(run_current_test_in(folder.string()));
         return;
     }
     // Index 0 holds the colour camera and 1 the monochrome one; a Kudu

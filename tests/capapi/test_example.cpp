@@ -17,7 +17,7 @@
 
 namespace {
 
-using kztest::readWholeFile;
+using kztest::read_whole_file;
 using kztest::ScratchDir;
 
 #ifdef KZ_CAPTURE_EXAMPLE
@@ -35,7 +35,7 @@ struct Decoded {
 };
 
 Decoded Decode(const std::string& path) {
-    const std::vector<std::uint8_t> file = readWholeFile(path);
+    const std::vector<std::uint8_t> file = read_whole_file(path);
     Decoded out;
     int channels = 0;
     stbi_uc* pixels =
@@ -70,7 +70,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Text(const char* name) const {
-        const std::vector<std::uint8_t> bytes = readWholeFile((m_folder / name).string());
+        const std::vector<std::uint8_t> bytes = read_whole_file((m_folder / name).string());
         return std::string(bytes.begin(), bytes.end());
     }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-using namespace pipeline_test;
+using namespace kztest;
 
 namespace {
 
@@ -65,7 +65,7 @@ protected:
     const tagKZImagingPipelineContext& ctx() const { return *pipeline->get_ippl_context(); }
 
     CVFEDualBuffer db;
-    RecordingSink sink;
+    PipelineSink sink;
     std::unique_ptr<Probe> pipeline = std::make_unique<Probe>();
     tagKZU_ImagingProfile cameraProfile{};
     tagKZU_ImagingConfig cameraImagingConfig{};

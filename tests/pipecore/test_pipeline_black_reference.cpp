@@ -7,7 +7,7 @@
 
 #include <vector>
 
-using namespace pipeline_test;
+using namespace kztest;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-using namespace pipeline_test;
+using namespace kztest;
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
     }
 
     CVFEDualBuffer db;
-    RecordingSink sink;
+    PipelineSink sink;
     std::unique_ptr<Probe> pipeline = std::make_unique<Probe>();
     tagKZU_ImagingProfile cameraProfile{};
 };
@@ -386,7 +386,7 @@ public:
     CKZImagingPipeline* pipeline = nullptr;
     std::string path;
     std::atomic<int> saved{0};
-    RecordingSink recorder;
+    PipelineSink recorder;
 
     void OnNotify(int code, int param, void* value) override {
         pipeline->Pause_Live();

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-using namespace pipeline_test;
+using namespace kztest;
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
     }
 
     CVFEDualBuffer db;
-    RecordingSink sink;
+    PipelineSink sink;
     tagKZU_ImagingProfile profile = neutral_profile();
     CKZImagingPipeline pipeline;
 };

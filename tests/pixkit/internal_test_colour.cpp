@@ -14,7 +14,7 @@
 
 namespace {
 
-using colour_reference::Image;
+using kztest::colour_reference::Image;
 using namespace kz::pixkit;
 
 TEST(ColorTwist, RefusesADestinationOfAnotherLayout)
@@ -75,9 +75,9 @@ void sweep_matches_three_passes(std::uint32_t seed)
     const float wb[3] = {1, 1, 1};
     for (int width : {1, 5, 40, 64, 65, 131}) {
         Image<T> img(width, 3, false, 1);
-        colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
+        kztest::colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         Image<T> want(img);
-        colour_reference::three_passes(want, matrix, p.gains, p.globalGain, static_cast<int>(p.globalOffset),
+        kztest::colour_reference::three_passes(want, matrix, p.gains, p.globalGain, static_cast<int>(p.globalOffset),
                                        wb);
         if constexpr (sizeof(T) == 1) {
             colour_sweep_8u(img.rec.planes[0], img.rec.pitch, img.rec.planes[0], img.rec.pitch, {width, 3}, p);

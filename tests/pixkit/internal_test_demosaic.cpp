@@ -40,7 +40,7 @@ void twelve_masked_copies(const std::uint8_t* src, int srcStep, std::uint8_t* co
 {
     const IppiSize mskroi = {size.width - 1, size.height - 1};
     const CopyC1MR<T> copy;
-    for (const bayer_reference::ReplicationCopy& c : bayer_reference::replication_copies(phase)) {
+    for (const kztest::bayer_reference::ReplicationCopy& c : kztest::bayer_reference::replication_copies(phase)) {
         const auto* s =
             reinterpret_cast<const T*>(src + c.source.row * srcStep + c.source.column * sizeof(T));
         auto* d = reinterpret_cast<T*>(planes[c.plane] + c.destination.row * dstStep +

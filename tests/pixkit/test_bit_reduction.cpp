@@ -12,8 +12,8 @@
 
 namespace {
 
-using deviant_reference::FillRandom;
-using deviant_reference::Frame;
+using kztest::deviant_reference::fill_random;
+using kztest::deviant_reference::Frame;
 
 constexpr unsigned char kUntouched = 0xA5;
 
@@ -175,7 +175,7 @@ TEST_P(GeometryTest, Mono) {
     const GeometryCase c = GetParam();
     std::mt19937 rng(11);
     Frame source(c.width, c.height, 12, c.sourcePad);
-    FillRandom(source.bytes, rng);
+    fill_random(source.bytes, rng);
     Frame destination(c.width, c.height, 8, c.destinationPad);
     std::fill(destination.bytes.begin(), destination.bytes.end(), kUntouched);
     ASSERT_EQ(KZ_BitReduction_Mono(&source.image, &destination.image, 0), KZ_SUCCESS);
@@ -201,7 +201,7 @@ TEST_P(GeometryTest, Color) {
     for (const int planar : {0, 1}) {
         std::mt19937 rng(13);
         ColorFrame source(c.width, c.height, 12, planar, c.sourcePad & ~1);
-        FillRandom(source.bytes, rng);
+        fill_random(source.bytes, rng);
         ColorFrame destination(c.width, c.height, 8, planar, c.destinationPad, kUntouched);
         ASSERT_EQ(KZ_BitReduction_Color(&source.image, &destination.image, 0), KZ_SUCCESS);
 

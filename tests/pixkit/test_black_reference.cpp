@@ -11,8 +11,8 @@
 
 namespace {
 
-using deviant_reference::FillRandom;
-using deviant_reference::Frame;
+using kztest::deviant_reference::fill_random;
+using kztest::deviant_reference::Frame;
 
 struct PairCase {
     int depth;
@@ -117,8 +117,8 @@ TEST_P(LayoutTest, PairsSamplesInBufferOrder) {
     std::mt19937 rng(7);
     Frame image(13, 7, c.depth, c.imagePad);
     Frame reference(13, 7, c.depth, c.referencePad);
-    FillRandom(image.bytes, rng);
-    FillRandom(reference.bytes, rng);
+    fill_random(image.bytes, rng);
+    fill_random(reference.bytes, rng);
     Frame expected = image;
     ReferenceSubtract(expected, reference);
 

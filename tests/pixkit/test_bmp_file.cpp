@@ -20,7 +20,7 @@ namespace {
 using kztest::le16;
 using kztest::le32;
 using kztest::le32s;
-using kztest::readWholeFile;
+using kztest::read_whole_file;
 using kztest::ScratchDir;
 
 std::uint8_t patternByte(int x, int y)
@@ -89,7 +89,7 @@ TEST(SaveAsBmpColor, RowsAreThreeBytesPerPixelPaddedToFourBottomRowFirst)
         const std::string path = dir.file("colour.bmp");
         ASSERT_EQ(KZ_SaveAsBmp_Color(&image, path.c_str()), KZ_SUCCESS);
 
-        const std::vector<std::uint8_t> file = readWholeFile(path);
+        const std::vector<std::uint8_t> file = read_whole_file(path);
         expectImageHeaders(file, {54 + c.rowBytes * c.height, 54, c.width, c.height, 24});
         for (int k = 0; k < c.height; ++k) {
             const int y = c.height - 1 - k;
@@ -124,7 +124,7 @@ TEST(SaveAsBmpMono, FileIsAsWideAsThePitchWithAGreyPalette)
         const std::string path = dir.file("mono.bmp");
         ASSERT_EQ(KZ_SaveAsBmp_Mono(&image, path.c_str()), KZ_SUCCESS);
 
-        const std::vector<std::uint8_t> file = readWholeFile(path);
+        const std::vector<std::uint8_t> file = read_whole_file(path);
         expectImageHeaders(file, {1078 + c.rowBytes * height, 1078, c.fileWidth, height, 8});
         for (int i = 0; i < 256; ++i) {
             ASSERT_EQ(file.at(54 + 4 * i), i) << "palette entry " << i;
@@ -192,7 +192,7 @@ TEST(SavePackedDIBAsBmp, HeaderAsItStandsThenPaletteAtEightBitsThenThePixels)
         const std::string path = dir.file("display.bmp");
         ASSERT_EQ(KZ_SavePackedDIBAsBmp(&bitmap, path.c_str()), KZ_SUCCESS);
 
-        const std::vector<std::uint8_t> file = readWholeFile(path);
+        const std::vector<std::uint8_t> file = read_whole_file(path);
         ASSERT_EQ(file.size(), c.offBits + c.pixelBytes);
         EXPECT_EQ(file[0], 'B');
         EXPECT_EQ(file[1], 'M');
@@ -222,7 +222,7 @@ TEST(BmpWriters, DepthIsCheckedBeforeLayoutAndNeitherCreatesAFile)
     EXPECT_EQ(KZ_SaveAsBmp_Color(&color, path.c_str()), KZ_ERR_LAYOUT);
     tagKZMonoImage mono = {4, 4, 4, 12, memory.data()};
     EXPECT_EQ(KZ_SaveAsBmp_Mono(&mono, path.c_str()), KZ_ERR_BIT_DEPTH);
-    EXPECT_FALSE(kztest::fileExists(path));
+    EXPECT_FALSE(kztest::file_exists(path));
 }
 
 TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile)
@@ -239,7 +239,7 @@ TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile)
     EXPECT_EQ(KZ_SaveAsBmp_Color(nullptr, path.c_str()), KZ_FAILURE);
     EXPECT_EQ(KZ_SaveAsBmp_Mono(nullptr, path.c_str()), KZ_FAILURE);
     EXPECT_EQ(KZ_SavePackedDIBAsBmp(nullptr, path.c_str()), KZ_ERR_FILE);
-    EXPECT_FALSE(kztest::fileExists(path));
+    EXPECT_FALSE(kztest::file_exists(path));
 }
 
 // Saves one of each kind to `path` and returns the three results: colour, mono, display bitmap.
@@ -264,7 +264,7 @@ TEST(BmpWriters, FailedWritesAreReported)
     const std::string path = dir.file("short.bmp");
     kztest::FileSizeLimit limit(300);
     EXPECT_EQ(saveAllThree(path), kAllFailed);
-    EXPECT_EQ(readWholeFile(path).size(), 300u) << "the short file stays behind";
+    EXPECT_EQ(read_whole_file(path).size(), 300u) << "the short file stays behind";
 }
 
 TEST(BmpWriters, FilesThatCannotBeCreated)
@@ -274,13 +274,13 @@ TEST(BmpWriters, FilesThatCannotBeCreated)
     EXPECT_EQ(saveAllThree(""), kAllFailed);
 
     const std::string path = dir.file("held.bmp");
-    kztest::writeWholeFile(path, {1, 2, 3});
+    kztest::write_whole_file(path, {1, 2, 3});
     kz::platform::File holder = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
                                                      kz::platform::FileCreation::OpenExisting,
                                                      kz::platform::FileShare::None);
     ASSERT_TRUE(holder.is_open());
     EXPECT_EQ(saveAllThree(path), kAllFailed) << "someone else is writing it";
-    EXPECT_EQ(readWholeFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(read_whole_file(path), (std::vector<std::uint8_t>{1, 2, 3}));
     holder.close();
     EXPECT_EQ(saveAllThree(path), (std::vector<KZResult>{KZ_SUCCESS, KZ_SUCCESS, KZ_SUCCESS}));
 }
@@ -294,7 +294,7 @@ struct Decoded {
 
 Decoded decode(const std::string& path)
 {
-    const std::vector<std::uint8_t> file = readWholeFile(path);
+    const std::vector<std::uint8_t> file = read_whole_file(path);
     Decoded out;
     int channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &out.width, &out.height,

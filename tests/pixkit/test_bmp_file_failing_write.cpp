@@ -83,13 +83,13 @@ TEST(BmpWriters, OneFailedWriteFailsTheFileEvenWhenLaterWritesSucceed)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.save(saves, path.c_str()), KZ_SUCCESS);
-        const std::size_t whole = kztest::readWholeFile(path).size();
+        const std::size_t whole = kztest::read_whole_file(path).size();
 
         writes.toFail() = 1;
         EXPECT_EQ(c.save(saves, path.c_str()), c.failure);
         EXPECT_EQ(writes.toFail(), 0) << "the save wrote nothing";
         writes.toFail() = 0;
-        EXPECT_LT(kztest::readWholeFile(path).size(), whole) << "the file is short a piece";
+        EXPECT_LT(kztest::read_whole_file(path).size(), whole) << "the file is short a piece";
     }
 }
 

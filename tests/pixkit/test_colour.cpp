@@ -13,7 +13,7 @@
 
 namespace {
 
-using colour_reference::Image;
+using kztest::colour_reference::Image;
 
 TEST(BuildColorMatrix, FollowsTheSaturationAroundTheLumaWeights)
 {
@@ -91,7 +91,7 @@ TEST(ColorProcessing, ARefusedLayoutWritesAndMeasuresNothing)
 {
     std::mt19937 rng(1);
     Image<std::uint8_t> src(5, 4, true);
-    colour_reference::fill_random(src, rng, 0, 255);
+    kztest::colour_reference::fill_random(src, rng, 0, 255);
     Image<std::uint8_t> dst(5, 4, false, 0, 7);
     const Image<std::uint8_t> dstBefore(dst);
     Coefficients s = identity_coefficients();
@@ -224,9 +224,9 @@ void compare_with_three_passes(bool planar, std::uint32_t seed)
         for (int width : {1, 2, 7, 63, 64, 65, 130, 200}) {
             const int height = std::uniform_int_distribution<int>(1, 4)(rng);
             Image<T> src(width, height, planar, std::uniform_int_distribution<int>(0, 3)(rng));
-            colour_reference::fill_random(src, rng, 0, width % 2 ? 4095 : maxValue);
+            kztest::colour_reference::fill_random(src, rng, 0, width % 2 ? 4095 : maxValue);
             Image<T> want(src);
-            colour_reference::three_passes(want, set.matrix, set.rgbGains, set.globalGain, set.globalOffset,
+            kztest::colour_reference::three_passes(want, set.matrix, set.rgbGains, set.globalGain, set.globalOffset,
                                            set.wbGains);
 
             Image<T> inPlace(src);
@@ -313,24 +313,24 @@ void gains_that_need_three_roundings(std::uint32_t seed)
         const auto [gain, sample] = gain_where_one_rounding_differs<T>(rng);
         // The telling sample in every channel, among others.
         Image<T> img(40, 2, false);
-        colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
+        kztest::colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         for (int x = 0; x < 40; x += 3) {
             img.at(1, x, x % 3) = static_cast<T>(sample);
         }
         Coefficients c = {{1.1f, -0.1f, 0, 0, 1, 0, 0.05f, 0, 0.95f}, {gain, gain, gain}, 1.0f, 0, {1, 1, 1}};
         Image<T> want(img);
-        colour_reference::three_passes(want, c.matrix, c.rgbGains, c.globalGain, c.globalOffset, c.wbGains);
+        kztest::colour_reference::three_passes(want, c.matrix, c.rgbGains, c.globalGain, c.globalOffset, c.wbGains);
         ASSERT_EQ(process(img, static_cast<Image<T>*>(nullptr), c), KZ_SUCCESS);
         ASSERT_TRUE(same_pixels(img, want)) << "gain " << gain << ", sample " << sample;
         // The same gain as the global gain, where it meets the matrix pass's output.
         Image<T> again(want);
-        colour_reference::fill_random(again, rng, 0, sizeof(T) == 1 ? 255 : 65535);
+        kztest::colour_reference::fill_random(again, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         for (int x = 0; x < 40; ++x) {
             again.at(0, x, x % 3) = static_cast<T>(sample);
         }
         Coefficients g = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1}, gain, 0, {1, 1, 1}};
         Image<T> wantAgain(again);
-        colour_reference::three_passes(wantAgain, g.matrix, g.rgbGains, g.globalGain, g.globalOffset,
+        kztest::colour_reference::three_passes(wantAgain, g.matrix, g.rgbGains, g.globalGain, g.globalOffset,
                                        g.wbGains);
         ASSERT_EQ(process(again, static_cast<Image<T>*>(nullptr), g), KZ_SUCCESS);
         ASSERT_TRUE(same_pixels(again, wantAgain)) << "global gain " << gain << ", sample " << sample;

@@ -13,8 +13,8 @@
 
 namespace {
 
-using bayer_reference::Plane;
-using bayer_reference::Planes;
+using kztest::bayer_reference::Plane;
+using kztest::bayer_reference::Planes;
 
 constexpr KZBayerInterpAlgorithm kReplication = KZ_BAYER_REPLICATION;
 constexpr KZBayerInterpAlgorithm kBilinear = KZ_BAYER_BILINEAR;
@@ -363,9 +363,9 @@ void compare_random_frames(unsigned maxValue, std::uint32_t seed)
                 Destination<T> dst(w, h, sentinel, dstPad, extraRows);
                 Planes<T> expected = filled_planes<T>(w, h, sentinel);
                 if (interp == kReplication) {
-                    bayer_reference::replicate(frame, phase, expected);
+                    kztest::bayer_reference::replicate(frame, phase, expected);
                 } else {
-                    bayer_reference::bilinear(frame, phase, expected);
+                    kztest::bayer_reference::bilinear(frame, phase, expected);
                 }
                 ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &dst.rec, phase_of(phase), interp), KZ_SUCCESS);
                 ASSERT_TRUE(matches(dst, expected, sentinel))
@@ -403,7 +403,7 @@ void replicate_beyond_the_mask(int width, int height)
     RawFrame<T> raw(frame);
     Destination<T> dst(width, height, sentinel);
     Planes<T> expected = filled_planes<T>(width, height, sentinel);
-    bayer_reference::replicate(frame, 3, expected);
+    kztest::bayer_reference::replicate(frame, 3, expected);
     ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &dst.rec, phase_of(3), kReplication), KZ_SUCCESS);
     EXPECT_TRUE(matches(dst, expected, sentinel)) << width << " x " << height;
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-using deviant_reference::Found;
-using deviant_reference::Frame;
+using kztest::deviant_reference::Found;
+using kztest::deviant_reference::Frame;
 
 constexpr KZDPCAlgorithm kDetect = KZ_DPC_ALGO_1;
 constexpr tagKZPoint kUnwritten{-7, -7};
@@ -110,7 +110,7 @@ TEST_P(RingTest, JudgesTheCentreOfAFiveByFiveFrame) {
     Frame f(5, 5, depth);
     f.fill(depth == 8 ? 77 : 3000);  // pixels outside the ring play no part
     for (int i = 0; i < 8; ++i) {
-        f.set(2 + deviant_reference::kRing[i][0], 2 + deviant_reference::kRing[i][1], c.ring[i]);
+        f.set(2 + kztest::deviant_reference::kRing[i][0], 2 + kztest::deviant_reference::kRing[i][1], c.ring[i]);
     }
     f.set(2, 2, c.centre);
     Frame expected = f;
@@ -119,7 +119,7 @@ TEST_P(RingTest, JudgesTheCentreOfAFiveByFiveFrame) {
     // The reference, which orders the randomised comparisons below, must agree
     // on the score as well.
     Frame byReference = f;
-    const std::vector<Found> found = deviant_reference::Detect(byReference);
+    const std::vector<Found> found = kztest::deviant_reference::detect(byReference);
     ASSERT_EQ(found.size(), c.deviant ? 1u : 0u) << c.name;
     if (c.deviant) {
         EXPECT_EQ(found[0].score, c.score) << c.name;
@@ -162,11 +162,11 @@ TEST_P(ExtremeTest, MatchesTheReference) {
     Frame f(7, 7, 16);
     f.fill(1000);
     for (int i = 0; i < 8; ++i) {
-        f.set(3 + deviant_reference::kRing[i][0], 3 + deviant_reference::kRing[i][1], c.ring[i]);
+        f.set(3 + kztest::deviant_reference::kRing[i][0], 3 + kztest::deviant_reference::kRing[i][1], c.ring[i]);
     }
     f.set(3, 3, c.centre);
     Frame expected = f;
-    const std::vector<Found> found = deviant_reference::Detect(expected);
+    const std::vector<Found> found = kztest::deviant_reference::detect(expected);
     ASSERT_EQ(std::count_if(found.begin(), found.end(), [](const Found& p) { return p.x == 3 && p.y == 3; }),
               c.deviant ? 1 : 0)
         << c.name;
@@ -218,7 +218,7 @@ TEST_P(ScanTest, LaterPixelsSeeRepairedValues) {
         f.set(p.x, p.y, p.value);
     }
     Frame expected = f;
-    const std::vector<Found> found = deviant_reference::Detect(expected);
+    const std::vector<Found> found = kztest::deviant_reference::detect(expected);
 
     const Detection d = Detect(f, 50);
     ASSERT_EQ(d.count, static_cast<int>(c.deviant.size())) << c.name;
@@ -257,7 +257,7 @@ TEST_P(MaximumTest, KeepsTheBestAndRepairsAll) {
     const MaximumCase c = GetParam();
     Frame f = SevenDeviantPixels();
     Frame expected = f;
-    const std::vector<Found> found = deviant_reference::Detect(expected);
+    const std::vector<Found> found = kztest::deviant_reference::detect(expected);
     ASSERT_EQ(found.size(), 7u);
 
     const Detection d = Detect(f, c.maximum);
@@ -432,7 +432,7 @@ TEST(DeviantPixelDetection, MatchesTheReferenceOnRandomFrames) {
         std::mt19937 rng(seed);
         RandomFrame r = MakeRandomFrame(rng);
         Frame expected = r.frame;
-        const std::vector<Found> found = deviant_reference::Detect(expected);
+        const std::vector<Found> found = kztest::deviant_reference::detect(expected);
 
         SCOPED_TRACE(::testing::Message()
                      << "seed " << seed << ", " << r.frame.image.width << " x " << r.frame.image.height
@@ -469,7 +469,7 @@ TEST(DeviantPixelCorrection, MatchesTheReferenceOnRandomLists) {
             }
         }
         Frame expected = r.frame;
-        deviant_reference::Correct(expected, n, points.data());
+        kztest::deviant_reference::correct(expected, n, points.data());
 
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         EXPECT_EQ(KZ_DeviantPixelCorrection(&r.frame.image, n, points.data()), KZ_SUCCESS);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using deviant_reference::FillRandom;
-using deviant_reference::Frame;
+using kztest::deviant_reference::fill_random;
+using kztest::deviant_reference::Frame;
 
 constexpr unsigned char kUntouched = 0xA5;
 
@@ -80,7 +80,7 @@ TEST_P(RunTest, LeavesTheTailAlone) {
     const RunCase c = GetParam();
     std::mt19937 rng(5);
     Frame source(c.width, c.height, 8, c.pad);
-    FillRandom(source.bytes, rng);
+    fill_random(source.bytes, rng);
     Frame destination(c.width, c.height, 8, c.pad);
     std::fill(destination.bytes.begin(), destination.bytes.end(), kUntouched);
 
@@ -137,7 +137,7 @@ struct Packed {
 TEST(YCrCb422ToRGB, ConvertsWithThePrimitive) {
     Packed p(6, 3);
     std::mt19937 rng(3);
-    FillRandom(p.source, rng);
+    fill_random(p.source, rng);
     std::vector<unsigned char> expected(p.rgb.size(), kUntouched);
     ippiCbYCr422ToRGB_8u_C2C3R(p.source.data(), p.sourceImage.pitch, expected.data(), p.rgbImage.pitch,
                                {6, 3});

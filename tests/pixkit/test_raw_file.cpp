@@ -15,9 +15,9 @@
 namespace {
 
 using kztest::GuardPages;
-using kztest::readWholeFile;
+using kztest::read_whole_file;
 using kztest::ScratchDir;
-using kztest::writeWholeFile;
+using kztest::write_whole_file;
 
 std::vector<std::uint8_t> countingBytes(std::size_t n)
 {
@@ -48,7 +48,7 @@ TEST(LoadBinFile, TwelveBitFrameNeedsTwoBytesPerSampleAndPitchIsAlwaysSet)
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("frame.bin");
         const std::vector<std::uint8_t> file = countingBytes(kImageBytes + c.fileBytesOverImage);
-        writeWholeFile(path, file);
+        write_whole_file(path, file);
         // The buffer is larger than the frame so that an overrun would show.
         std::vector<std::uint8_t> buffer(kImageBytes + 64, 0xcd);
         tagKZMonoImage image = {640, 480, 0, 12, buffer.data()};
@@ -68,7 +68,7 @@ TEST(LoadBinFile, SamplesAreLittleEndianAndRowsUnpadded)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    writeWholeFile(path, {0x34, 0x12, 0xff, 0x0f, 0x01, 0x00, 0x00, 0x08});
+    write_whole_file(path, {0x34, 0x12, 0xff, 0x0f, 0x01, 0x00, 0x00, 0x08});
     // Allocated images carry a padded pitch; the load replaces it.
     tagKZMonoImage image = {2, 2, 0, 12, nullptr};
     ASSERT_EQ(KZ_AllocMonoImage(&image), KZ_SUCCESS);
@@ -87,7 +87,7 @@ TEST(LoadBinFile, BufferIsCheckedBeforeTheFileAndNeverTouched)
     ScratchDir dir;
     const std::string missing = dir.file("missing.bin");
     const std::string present = dir.file("frame.bin");
-    writeWholeFile(present, countingBytes(64));
+    write_whole_file(present, countingBytes(64));
     GuardPages pages;
     struct Case {
         const char* what;
@@ -132,7 +132,7 @@ TEST(LoadBinFile, ZeroSizedImageNeedsNoBufferAndReadsNothing)
 {
     ScratchDir dir;
     const std::string path = dir.file("empty.bin");
-    writeWholeFile(path, {});
+    write_whole_file(path, {});
     tagKZMonoImage image = {0, 480, 77, 8, nullptr};
     EXPECT_EQ(KZ_LoadBinFile(path.c_str(), &image), KZ_SUCCESS);
     EXPECT_EQ(image.pitch, 0);
@@ -142,7 +142,7 @@ TEST(LoadBinFile, ReadersDoNotWaitForAWriter)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    writeWholeFile(path, countingBytes(16));
+    write_whole_file(path, countingBytes(16));
     kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
                                                      kz::platform::FileCreation::OpenExisting,
                                                      kz::platform::FileShare::None);
@@ -180,7 +180,7 @@ TEST(SaveBinFile, WritesWidthTimesHeightSamplesAndDropsThePadding)
         const std::string path = dir.file("frame.bin");
 
         ASSERT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS);
-        const std::vector<std::uint8_t> file = readWholeFile(path);
+        const std::vector<std::uint8_t> file = read_whole_file(path);
         const int rowBytes = c.width * bytesPerSample;
         ASSERT_EQ(file.size(), static_cast<std::size_t>(rowBytes) * c.height);
         for (int y = 0; y < c.height; ++y)
@@ -216,11 +216,11 @@ TEST(SaveBinFile, ReplacesALongerFile)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    writeWholeFile(path, countingBytes(10000));
+    write_whole_file(path, countingBytes(10000));
     const std::vector<std::uint8_t> memory(4 * 4, 0x11);
     const tagKZMonoImage image = {4, 4, 4, 8, const_cast<unsigned char*>(memory.data())};
     ASSERT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS);
-    EXPECT_EQ(readWholeFile(path), memory);
+    EXPECT_EQ(read_whole_file(path), memory);
 }
 
 TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile)
@@ -230,10 +230,10 @@ TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile)
         {0, 0, 0, 8, nullptr}, {640, 0, 1280, 12, nullptr}, {0, 480, 0, 12, nullptr}};
     for (const tagKZMonoImage& image : kEmpty) {
         const std::string path = dir.file("empty.bin");
-        writeWholeFile(path, countingBytes(100));
+        write_whole_file(path, countingBytes(100));
         EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS) << image.width << " x " << image.height;
-        EXPECT_TRUE(kztest::fileExists(path));
-        EXPECT_TRUE(readWholeFile(path).empty());
+        EXPECT_TRUE(kztest::file_exists(path));
+        EXPECT_TRUE(read_whole_file(path).empty());
     }
 }
 
@@ -258,7 +258,7 @@ TEST(SaveBinFile, BufferIsCheckedBeforeAnyFileIsCreated)
         const std::string path = dir.file("frame.bin");
         const tagKZMonoImage image = {c.width, 4, c.pitch, 8, const_cast<unsigned char*>(c.data)};
         EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_ERR_BAD_BUFFER) << c.what;
-        EXPECT_FALSE(kztest::fileExists(path)) << c.what;
+        EXPECT_FALSE(kztest::file_exists(path)) << c.what;
     }
     EXPECT_EQ(KZ_SaveBinFile(nullptr, dir.file("frame.bin").c_str()), KZ_ERR_BAD_BUFFER);
 
@@ -282,15 +282,15 @@ TEST(SaveBinFile, FileThatCannotBeCreatedOrSized)
         kztest::FileSizeLimit limit(40);
         EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_ERR_FILE);
     }
-    EXPECT_TRUE(kztest::fileExists(path));
-    EXPECT_TRUE(readWholeFile(path).empty());
+    EXPECT_TRUE(kztest::file_exists(path));
+    EXPECT_TRUE(read_whole_file(path).empty());
 }
 
 TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    writeWholeFile(path, countingBytes(10));
+    write_whole_file(path, countingBytes(10));
     kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
                                                      kz::platform::FileCreation::OpenExisting,
                                                      kz::platform::FileShare::None);
@@ -298,7 +298,7 @@ TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied)
     const std::vector<std::uint8_t> memory(16, 0x44);
     const tagKZMonoImage image = {4, 4, 4, 8, const_cast<unsigned char*>(memory.data())};
     EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_ERR_FILE);
-    EXPECT_EQ(readWholeFile(path), countingBytes(10));
+    EXPECT_EQ(read_whole_file(path), countingBytes(10));
     writer.close();
     EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS);
 }

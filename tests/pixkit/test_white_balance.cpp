@@ -14,7 +14,7 @@
 
 namespace {
 
-using colour_reference::Image;
+using kztest::colour_reference::Image;
 
 template <typename T>
 Image<T> uniform_image(int w, int h, bool planar, unsigned c0, unsigned c1, unsigned c2)
@@ -131,7 +131,7 @@ TEST(MidRange, SumsDoNotWrapOnLongRows)
 {
     Image<std::uint16_t> img = uniform_image<std::uint16_t>(70000, 2, false, 65535, 32768, 16384);
     float want[3];
-    colour_reference::mid_range(img, want);
+    kztest::colour_reference::mid_range(img, want);
     expect_gains(img, KZ_WB_MID_RANGE, want[0], want[1], want[2]);
     EXPECT_EQ(want[1], 65535.0f / 32768.0f);
 }
@@ -145,12 +145,12 @@ void compare_with_reference(KZWhiteBalanceAlgorithm algorithm, unsigned lo, unsi
         const int h = std::uniform_int_distribution<int>(1, 6)(rng);
         const bool planar = i % 2 == 1;
         Image<T> img(w, h, planar, std::uniform_int_distribution<int>(0, 3)(rng));
-        colour_reference::fill_random(img, rng, lo, hi);
+        kztest::colour_reference::fill_random(img, rng, lo, hi);
         float want[3];
         if (algorithm == KZ_WB_MID_RANGE) {
-            colour_reference::mid_range(img, want);
+            kztest::colour_reference::mid_range(img, want);
         } else {
-            colour_reference::grey_world(img, want);
+            kztest::colour_reference::grey_world(img, want);
         }
         float got[3];
         ASSERT_EQ(KZ_CalculateAutoWhiteBalance(&img.rec, got, algorithm), KZ_SUCCESS);
@@ -292,10 +292,10 @@ void apply_random(std::uint32_t seed)
         const int h = std::uniform_int_distribution<int>(1, 4)(rng);
         const bool planar = i % 2 == 1;
         Image<T> img(w, h, planar, std::uniform_int_distribution<int>(0, 3)(rng), static_cast<T>(0x5A5A));
-        colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
+        kztest::colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         Image<T> want(img);
         const float gains[3] = {gain(rng), gain(rng), gain(rng)};
-        colour_reference::apply_gains(want, gains);
+        kztest::colour_reference::apply_gains(want, gains);
         ASSERT_EQ(KZ_ApplyWhiteBalanceGains(&img.rec, gains), KZ_SUCCESS);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {

@@ -37,9 +37,9 @@ TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     EXPECT_FALSE(openForReading(path).is_open());
-    EXPECT_FALSE(kztest::fileExists(path));
+    EXPECT_FALSE(kztest::file_exists(path));
 
-    kztest::writeWholeFile(path, {1, 2, 3, 4, 5});
+    kztest::write_whole_file(path, {1, 2, 3, 4, 5});
     {
         File file = openExclusive(path);
         ASSERT_TRUE(file.is_open());
@@ -47,7 +47,7 @@ TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
         ASSERT_TRUE(file.size(&bytes));
         EXPECT_EQ(bytes, 0u);
     }
-    EXPECT_TRUE(kztest::readWholeFile(path).empty());
+    EXPECT_TRUE(kztest::read_whole_file(path).empty());
 }
 
 TEST(FileOpen, RefusesMissingPathsAndFolders)
@@ -70,7 +70,7 @@ TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
 
     // A refused CreateAlways must not empty the file that is being written.
     EXPECT_FALSE(openExclusive(path).is_open());
-    EXPECT_EQ(kztest::readWholeFile(path).size(), 3u);
+    EXPECT_EQ(kztest::read_whole_file(path).size(), 3u);
 
     // Readers take no lock, so they get in even now.
     EXPECT_TRUE(openForReading(path).is_open());
@@ -105,7 +105,7 @@ TEST(FileRead, ReadsExactlyOrFails)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    kztest::writeWholeFile(path, {10, 20, 30, 40});
+    kztest::write_whole_file(path, {10, 20, 30, 40});
     File file = openForReading(path);
     ASSERT_TRUE(file.is_open());
     unsigned char bytes[8] = {};
@@ -132,7 +132,7 @@ TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
     const std::vector<char> data(150, 'x');
     EXPECT_FALSE(file.write(data.data(), data.size()));
     EXPECT_TRUE(file.close());
-    EXPECT_EQ(kztest::readWholeFile(path).size(), 100u) << "the part below the limit got out";
+    EXPECT_EQ(kztest::read_whole_file(path).size(), 100u) << "the part below the limit got out";
 }
 
 // A write hook that answers from a script, one answer per call: a positive
@@ -185,7 +185,7 @@ TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
         kz::platform::set_file_write_hook(nullptr, nullptr);
         EXPECT_EQ(script.calls, c.calls);
         EXPECT_TRUE(file.close());
-        const std::vector<unsigned char> got = kztest::readWholeFile(path);
+        const std::vector<unsigned char> got = kztest::read_whole_file(path);
         EXPECT_EQ(std::string(got.begin(), got.end()), data.substr(0, c.bytesInFile));
     }
 
@@ -215,7 +215,7 @@ TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)
     mapping.release();
     EXPECT_FALSE(mapping.is_valid());
 
-    const std::vector<std::uint8_t> written = kztest::readWholeFile(path);
+    const std::vector<std::uint8_t> written = kztest::read_whole_file(path);
     ASSERT_EQ(written.size(), 5000u);
     EXPECT_EQ(written[0], 0x5a);
     EXPECT_EQ(written[4999], 0x01);
@@ -246,7 +246,7 @@ TEST(FileMapping, RefusesWhatCannotBeMapped)
     EXPECT_FALSE(FileMapping::create(writable, 0).is_valid()) << "nothing to map";
     EXPECT_FALSE(FileMapping::create(File(), 16).is_valid()) << "no file";
 
-    kztest::writeWholeFile(dir.file("other.bin"), std::vector<std::uint8_t>(16));
+    kztest::write_whole_file(dir.file("other.bin"), std::vector<std::uint8_t>(16));
     File readOnly = openForReading(dir.file("other.bin"));
     EXPECT_FALSE(FileMapping::create(readOnly, 16).is_valid()) << "opened for reading only";
 

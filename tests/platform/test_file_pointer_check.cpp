@@ -40,7 +40,7 @@ const Case kCases[] = {
 TEST(PointerCheck, FollowsThePageProtection)
 {
     GuardPages pages;
-    const auto page = static_cast<std::ptrdiff_t>(pages.pageBytes());
+    const auto page = static_cast<std::ptrdiff_t>(pages.page_bytes());
     for (const Case& c : kCases) {
         // A negative offset counts from the end of the page.
         const std::ptrdiff_t offset = c.offset < 0 ? page + c.offset : c.offset;
@@ -82,22 +82,22 @@ TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange)
 {
     // An anonymous page followed by a page of a file mapping: two entries in
     // the mapping list that join without a gap.
-    const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto page_bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     auto* base = static_cast<unsigned char*>(
-        ::mmap(nullptr, 2 * pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ::mmap(nullptr, 2 * page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(base, MAP_FAILED);
     char name[] = "/tmp/kzsdk-pointer-check-XXXXXX";
     const int fd = ::mkstemp(name);
     ASSERT_GE(fd, 0);
     ::unlink(name);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(pageBytes)), 0);
-    ASSERT_NE(::mmap(base + pageBytes, pageBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0),
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(page_bytes)), 0);
+    ASSERT_NE(::mmap(base + page_bytes, page_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0),
               MAP_FAILED);
     ::close(fd);
 
-    EXPECT_TRUE(is_writable_memory(base + 10, 2 * pageBytes - 20));
-    EXPECT_TRUE(is_readable_memory(base, 2 * pageBytes));
-    ::munmap(base, 2 * pageBytes);
+    EXPECT_TRUE(is_writable_memory(base + 10, 2 * page_bytes - 20));
+    EXPECT_TRUE(is_readable_memory(base, 2 * page_bytes));
+    ::munmap(base, 2 * page_bytes);
 }
 
 TEST(PointerCheck, ManyThreadsAtOnce)
@@ -108,7 +108,7 @@ TEST(PointerCheck, ManyThreadsAtOnce)
     for (std::size_t t = 0; t < wrong.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
-                wrong[t] += !is_writable_memory(pages.page(GuardPages::kReadWrite), pages.pageBytes());
+                wrong[t] += !is_writable_memory(pages.page(GuardPages::kReadWrite), pages.page_bytes());
                 wrong[t] += is_readable_memory(pages.page(GuardPages::kNoAccess), 1);
             }
         });

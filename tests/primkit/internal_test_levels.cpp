@@ -19,7 +19,7 @@
 
 namespace {
 
-using primkit_test::Lcg;
+using kztest::Lcg;
 
 // Random bytes whose 16-bit samples stay below 32768 where asked, so the
 // mean's signed reading and the twist's range both get typical samples.

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace primkit_test {
+namespace kztest {
 
 // Deterministic bytes: the same seed gives the same image on every run.
 class Lcg {
@@ -28,7 +28,7 @@ private:
 
 // An image of width x height pixels of `channels` samples of T, whose rows are
 // `padBytes` longer than the samples need. The padding holds random bytes too,
-// so a kernel that writes past the region is caught by unchangedOutside().
+// so a kernel that writes past the region is caught by unchanged_outside().
 template <typename T>
 class TestImage {
 public:
@@ -69,7 +69,7 @@ public:
     }
 
     // The padding bytes of every row are what `before` holds.
-    ::testing::AssertionResult unchangedOutside(const TestImage& before) const
+    ::testing::AssertionResult unchanged_outside(const TestImage& before) const
     {
         const int rowBytes = width_ * channels_ * static_cast<int>(sizeof(T));
         for (int y = 0; y < height_; ++y) {
@@ -98,4 +98,4 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-}  // namespace primkit_test
+}  // namespace kztest

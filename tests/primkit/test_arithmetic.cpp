@@ -10,8 +10,8 @@
 
 namespace {
 
-using primkit_test::Lcg;
-using primkit_test::TestImage;
+using kztest::Lcg;
+using kztest::TestImage;
 
 template <typename T>
 std::vector<T> randomSamples(int n, std::uint32_t seed)
@@ -130,7 +130,7 @@ TEST(Threshold, RaisesEverySampleBelowTheThresholdInsideTheRegion)
                     << "threshold " << threshold << " at (" << x << ", " << y << ")";
             }
         }
-        EXPECT_TRUE(image.unchangedOutside(before));
+        EXPECT_TRUE(image.unchanged_outside(before));
     }
 }
 

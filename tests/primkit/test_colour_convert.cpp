@@ -12,7 +12,7 @@
 
 namespace {
 
-using primkit_test::TestImage;
+using kztest::TestImage;
 
 const std::array<int, 3> kOrders[] = {{2, 1, 0}, {0, 1, 2}, {0, 2, 1}, {1, 0, 2},
                                       {1, 2, 0}, {2, 0, 1}, {2, 2, 0}, {1, 1, 1}};
@@ -39,7 +39,7 @@ TEST(SwapChannels, DestinationChannelKTakesSourceChannelOrderK)
                     }
                 }
             }
-            EXPECT_TRUE(dst.unchangedOutside(before));
+            EXPECT_TRUE(dst.unchanged_outside(before));
         }
     }
 }
@@ -104,7 +104,7 @@ void checkCbYCr(int width, int height, std::uint32_t seed)
             }
         }
     }
-    EXPECT_TRUE(dst.unchangedOutside(before));
+    EXPECT_TRUE(dst.unchanged_outside(before));
 }
 
 TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout)

@@ -12,7 +12,7 @@
 
 namespace {
 
-using primkit_test::TestImage;
+using kztest::TestImage;
 
 using Matrix = Ipp32f[3][4];
 
@@ -92,7 +92,7 @@ void checkInterleaved(Form form, int width, int height, int pad, std::uint32_t s
                 }
             }
         }
-        ASSERT_TRUE(dst.unchangedOutside(before));
+        ASSERT_TRUE(dst.unchanged_outside(before));
     }
 }
 
@@ -172,7 +172,7 @@ void checkPlanar(Form form, int width, int height, int pad, std::uint32_t seed)
             }
         }
         for (int k = 0; k < 3; ++k) {
-            ASSERT_TRUE(dst.p[k].unchangedOutside(before.p[k]));
+            ASSERT_TRUE(dst.p[k].unchanged_outside(before.p[k]));
         }
     }
 }

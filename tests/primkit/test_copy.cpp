@@ -12,8 +12,8 @@
 
 namespace {
 
-using primkit_test::Lcg;
-using primkit_test::TestImage;
+using kztest::Lcg;
+using kztest::TestImage;
 
 struct Layout {
     int width;
@@ -48,7 +48,7 @@ TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
         ASSERT_EQ(ippiCopy_8u_C1R(src8.data(), src8.step(), dst8.data(), dst8.step(), src8.size()),
                   ippStsNoErr);
         expectCopied(src8, dst8);
-        EXPECT_TRUE(dst8.unchangedOutside(before8));
+        EXPECT_TRUE(dst8.unchanged_outside(before8));
 
         // The random fill includes every bit pattern, negative values and all.
         TestImage<Ipp16s> src16(l.width, l.height, 1, 2 * l.srcPad, 3);
@@ -57,7 +57,7 @@ TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
         ASSERT_EQ(ippiCopy_16s_C1R(src16.data(), src16.step(), dst16.data(), dst16.step(), src16.size()),
                   ippStsNoErr);
         expectCopied(src16, dst16);
-        EXPECT_TRUE(dst16.unchangedOutside(before16));
+        EXPECT_TRUE(dst16.unchanged_outside(before16));
     }
 }
 
@@ -101,7 +101,7 @@ void checkMaskedCopy(const Layout& l, std::uint32_t seed)
                 << "at (" << x << ", " << y << ") mask " << int(mask.get(x, y));
         }
     }
-    EXPECT_TRUE(dst.unchangedOutside(before));
+    EXPECT_TRUE(dst.unchanged_outside(before));
 }
 
 TEST(MaskedCopy, CopiesOnlyWhereTheMaskIsSetAndLeavesTheRest)
@@ -138,7 +138,7 @@ void checkInterleave(const Layout& l, std::uint32_t seed)
             }
         }
     }
-    EXPECT_TRUE(dst.unchangedOutside(before));
+    EXPECT_TRUE(dst.unchanged_outside(before));
 }
 
 TEST(PlaneInterleave, PlaneKBecomesChannelK)

@@ -7,7 +7,7 @@
 
 namespace {
 
-using primkit_test::TestImage;
+using kztest::TestImage;
 
 template <typename T>
 void referenceMean(const TestImage<T>& image, int channels, double mean[3])

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bayer_reference {
+namespace kztest::bayer_reference {
 
 // A frame or one colour plane, unpadded, row after row.
 template <typename T>
@@ -125,4 +125,4 @@ void bilinear(const Plane<T>& raw, int phase, Planes<T>& out)
     }
 }
 
-}  // namespace bayer_reference
+}  // namespace kztest::bayer_reference

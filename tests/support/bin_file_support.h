@@ -13,8 +13,8 @@ namespace kztest {
 
 // Writes `bytes` to `name` in the process's scratch folder, replacing what
 // was there, and gives the file's path.
-inline std::string WriteFile(const char* name, const std::vector<unsigned char>& bytes) {
-    const std::string path = ProcessTempPath(name);
+inline std::string write_file(const char* name, const std::vector<unsigned char>& bytes) {
+    const std::string path = process_temp_path(name);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     if (file != nullptr) {

@@ -45,7 +45,7 @@ constexpr int kLivePeriodUs = 1000;
 // small window, no deviant-pixel or black-reference correction (so that the
 // raw frame reaches the display as the camera sent it), and two profiles,
 // "First" (neutral) and "Second" (another phase and saturation factor).
-inline tagKZUCConfig SmallRecord(int model, int colorMode = 0, int bitDepth = 8, int snapMode = KZ_SNAP_MODE_SYNC) {
+inline tagKZUCConfig small_record(int model, int colorMode = 0, int bitDepth = 8, int snapMode = KZ_SNAP_MODE_SYNC) {
     tagKZUCConfig record{};
     KZUSB_ORVDefaultConfig.get_config(static_cast<KZCameraModel>(model), record.cameraConfig);
     record.cameraConfig.width = kSmallWidth;
@@ -56,9 +56,9 @@ inline tagKZUCConfig SmallRecord(int model, int colorMode = 0, int bitDepth = 8,
     record.totalImagingProfiles = 2;
     record.runStatus.colorMode = static_cast<KZColorMode>(colorMode);
     record.runStatus.snapMode = static_cast<tagKZU_SnapMode>(snapMode);
-    record.imagingProfiles[0] = defaultProfile();
+    record.imagingProfiles[0] = default_profile();
     std::strcpy(record.imagingProfiles[0].description, "First");
-    record.imagingProfiles[1] = defaultProfile();
+    record.imagingProfiles[1] = default_profile();
     std::strcpy(record.imagingProfiles[1].description, "Second");
     record.imagingProfiles[1].bayerPhase = KZ_BAYER_PHASE_1;
     record.imagingProfiles[1].saturationFactor = 0.5f;
@@ -68,7 +68,7 @@ inline tagKZUCConfig SmallRecord(int model, int colorMode = 0, int bitDepth = 8,
 // The camera KZSim_DefaultCamera gives for `model` (a generic one that no
 // detection knows for model 0), without noise or deviant pixels, on the
 // given frame clock.
-inline tagKZSimCamera CleanCamera(int model, int framePeriodUs = 0, bool manualClock = false) {
+inline tagKZSimCamera clean_camera(int model, int framePeriodUs = 0, bool manualClock = false) {
     tagKZSimCamera camera;
     KZSim_DefaultCamera(model, &camera);
     camera.framePeriodUs = framePeriodUs;
@@ -79,32 +79,32 @@ inline tagKZSimCamera CleanCamera(int model, int framePeriodUs = 0, bool manualC
     return camera;
 }
 
-inline void PlugCleanCamera(int index, int model, int framePeriodUs = 0, bool manualClock = false) {
-    const tagKZSimCamera camera = CleanCamera(model, framePeriodUs, manualClock);
+inline void plug_clean_camera(int index, int model, int framePeriodUs = 0, bool manualClock = false) {
+    const tagKZSimCamera camera = clean_camera(model, framePeriodUs, manualClock);
     ASSERT_EQ(KZSim_Plug(index, &camera), 0);
 }
 
 // Lets a camera deliver on its own again, so that no stop waits for a frame
 // the test would have to grant.
-inline void FreeRun(int index) { KZSim_SetFrameClock(index, kLivePeriodUs, 0); }
+inline void free_run(int index) { KZSim_SetFrameClock(index, kLivePeriodUs, 0); }
 
 // The clock a live test runs a camera on. The transport's stream rewrites its
 // two buffers without waiting for the buffering thread, so a streaming camera
-// runs on the manual clock and gets its frames one at a time (ShowFrames). A
+// runs on the manual clock and gets its frames one at a time (show_frames). A
 // snap loop waits in its snap for the next frame, which only a running clock
 // delivers to a stop, so it runs freely.
-inline void UseClockFor(int index, bool streaming) {
+inline void use_clock_for(int index, bool streaming) {
     KZSim_SetFrameClock(index, streaming ? 0 : kLivePeriodUs, streaming ? 1 : 0);
 }
 
-inline tagKZSimDeviceState DeviceState(int index) {
+inline tagKZSimDeviceState device_state(int index) {
     tagKZSimDeviceState state{};
     EXPECT_EQ(KZSim_GetDeviceState(index, &state), 0);
     return state;
 }
 
 // Waits until the transport has seen `count` calls of the function on index.
-inline testing::AssertionResult SawCalls(const char* function, int index, int count) {
+inline testing::AssertionResult saw_calls(const char* function, int index, int count) {
     if (KZSim_WaitForCalls(function, index, count, kManagerDeadlineMs) == 0) {
         return testing::AssertionSuccess();
     }
@@ -114,19 +114,19 @@ inline testing::AssertionResult SawCalls(const char* function, int index, int co
 
 // The frame the camera at index renders as frame `number` in the given format,
 // as a snap delivers it.
-inline std::vector<BYTE> RenderedFrame(int index, int width, int height, int depth, unsigned number) {
+inline std::vector<BYTE> rendered_frame(int index, int width, int height, int depth, unsigned number) {
     std::vector<BYTE> frame(static_cast<std::size_t>(width) * height * (depth == 8 ? 1 : 2));
     EXPECT_EQ(KZSim_RenderFrame(index, width, height, depth, 0, number, frame.data()), 0);
     return frame;
 }
 
-inline const tagKZImagingPipelineContext& ContextOf(CORVObjectManager& manager) {
+inline const tagKZImagingPipelineContext& context_of(CORVObjectManager& manager) {
     return *manager.get_ippl()->get_ippl_context();
 }
 
 // The raw frame the pipeline holds, as bytes; empty before the first frame.
-inline std::vector<BYTE> RawFrameOf(CORVObjectManager& manager) {
-    const tagKZMonoImage& raw = ContextOf(manager).imgRaw;
+inline std::vector<BYTE> raw_frame_of(CORVObjectManager& manager) {
+    const tagKZMonoImage& raw = context_of(manager).imgRaw;
     if (raw.data == nullptr) return {};
     return std::vector<BYTE>(raw.data, raw.data + static_cast<std::size_t>(raw.pitch) * raw.height);
 }
@@ -157,12 +157,12 @@ public:
         int dibHeight = 0;
         int dibBits = 0;
         bool dibHasPixels = false;
-        // The raw frame's bytes, while KeepFrames is on.
+        // The raw frame's bytes, while keep_frames is on.
         std::vector<BYTE> raw;
     };
 
     // Frame-ready notifications keep a copy of the raw frame from now on.
-    void KeepFrames() { m_keepFrames = true; }
+    void keep_frames() { m_keepFrames = true; }
 
     void OnNotify(int code, int param, void* value) override {
         Event event;
@@ -193,49 +193,49 @@ public:
         m_events.push_back(event);
         m_changed.notify_all();
     }
-    void OnMessage(CString, int) override { CountMessage(); }
-    void OnCameraMessage(int, CString, int) override { CountMessage(); }
+    void OnMessage(CString, int) override { count_message(); }
+    void OnCameraMessage(int, CString, int) override { count_message(); }
 
-    std::vector<Event> Events() const {
+    std::vector<Event> events() const {
         std::lock_guard lock(m_mutex);
         return m_events;
     }
     // The codes other than 10, in order.
-    std::vector<int> StateCodes() const {
+    std::vector<int> state_codes() const {
         std::vector<int> codes;
-        for (const Event& e : Events()) {
+        for (const Event& e : events()) {
             if (e.code != KZ_NOTIFY_FRAME_READY) codes.push_back(e.code);
         }
         return codes;
     }
     // Codes of every notification, in order.
-    std::vector<int> Codes() const {
+    std::vector<int> codes() const {
         std::vector<int> codes;
-        for (const Event& e : Events()) codes.push_back(e.code);
+        for (const Event& e : events()) codes.push_back(e.code);
         return codes;
     }
     // The frame-ready notifications, in order.
-    std::vector<Event> Frames() const {
+    std::vector<Event> frames() const {
         std::vector<Event> frames;
-        for (const Event& e : Events()) {
+        for (const Event& e : events()) {
             if (e.code == KZ_NOTIFY_FRAME_READY) frames.push_back(e);
         }
         return frames;
     }
-    std::size_t FrameCount() const { return Frames().size(); }
-    std::size_t MessageCount() const {
+    std::size_t frame_count() const { return frames().size(); }
+    std::size_t message_count() const {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
-    void Clear() {
+    void clear() {
         std::lock_guard lock(m_mutex);
         m_events.clear();
         m_messages = 0;
     }
 
     // True once `count` frame-ready notifications have arrived in all.
-    bool WaitForFrames(std::size_t count) {
-        return WaitUntil([count](const std::vector<Event>& events) {
+    bool wait_for_frames(std::size_t count) {
+        return wait_until([count](const std::vector<Event>& events) {
             return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const Event& e) {
                        return e.code == KZ_NOTIFY_FRAME_READY;
                    })) >= count;
@@ -243,22 +243,22 @@ public:
     }
     // True once `more` frame-ready notifications have arrived after the ones
     // already there.
-    bool WaitForMoreFrames(std::size_t more) { return WaitForFrames(FrameCount() + more); }
+    bool wait_for_more_frames(std::size_t more) { return wait_for_frames(frame_count() + more); }
     // True once a frame numbered `number` or higher has been shown.
-    bool WaitForFrameNumber(unsigned number) {
-        return WaitUntil([number](const std::vector<Event>& events) {
+    bool wait_for_frame_number(unsigned number) {
+        return wait_until([number](const std::vector<Event>& events) {
             return std::any_of(events.begin(), events.end(), [number](const Event& e) {
                 return e.code == KZ_NOTIFY_FRAME_READY && e.hasFrame && e.frame >= number;
             });
         });
     }
-    bool WaitUntil(const std::function<bool(const std::vector<Event>&)>& done) {
+    bool wait_until(const std::function<bool(const std::vector<Event>&)>& done) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, kManagerDeadline, [&] { return done(m_events); });
     }
 
 private:
-    void CountMessage() {
+    void count_message() {
         std::lock_guard lock(m_mutex);
         ++m_messages;
     }
@@ -274,15 +274,15 @@ private:
 // Waits until live display has shown `count` more frames. A camera on the
 // manual clock (`granted`) gets them one at a time, each once the one before
 // has been shown.
-inline testing::AssertionResult ShowFrames(ManagerSink& sink, int index, std::size_t count, bool granted) {
+inline testing::AssertionResult show_frames(ManagerSink& sink, int index, std::size_t count, bool granted) {
     if (!granted) {
-        if (sink.WaitForMoreFrames(count)) return testing::AssertionSuccess();
+        if (sink.wait_for_more_frames(count)) return testing::AssertionSuccess();
         return testing::AssertionFailure() << "no " << count << " more frames shown";
     }
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t shown = sink.FrameCount();
+        const std::size_t shown = sink.frame_count();
         KZSim_AdvanceFrames(index, 1);
-        if (!sink.WaitForFrames(shown + 1)) {
+        if (!sink.wait_for_frames(shown + 1)) {
             return testing::AssertionFailure() << "granted frame " << k + 1 << " of " << count << " not shown";
         }
     }
@@ -292,7 +292,7 @@ inline testing::AssertionResult ShowFrames(ManagerSink& sink, int index, std::si
 // Runs `call` on a thread of its own and waits for it within the deadline.
 // Should it hang, the bus is reset, which releases every blocked transport
 // call, so that a broken manager fails the test instead of hanging it.
-inline testing::AssertionResult ReturnsInTime(const std::function<void()>& call, const char* what) {
+inline testing::AssertionResult returns_in_time(const std::function<void()>& call, const char* what) {
     auto done = std::async(std::launch::async, call);
     if (done.wait_for(kManagerDeadline) == std::future_status::ready) {
         done.get();

@@ -40,11 +40,11 @@ protected:
     void TearDown() override {
         // A snap waiting for a granted frame would keep the stop waiting.
         KZSim_SetFrameClock(kCaptureIndex, 0, 0);
-        StopWithin(job);
+        stop_within(job);
         KZSim_ResetBus();
     }
 
-    void Bind(const CaptureSetup& setup) {
+    void bind(const CaptureSetup& setup) {
         m_setup = setup;
         tagKZSimCamera sim;
         KZSim_DefaultCamera(0, &sim);
@@ -78,7 +78,7 @@ protected:
 
     // Binds the job again as Bind left it, after a capture: the double buffer
     // first, so that every buffer is back in its own block.
-    void Rebind() {
+    void rebind() {
         tagKZU_CameraConfig config = camera.GetCameraConfig();
         config.armTrigger = m_setup.armed ? 1 : 0;
         camera.SetCameraConfig(config);
@@ -87,14 +87,14 @@ protected:
         KZSim_ClearCallLog();
     }
 
-    int FrameBytes() const {
+    int frame_bytes() const {
         return m_setup.width * m_setup.height * (m_setup.bitDepth == 8 ? 1 : 2);
     }
 
     // The frame the camera renders as frame `number`, as a snap (or, with
     // `streamed`, the stream) delivers it.
-    std::vector<BYTE> Rendered(unsigned number, bool streamed = false) const {
-        std::vector<BYTE> frame(static_cast<std::size_t>(FrameBytes()));
+    std::vector<BYTE> rendered(unsigned number, bool streamed = false) const {
+        std::vector<BYTE> frame(static_cast<std::size_t>(frame_bytes()));
         EXPECT_EQ(KZSim_RenderFrame(kCaptureIndex, m_setup.width, m_setup.height, m_setup.bitDepth, streamed ? 1 : 0,
                                     number, frame.data()),
                   0);
@@ -102,27 +102,27 @@ protected:
     }
 
     // Waits until the transport has seen `count` calls of the function.
-    static void WaitForCalls(const char* function, int count) {
+    static void wait_for_calls(const char* function, int count) {
         ASSERT_EQ(KZSim_WaitForCalls(function, kCaptureIndex, count, kCaptureDeadlineMs), 0)
             << count << " calls of " << function;
     }
 
     // Takes the flagged frame as the display side would: a copy of its bytes,
     // empty when nothing is flagged.
-    std::vector<BYTE> TakeFrame() {
+    std::vector<BYTE> take_frame() {
         BYTE* frame = nullptr;
         if (!kz::handover::take_flagged_frame(db, frame) || frame == nullptr) return {};
-        return std::vector<BYTE>(frame, frame + FrameBytes());
+        return std::vector<BYTE>(frame, frame + frame_bytes());
     }
 
-    static unsigned Counter(const std::vector<BYTE>& frame, int depth, bool streamed = false) {
+    static unsigned counter(const std::vector<BYTE>& frame, int depth, bool streamed = false) {
         return KZSim_ReadFrameCounter(frame.data(), depth, streamed ? 1 : 0);
     }
 
     // Stops the job on another thread and waits for the stop with a deadline;
     // should it hang, the bus is reset, which releases every blocked call, so
     // a broken stop fails the test instead of hanging it.
-    static bool StopWithin(CKZUSBCaptureJob& j) {
+    static bool stop_within(CKZUSBCaptureJob& j) {
         auto stopped = std::async(std::launch::async, [&j] { j.Stop_Live(); });
         if (stopped.wait_for(std::chrono::milliseconds(kCaptureDeadlineMs)) == std::future_status::ready) return true;
         ADD_FAILURE() << "Stop_Live did not return";

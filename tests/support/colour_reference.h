@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace colour_reference {
+namespace kztest::colour_reference {
 
 // A colour image in a vector: planar (one block, plane k at k * height *
 // pitch) or interleaved, with rows padded by padSamples samples.
@@ -212,4 +212,4 @@ void apply_gains(Image<T>& image, const float gains[3])
     }
 }
 
-}  // namespace colour_reference
+}  // namespace kztest::colour_reference

@@ -9,6 +9,6 @@ namespace kztest {
 
 // "Default", the identity matrix, every gain and the saturation factor 1,
 // offset, phase, interpolation and white-balance algorithm 0.
-inline tagKZU_ImagingProfile defaultProfile() { return kz::identity_imaging_profile("Default"); }
+inline tagKZU_ImagingProfile default_profile() { return kz::identity_imaging_profile("Default"); }
 
 }  // namespace kztest

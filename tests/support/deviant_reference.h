@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace deviant_reference {
+namespace kztest::deviant_reference {
 
 // A mono frame in a buffer of exactly height * pitch bytes, so that a read
 // past the last row is caught by the address sanitizer.
@@ -61,7 +61,7 @@ struct Frame {
 
 // Every byte drawn from rng in turn, so that one generator can fill several
 // buffers with different contents.
-inline void FillRandom(std::vector<unsigned char>& bytes, std::mt19937& rng) {
+inline void fill_random(std::vector<unsigned char>& bytes, std::mt19937& rng) {
     for (auto& b : bytes) {
         b = static_cast<unsigned char>(rng());
     }
@@ -76,7 +76,7 @@ struct Found {
 // The ring, r0 to r7, as offsets (dx, dy).
 constexpr int kRing[8][2] = {{-2, -2}, {0, -2}, {2, -2}, {2, 0}, {2, 2}, {0, 2}, {-2, 2}, {-2, 0}};
 
-inline int RingSum(const Frame& f, int x, int y) {
+inline int ring_sum(const Frame& f, int x, int y) {
     int sum = 0;
     for (const auto& d : kRing) {
         sum += f.get(x + d[0], y + d[1]);
@@ -87,7 +87,7 @@ inline int RingSum(const Frame& f, int x, int y) {
 // Detection as the algorithm reads: every interior pixel in scan order, judged
 // on the frame as it stands, a deviant one replaced at once. Returns the found
 // pixels in scan order, with their scores.
-inline std::vector<Found> Detect(Frame& f) {
+inline std::vector<Found> detect(Frame& f) {
     std::vector<Found> found;
     for (int y = 2; y <= f.image.height - 3; ++y) {
         for (int x = 2; x <= f.image.width - 3; ++x) {
@@ -116,10 +116,10 @@ inline std::vector<Found> Detect(Frame& f) {
     return found;
 }
 
-inline void Correct(Frame& f, int count, const tagKZPoint* points) {
+inline void correct(Frame& f, int count, const tagKZPoint* points) {
     for (int i = 0; i < count; ++i) {
-        f.set(points[i].x, points[i].y, RingSum(f, points[i].x, points[i].y) / 8);
+        f.set(points[i].x, points[i].y, ring_sum(f, points[i].x, points[i].y) / 8);
     }
 }
 
-}  // namespace deviant_reference
+}  // namespace kztest::deviant_reference

@@ -37,7 +37,7 @@ public:
     GuardPages& operator=(const GuardPages&) = delete;
 
     unsigned char* page(int k) const { return m_base + k * m_pageBytes; }
-    std::size_t pageBytes() const { return m_pageBytes; }
+    std::size_t page_bytes() const { return m_pageBytes; }
 
 private:
     std::size_t m_pageBytes;

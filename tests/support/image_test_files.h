@@ -41,19 +41,19 @@ private:
     std::filesystem::path m_path;
 };
 
-inline std::vector<std::uint8_t> readWholeFile(const std::string& path)
+inline std::vector<std::uint8_t> read_whole_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+inline void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline bool fileExists(const std::string& path)
+inline bool file_exists(const std::string& path)
 {
     return std::filesystem::exists(path);
 }

@@ -26,9 +26,9 @@ namespace kztest {
 // that needs it built from a folder of its own runs in two halves:
 //
 //     TEST(Suite, Name) {
-//         if (!InManagerChild()) {
+//         if (!in_manager_child()) {
 //             ScratchDir dir;               // prepare the folder
-//             EXPECT_TRUE(RunCurrentTestIn(folder));
+//             EXPECT_TRUE(run_current_test_in(folder));
 //             return;
 //         }
 //         ...                               // the checks, in the child
@@ -57,7 +57,7 @@ inline const bool g_returnedToFolder = [] {
 
 // True in the child. The first call tells the parent that the test really
 // ran (a filter that matched nothing would pass without running it).
-inline bool InManagerChild() {
+inline bool in_manager_child() {
     static const bool child = [] {
         const char* fd = std::getenv(kReportVariable);
         if (std::getenv(kChildVariable) == nullptr || fd == nullptr) {
@@ -72,7 +72,7 @@ inline bool InManagerChild() {
 }
 
 // The folder the parent chose, as it gave it.
-inline std::string ManagerChildFolder() {
+inline std::string manager_child_folder() {
     const char* folder = std::getenv(kFolderVariable);
     return folder != nullptr ? folder : "";
 }
@@ -86,7 +86,7 @@ enum class ChildFolder {
 
 // Runs the current test in a child started in `folder`; success when the
 // child ran the test and exited with status 0.
-inline testing::AssertionResult RunCurrentTestIn(const std::string& folder, ChildFolder mode = ChildFolder::Keep) {
+inline testing::AssertionResult run_current_test_in(const std::string& folder, ChildFolder mode = ChildFolder::Keep) {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 

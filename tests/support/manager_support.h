@@ -37,8 +37,8 @@ public:
     };
 
     ManagerUiAnswers() {
-        KZ_SetErrorBoxHook(&OnErrorBox, this);
-        KZ_SetFileDialogHook(&OnDialog, this);
+        KZ_SetErrorBoxHook(&on_error_box, this);
+        KZ_SetFileDialogHook(&on_dialog, this);
     }
     ~ManagerUiAnswers() {
         KZ_SetErrorBoxHook(nullptr, nullptr);
@@ -48,32 +48,32 @@ public:
     ManagerUiAnswers& operator=(const ManagerUiAnswers&) = delete;
 
     // The next dialogs choose this path; until then they are cancelled.
-    void ChooseInDialog(const std::string& path) {
+    void choose_in_dialog(const std::string& path) {
         std::lock_guard lock(m_mutex);
         m_choice = path;
         m_confirm = true;
     }
-    void CancelDialog() {
+    void cancel_dialog() {
         std::lock_guard lock(m_mutex);
         m_confirm = false;
     }
 
-    std::vector<ErrorBox> ErrorBoxes() const {
+    std::vector<ErrorBox> error_boxes() const {
         std::lock_guard lock(m_mutex);
         return m_errorBoxes;
     }
-    std::vector<Dialog> Dialogs() const {
+    std::vector<Dialog> dialogs() const {
         std::lock_guard lock(m_mutex);
         return m_dialogs;
     }
 
 private:
-    static void OnErrorBox(const char* text, const char* caption, void* context) {
+    static void on_error_box(const char* text, const char* caption, void* context) {
         auto* self = static_cast<ManagerUiAnswers*>(context);
         std::lock_guard lock(self->m_mutex);
         self->m_errorBoxes.push_back({text, caption});
     }
-    static int OnDialog(const KZFileDialogRequest* request, CString* path, void* context) {
+    static int on_dialog(const KZFileDialogRequest* request, CString* path, void* context) {
         auto* self = static_cast<ManagerUiAnswers*>(context);
         std::lock_guard lock(self->m_mutex);
         self->m_dialogs.push_back({request->bOpenFileDialog != FALSE, request->defaultExt != nullptr,
@@ -97,9 +97,9 @@ private:
 // In the parent: makes a folder whose "Settings" folder holds `startup` as
 // "startup.cfg" (no file when startup is null), runs the current test in a
 // child started there and returns true; the test then ends. In the child:
-// false, and the test's checks run with the folder as ManagerChildFolder().
-inline bool RanInChildWithStartup(const char* startup) {
-    if (InManagerChild()) {
+// false, and the test's checks run with the folder as manager_child_folder().
+inline bool ran_in_child_with_startup(const char* startup) {
+    if (in_manager_child()) {
         return false;
     }
     ScratchDir dir;
@@ -108,26 +108,26 @@ inline bool RanInChildWithStartup(const char* startup) {
     if (startup != nullptr) {
         std::ofstream(folder / "Settings" / "startup.cfg") << startup;
     }
-    EXPECT_TRUE(RunCurrentTestIn(folder.string()));
+    EXPECT_TRUE(run_current_test_in(folder.string()));
     return true;
 }
 
 // A path in the child's folder.
-inline std::string ChildFile(const char* name) { return (std::filesystem::path(ManagerChildFolder()) / name).string(); }
+inline std::string child_file(const char* name) { return (std::filesystem::path(manager_child_folder()) / name).string(); }
 
 // A raw frame file of 8-bit samples, rows top first.
-inline void WriteRawFrame8(const std::string& path, const std::vector<std::uint8_t>& samples) {
-    writeWholeFile(path, samples);
+inline void write_raw_frame8(const std::string& path, const std::vector<std::uint8_t>& samples) {
+    write_whole_file(path, samples);
 }
 
 // A raw frame file of two-byte little-endian samples.
-inline void WriteRawFrame16(const std::string& path, const std::vector<std::uint16_t>& samples) {
+inline void write_raw_frame16(const std::string& path, const std::vector<std::uint16_t>& samples) {
     std::vector<std::uint8_t> bytes;
     for (std::uint16_t s : samples) {
         bytes.push_back(static_cast<std::uint8_t>(s & 0xff));
         bytes.push_back(static_cast<std::uint8_t>(s >> 8));
     }
-    writeWholeFile(path, bytes);
+    write_whole_file(path, bytes);
 }
 
 }  // namespace kztest

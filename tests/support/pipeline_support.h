@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-namespace pipeline_test {
+namespace kztest {
 
 // Hand-shakes give up after this long, so a broken pipeline fails a test
 // instead of hanging it; a working one never comes close.
@@ -39,7 +39,7 @@ constexpr DWORD kDeadlineMs = static_cast<DWORD>(std::chrono::milliseconds(kDead
 class TempFile {
 public:
     explicit TempFile(const char* name)
-        : path(kztest::ProcessTempPath(name)) {}
+        : path(kztest::process_temp_path(name)) {}
     ~TempFile() { std::remove(path.c_str()); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -59,7 +59,7 @@ inline tagKZU_CameraConfig camera_config(int width, int height, int bitDepth) {
 
 // Identity colour set-up: saturation 1, unit gains, no offset, RGGB, bilinear.
 inline tagKZU_ImagingProfile neutral_profile(KZWhiteBalanceAlgorithm wb = KZ_WB_NONE) {
-    tagKZU_ImagingProfile profile = kztest::defaultProfile();
+    tagKZU_ImagingProfile profile = kztest::default_profile();
     std::strcpy(profile.description, "test");
     profile.bayerPhase = KZ_BAYER_PHASE_2;
     profile.bayerInterpAlgo = KZ_BAYER_BILINEAR;
@@ -149,7 +149,7 @@ public:
 
 // Records frame-ready notifications with a copy of the rows the bitmap showed
 // at that moment (its pixels are valid only until the next fetch).
-class RecordingSink final : public CKZEvent {
+class PipelineSink final : public CKZEvent {
 public:
     struct Notice {
         int code;
@@ -198,7 +198,7 @@ private:
 // sink has reported the one before, so every frame is fetched exactly once.
 class LockstepProducer {
 public:
-    LockstepProducer(CVFEDualBuffer& db, const RecordingSink& sink, std::vector<Frame> frames)
+    LockstepProducer(CVFEDualBuffer& db, const PipelineSink& sink, std::vector<Frame> frames)
         : m_frames(std::move(frames)), m_thread([this, &db, &sink] {
               const std::size_t base = sink.count();
               for (std::size_t k = 0; k < m_frames.size(); ++k) {
@@ -236,4 +236,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace pipeline_test
+}  // namespace kztest

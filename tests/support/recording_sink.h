@@ -31,21 +31,21 @@ public:
         std::lock_guard lock(m_mutex);
         m_notifies.push_back({code, param, value});
     }
-    void OnMessage(CString text, int result) override { Add({-1, text.GetString(), result}); }
+    void OnMessage(CString text, int result) override { add({-1, text.GetString(), result}); }
     void OnCameraMessage(int cameraId, CString text, int result) override {
-        Add({cameraId, text.GetString(), result});
+        add({cameraId, text.GetString(), result});
     }
 
-    std::vector<Notify> Notifies() const {
+    std::vector<Notify> notifies() const {
         std::lock_guard lock(m_mutex);
         return m_notifies;
     }
-    std::vector<Message> Messages() const {
+    std::vector<Message> messages() const {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
     // Codes of the notifications so far, in order.
-    std::vector<int> Codes() const {
+    std::vector<int> codes() const {
         std::lock_guard lock(m_mutex);
         std::vector<int> codes;
         for (const Notify& n : m_notifies) {
@@ -53,7 +53,7 @@ public:
         }
         return codes;
     }
-    void Clear() {
+    void clear() {
         std::lock_guard lock(m_mutex);
         m_notifies.clear();
         m_messages.clear();
@@ -61,13 +61,13 @@ public:
 
     // True once at least `count` messages of either kind have arrived; false
     // when the deadline passes first.
-    bool WaitForMessages(std::size_t count, std::chrono::milliseconds deadline) {
+    bool wait_for_messages(std::size_t count, std::chrono::milliseconds deadline) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, deadline, [&] { return m_messages.size() >= count; });
     }
 
 private:
-    void Add(Message m) {
+    void add(Message m) {
         std::lock_guard lock(m_mutex);
         m_messages.push_back(std::move(m));
         m_changed.notify_all();

@@ -9,7 +9,7 @@ namespace kztest {
 
 // A path in a folder that belongs to this process alone and is removed with
 // everything in it when the process exits.
-inline std::string ProcessTempPath(const char* name) {
+inline std::string process_temp_path(const char* name) {
     static const ScratchDir folder;
     return folder.file(name);
 }

@@ -25,7 +25,7 @@ constexpr int kUsbCameraIndex = 3;
 constexpr int kUsbHandshakeMs = 10000;
 
 // A small clean camera: no noise or defective pixels, frames that take no time.
-inline tagKZSimCamera UsbTestCamera(int width = 16, int height = 12) {
+inline tagKZSimCamera usb_test_camera(int width = 16, int height = 12) {
     tagKZSimCamera camera;
     KZSim_DefaultCamera(0, &camera);
     camera.sensorWidth = width;
@@ -38,14 +38,14 @@ inline tagKZSimCamera UsbTestCamera(int width = 16, int height = 12) {
     return camera;
 }
 
-inline tagKZSimDeviceState UsbDeviceState(int index = kUsbCameraIndex) {
+inline tagKZSimDeviceState usb_device_state(int index = kUsbCameraIndex) {
     tagKZSimDeviceState state{};
     EXPECT_EQ(KZSim_GetDeviceState(index, &state), 0);
     return state;
 }
 
 // Every logged call of a function on an index, oldest first.
-inline std::vector<tagKZSimCall> UsbCalls(const char* function, int index = kUsbCameraIndex) {
+inline std::vector<tagKZSimCall> usb_calls(const char* function, int index = kUsbCameraIndex) {
     std::vector<tagKZSimCall> calls;
     tagKZSimCall call{};
     for (int n = 0, count = KZSim_CallCount(); n < count; ++n) {
@@ -57,7 +57,7 @@ inline std::vector<tagKZSimCall> UsbCalls(const char* function, int index = kUsb
 }
 
 // The names of the logged calls on an index, oldest first.
-inline std::vector<std::string> UsbCallNames(int index = kUsbCameraIndex) {
+inline std::vector<std::string> usb_call_names(int index = kUsbCameraIndex) {
     std::vector<std::string> names;
     tagKZSimCall call{};
     for (int n = 0, count = KZSim_CallCount(); n < count; ++n) {
@@ -68,12 +68,12 @@ inline std::vector<std::string> UsbCallNames(int index = kUsbCameraIndex) {
     return names;
 }
 
-inline std::vector<int> UsbCallArgs(const tagKZSimCall& call) {
+inline std::vector<int> usb_call_args(const tagKZSimCall& call) {
     return std::vector<int>(call.args, call.args + call.argCount);
 }
 
-inline std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline std::string Printed(const char* format, ...) {
+inline std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string printed(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -88,7 +88,7 @@ class UsbCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KZSim_ResetBus();
-        const tagKZSimCamera sim = UsbTestCamera();
+        const tagKZSimCamera sim = usb_test_camera();
         ASSERT_EQ(KZSim_Plug(kUsbCameraIndex, &sim), 0);
         KZSim_ClearCallLog();
         m_camera.SetEventHandle(&m_sink);
@@ -96,17 +96,17 @@ protected:
     void TearDown() override { KZSim_ResetBus(); }
 
     // Opens the camera and forgets the open's call and message.
-    void OpenCamera() {
+    void open_camera() {
         ASSERT_EQ(m_camera.Open(), KZ_SUCCESS);
         ASSERT_TRUE(m_camera.m_bOpen);
         KZSim_ClearCallLog();
-        m_sink.Clear();
+        m_sink.clear();
     }
 
     // The texts the sink received, in order.
-    std::vector<std::string> Lines() const {
+    std::vector<std::string> lines() const {
         std::vector<std::string> lines;
-        for (const RecordingSink::Message& m : m_sink.Messages()) {
+        for (const RecordingSink::Message& m : m_sink.messages()) {
             lines.push_back(m.text);
         }
         return lines;

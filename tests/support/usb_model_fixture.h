@@ -21,7 +21,7 @@ namespace kztest {
 
 // A transport call as the tables write it: the name and the integer
 // arguments after the camera index, "KZ_SetGlobalGain(64)".
-inline std::string UsbCall(const char* function, std::initializer_list<int> args = {}) {
+inline std::string usb_call(const char* function, std::initializer_list<int> args = {}) {
     std::ostringstream text;
     text << function << '(';
     const char* separator = "";
@@ -33,8 +33,8 @@ inline std::string UsbCall(const char* function, std::initializer_list<int> args
     return text.str();
 }
 
-// Every logged call on an index, oldest first, written as UsbCall writes it.
-inline std::vector<std::string> UsbCallTexts(int index = kUsbCameraIndex) {
+// Every logged call on an index, oldest first, written as usb_call writes it.
+inline std::vector<std::string> usb_call_texts(int index = kUsbCameraIndex) {
     std::vector<std::string> texts;
     tagKZSimCall call{};
     for (int n = 0, count = KZSim_CallCount(); n < count; ++n) {
@@ -53,7 +53,7 @@ inline std::vector<std::string> UsbCallTexts(int index = kUsbCameraIndex) {
 
 // The members in which two camera configurations differ, as "name: got
 // value, want value" lines; empty when they are equal.
-inline std::string ConfigDifferences(const tagKZU_CameraConfig& got, const tagKZU_CameraConfig& want) {
+inline std::string config_differences(const tagKZU_CameraConfig& got, const tagKZU_CameraConfig& want) {
     static const char* const kNames[] = {
         "width",          "height",       "bitDepth",     "subsample",        "windowMode",
         "startColumn",    "startRow",     "colorSpace",   "clockIndex",       "globalGain",
@@ -112,7 +112,7 @@ void PrintTo(const ModelCase<Camera>& c, std::ostream* os) {
 
 // The name of a table row for GoogleTest: its letters and digits.
 template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& row) {
+std::string case_name(const testing::TestParamInfo<Case>& row) {
     std::string name;
     for (const char* p = row.param.name; *p != '\0'; ++p) {
         if (std::isalnum(static_cast<unsigned char>(*p))) {
@@ -138,29 +138,29 @@ protected:
     }
     void TearDown() override { KZSim_ResetBus(); }
 
-    void OpenCamera() {
+    void open_camera() {
         ASSERT_EQ(m_camera.Open(), KZ_SUCCESS);
         KZSim_ClearCallLog();
-        m_sink.Clear();
+        m_sink.clear();
     }
 
-    std::vector<std::string> Lines() const {
+    std::vector<std::string> lines() const {
         std::vector<std::string> lines;
-        for (const RecordingSink::Message& m : m_sink.Messages()) {
+        for (const RecordingSink::Message& m : m_sink.messages()) {
             lines.push_back(m.text);
         }
         return lines;
     }
 
-    void Run(const ModelCase<Camera>& c) {
+    void run(const ModelCase<Camera>& c) {
         if (c.open) {
-            OpenCamera();
+            open_camera();
         }
         if (c.setup) {
             c.setup(m_camera);
         }
         KZSim_ClearCallLog();
-        m_sink.Clear();
+        m_sink.clear();
         for (const Injection& i : c.inject) {
             ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, i.function, i.code, i.count), 0) << i.function;
         }
@@ -170,10 +170,10 @@ protected:
         }
 
         EXPECT_EQ(c.call(m_camera), c.result);
-        EXPECT_THAT(UsbCallTexts(), testing::ElementsAreArray(c.calls));
-        EXPECT_EQ(ConfigDifferences(m_camera.GetCameraConfig(), want), "");
-        EXPECT_THAT(Lines(), testing::ElementsAreArray(c.lines));
-        const std::vector<RecordingSink::Message> messages = m_sink.Messages();
+        EXPECT_THAT(usb_call_texts(), testing::ElementsAreArray(c.calls));
+        EXPECT_EQ(config_differences(m_camera.GetCameraConfig(), want), "");
+        EXPECT_THAT(lines(), testing::ElementsAreArray(c.lines));
+        const std::vector<RecordingSink::Message> messages = m_sink.messages();
         for (const RecordingSink::Message& m : messages) {
             EXPECT_EQ(m.cameraId, -1) << "through OnMessage: " << m.text;
         }
@@ -203,7 +203,7 @@ struct GainRow {
 };
 
 template <std::size_t N>
-void ExpectGainTable(const CKZUSB0000::tagGain (&table)[N], const std::vector<GainRow>& rows) {
+void expect_gain_table(const CKZUSB0000::tagGain (&table)[N], const std::vector<GainRow>& rows) {
     ASSERT_EQ(rows.size(), N);
     for (std::size_t i = 0; i < N; ++i) {
         SCOPED_TRACE("index " + std::to_string(i));

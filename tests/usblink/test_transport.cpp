@@ -70,7 +70,7 @@ class TransportTest : public SimBusTest {
 protected:
     void SetUp() override {
         SimBusTest::SetUp();
-        m_firmware = kztest::ProcessTempPath("usblink_firmware.hex");
+        m_firmware = kztest::process_temp_path("usblink_firmware.hex");
         std::FILE* file = std::fopen(m_firmware.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::fputs(":00000001FF\n", file);
@@ -413,7 +413,7 @@ TEST_F(TransportTest, UnknownRequestsAreTakenAndReadAsZeros) {
 
 TEST_F(TransportTest, FirmwareUploadNeedsAReadableFile) {
     plug_open(3, small_camera(8));
-    EXPECT_EQ(KZ_TransferFirmware(3, kztest::ProcessTempPath("no_such_firmware.hex").c_str(), 0),
+    EXPECT_EQ(KZ_TransferFirmware(3, kztest::process_temp_path("no_such_firmware.hex").c_str(), 0),
               KZUSB_FAILURE);
     EXPECT_EQ(KZ_TransferFirmware(3, ::testing::TempDir().c_str(), 0), KZUSB_FAILURE) << "a folder";
     EXPECT_EQ(KZ_TransferFirmware(3, nullptr, 0), KZUSB_FAILURE);
