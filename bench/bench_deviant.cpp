@@ -51,38 +51,38 @@ struct Frame {
 
     size_t bytes() const { return samples.size() * sizeof(std::uint16_t); }
 
-    static tagKZMonoImage Record(std::vector<std::uint16_t>& pixels) {
+    static tagKZMonoImage record(std::vector<std::uint16_t>& pixels) {
         return {kWidth, kHeight, 2 * kWidth, 12, reinterpret_cast<unsigned char*>(pixels.data())};
     }
 };
 
-const Frame& TheFrame() {
+const Frame& the_frame() {
     static const Frame frame;
     return frame;
 }
 
-void SetCounters(benchmark::State& state, size_t bytesMoved) {
+void set_counters(benchmark::State& state, size_t bytesMoved) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesMoved));
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations(),
                                                   benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
 void BM_CopyFrame(benchmark::State& state) {
-    const Frame& frame = TheFrame();
+    const Frame& frame = the_frame();
     std::vector<std::uint16_t> work(frame.samples.size());
     for (auto _ : state) {
         std::memcpy(work.data(), frame.samples.data(), frame.bytes());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, 2 * frame.bytes());
+    set_counters(state, 2 * frame.bytes());
 }
 
 // Detection repairs the frame it scans, so every pass gets a fresh copy of
 // the frame, untimed.
 void BM_DeviantPixelDetection(benchmark::State& state) {
-    const Frame& frame = TheFrame();
+    const Frame& frame = the_frame();
     std::vector<std::uint16_t> work = frame.samples;
-    tagKZMonoImage image = Frame::Record(work);
+    tagKZMonoImage image = Frame::record(work);
     std::vector<tagKZPoint> points(50000);
     int count = 0;
     for (auto _ : state) {
@@ -93,15 +93,15 @@ void BM_DeviantPixelDetection(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["found"] = count;
-    SetCounters(state, frame.bytes());
+    set_counters(state, frame.bytes());
 }
 
 // The cost of a correction does not depend on the pixels, so the same frame
 // is corrected over and over.
 void BM_DeviantPixelCorrection(benchmark::State& state) {
-    const Frame& frame = TheFrame();
+    const Frame& frame = the_frame();
     std::vector<std::uint16_t> work = frame.samples;
-    tagKZMonoImage image = Frame::Record(work);
+    tagKZMonoImage image = Frame::record(work);
     const int count = static_cast<int>(frame.hot.size());
     for (auto _ : state) {
         KZ_DeviantPixelCorrection(&image, count, frame.hot.data());
@@ -113,16 +113,16 @@ void BM_DeviantPixelCorrection(benchmark::State& state) {
 // Subtraction is branch-free, so its cost does not depend on the pixels
 // either: the frame is not restored.
 void BM_SubtractBlackReference(benchmark::State& state) {
-    const Frame& frame = TheFrame();
+    const Frame& frame = the_frame();
     std::vector<std::uint16_t> work = frame.samples;
     std::vector<std::uint16_t> dark = frame.dark;
-    tagKZMonoImage image = Frame::Record(work);
-    const tagKZMonoImage reference = Frame::Record(dark);
+    tagKZMonoImage image = Frame::record(work);
+    const tagKZMonoImage reference = Frame::record(dark);
     for (auto _ : state) {
         KZ_SubtractBlackReference(&image, &reference);
         benchmark::ClobberMemory();
     }
-    SetCounters(state, 3 * frame.bytes());
+    set_counters(state, 3 * frame.bytes());
 }
 
 BENCHMARK(BM_CopyFrame)->Unit(benchmark::kMicrosecond);

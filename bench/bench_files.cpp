@@ -16,7 +16,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 
-std::string scratchPath(const char* name)
+std::string scratch_path(const char* name)
 {
     const std::string file = "kzsdk-bench-" + std::to_string(::getpid()) + name;
     return (std::filesystem::temp_directory_path() / file).string();
@@ -26,7 +26,7 @@ void BM_SaveBinFile12Bit(benchmark::State& state)
 {
     tagKZMonoImage image = {kWidth, kHeight, 0, 12, nullptr};
     KZ_AllocMonoImage(&image);
-    const std::string path = scratchPath("-save.bin");
+    const std::string path = scratch_path("-save.bin");
     for (auto _ : state)
         benchmark::DoNotOptimize(KZ_SaveBinFile(&image, path.c_str()));
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
@@ -39,7 +39,7 @@ void BM_LoadBinFile12Bit(benchmark::State& state)
 {
     tagKZMonoImage image = {kWidth, kHeight, 0, 12, nullptr};
     KZ_AllocMonoImage(&image);
-    const std::string path = scratchPath("-load.bin");
+    const std::string path = scratch_path("-load.bin");
     KZ_SaveBinFile(&image, path.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(KZ_LoadBinFile(path.c_str(), &image));
@@ -53,7 +53,7 @@ void BM_SaveAsBmpColor(benchmark::State& state)
 {
     tagKZColorImage image = {kWidth, kHeight, 0, 8, {}, 0};
     KZ_AllocColorImage(&image);
-    const std::string path = scratchPath("-colour.bmp");
+    const std::string path = scratch_path("-colour.bmp");
     for (auto _ : state)
         benchmark::DoNotOptimize(KZ_SaveAsBmp_Color(&image, path.c_str()));
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
@@ -66,7 +66,7 @@ void BM_SaveAsBmpMono(benchmark::State& state)
 {
     tagKZMonoImage image = {kWidth, kHeight, 0, 8, nullptr};
     KZ_AllocMonoImage(&image);
-    const std::string path = scratchPath("-mono.bmp");
+    const std::string path = scratch_path("-mono.bmp");
     for (auto _ : state)
         benchmark::DoNotOptimize(KZ_SaveAsBmp_Mono(&image, path.c_str()));
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight);

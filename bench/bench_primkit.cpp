@@ -10,7 +10,7 @@
 namespace {
 
 // Frame sizes of the sensors: 1280 x 1024 and 2592 x 1944.
-void frameSizes(benchmark::internal::Benchmark* b)
+void frame_sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({1280, 1024})->Args({2592, 1944});
 }
@@ -31,7 +31,7 @@ std::vector<T> pattern(std::size_t n, int maxValue)
 const Ipp32f kTwist[3][4] = {
     {1.701f, -0.587f, -0.114f, 0.5f}, {-0.299f, 1.413f, -0.114f, 0.5f}, {-0.299f, -0.587f, 1.886f, 0.5f}};
 
-void setBytes(benchmark::State& state, std::size_t bytesPerIteration)
+void set_bytes(benchmark::State& state, std::size_t bytesPerIteration)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesPerIteration));
 }
@@ -45,7 +45,7 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(dst.data(), src.data(), bytes);
         benchmark::ClobberMemory();
     }
-    setBytes(state, bytes);
+    set_bytes(state, bytes);
 }
 // Third argument: bytes per pixel, matching the 8u C1, 16-bit C1, 8u C3 and 16u C3 images below.
 BENCHMARK(BM_Memcpy)->ArgsProduct({{1280, 2592}, {1024, 1944}, {1, 2, 3, 6}});
@@ -61,12 +61,12 @@ void BM_TwistC3InPlace(benchmark::State& state)
         benchmark::DoNotOptimize(Twist(image.data(), step, size, kTwist));
         benchmark::ClobberMemory();
     }
-    setBytes(state, static_cast<std::size_t>(step) * size.height);
+    set_bytes(state, static_cast<std::size_t>(step) * size.height);
 }
-BENCHMARK(BM_TwistC3InPlace<Ipp8u, ippiColorTwist32f_8u_C3IR>)->Name("BM_Twist_8u_C3IR")->Apply(frameSizes);
+BENCHMARK(BM_TwistC3InPlace<Ipp8u, ippiColorTwist32f_8u_C3IR>)->Name("BM_Twist_8u_C3IR")->Apply(frame_sizes);
 BENCHMARK(BM_TwistC3InPlace<Ipp16u, ippiColorTwist32f_16u_C3IR>)
     ->Name("BM_Twist_16u_C3IR")
-    ->Apply(frameSizes);
+    ->Apply(frame_sizes);
 
 template <typename T, IppStatus (*Twist)(const T*, int, T*, int, IppiSize, const Ipp32f[3][4])>
 void BM_TwistC3(benchmark::State& state)
@@ -80,10 +80,10 @@ void BM_TwistC3(benchmark::State& state)
         benchmark::DoNotOptimize(Twist(src.data(), step, dst.data(), step, size, kTwist));
         benchmark::ClobberMemory();
     }
-    setBytes(state, static_cast<std::size_t>(step) * size.height);
+    set_bytes(state, static_cast<std::size_t>(step) * size.height);
 }
-BENCHMARK(BM_TwistC3<Ipp8u, ippiColorTwist32f_8u_C3R>)->Name("BM_Twist_8u_C3R")->Apply(frameSizes);
-BENCHMARK(BM_TwistC3<Ipp16u, ippiColorTwist32f_16u_C3R>)->Name("BM_Twist_16u_C3R")->Apply(frameSizes);
+BENCHMARK(BM_TwistC3<Ipp8u, ippiColorTwist32f_8u_C3R>)->Name("BM_Twist_8u_C3R")->Apply(frame_sizes);
+BENCHMARK(BM_TwistC3<Ipp16u, ippiColorTwist32f_16u_C3R>)->Name("BM_Twist_16u_C3R")->Apply(frame_sizes);
 
 template <typename T, IppStatus (*Twist)(T* const[3], int, IppiSize, const Ipp32f[3][4])>
 void BM_TwistP3InPlace(benchmark::State& state)
@@ -96,12 +96,12 @@ void BM_TwistP3InPlace(benchmark::State& state)
         benchmark::DoNotOptimize(Twist(planes, size.width * static_cast<int>(sizeof(T)), size, kTwist));
         benchmark::ClobberMemory();
     }
-    setBytes(state, 3 * plane * sizeof(T));
+    set_bytes(state, 3 * plane * sizeof(T));
 }
-BENCHMARK(BM_TwistP3InPlace<Ipp8u, ippiColorTwist32f_8u_IP3R>)->Name("BM_Twist_8u_IP3R")->Apply(frameSizes);
+BENCHMARK(BM_TwistP3InPlace<Ipp8u, ippiColorTwist32f_8u_IP3R>)->Name("BM_Twist_8u_IP3R")->Apply(frame_sizes);
 BENCHMARK(BM_TwistP3InPlace<Ipp16u, ippiColorTwist32f_16u_IP3R>)
     ->Name("BM_Twist_16u_IP3R")
-    ->Apply(frameSizes);
+    ->Apply(frame_sizes);
 
 // Copies between padded steps, the shape of a row copy that cannot be one memcpy.
 template <typename T, IppStatus (*Copy)(const T*, int, T*, int, IppiSize)>
@@ -116,10 +116,10 @@ void BM_CopyC1(benchmark::State& state)
         benchmark::DoNotOptimize(Copy(src.data(), srcStep, reinterpret_cast<T*>(dst.data()), dstStep, size));
         benchmark::ClobberMemory();
     }
-    setBytes(state, static_cast<std::size_t>(srcStep) * size.height);
+    set_bytes(state, static_cast<std::size_t>(srcStep) * size.height);
 }
-BENCHMARK(BM_CopyC1<Ipp8u, ippiCopy_8u_C1R>)->Name("BM_Copy_8u_C1R")->Apply(frameSizes);
-BENCHMARK(BM_CopyC1<Ipp16s, ippiCopy_16s_C1R>)->Name("BM_Copy_16s_C1R")->Apply(frameSizes);
+BENCHMARK(BM_CopyC1<Ipp8u, ippiCopy_8u_C1R>)->Name("BM_Copy_8u_C1R")->Apply(frame_sizes);
+BENCHMARK(BM_CopyC1<Ipp16s, ippiCopy_16s_C1R>)->Name("BM_Copy_16s_C1R")->Apply(frame_sizes);
 
 template <typename T, IppStatus (*Copy)(const T*, int, T*, int, IppiSize, const Ipp8u*, int)>
 void BM_CopyMasked(benchmark::State& state)
@@ -134,10 +134,10 @@ void BM_CopyMasked(benchmark::State& state)
         benchmark::DoNotOptimize(Copy(src.data(), step, dst.data(), step, size, mask.data(), size.width));
         benchmark::ClobberMemory();
     }
-    setBytes(state, n * sizeof(T));
+    set_bytes(state, n * sizeof(T));
 }
-BENCHMARK(BM_CopyMasked<Ipp8u, ippiCopy_8u_C1MR>)->Name("BM_Copy_8u_C1MR")->Apply(frameSizes);
-BENCHMARK(BM_CopyMasked<Ipp16s, ippiCopy_16s_C1MR>)->Name("BM_Copy_16s_C1MR")->Apply(frameSizes);
+BENCHMARK(BM_CopyMasked<Ipp8u, ippiCopy_8u_C1MR>)->Name("BM_Copy_8u_C1MR")->Apply(frame_sizes);
+BENCHMARK(BM_CopyMasked<Ipp16s, ippiCopy_16s_C1MR>)->Name("BM_Copy_16s_C1MR")->Apply(frame_sizes);
 
 template <typename T, IppStatus (*Interleave)(const T* const[3], int, T*, int, IppiSize)>
 void BM_Interleave(benchmark::State& state)
@@ -152,10 +152,10 @@ void BM_Interleave(benchmark::State& state)
         benchmark::DoNotOptimize(Interleave(planes, step, dst.data(), 3 * step, size));
         benchmark::ClobberMemory();
     }
-    setBytes(state, 3 * plane * sizeof(T));
+    set_bytes(state, 3 * plane * sizeof(T));
 }
-BENCHMARK(BM_Interleave<Ipp8u, ippiCopy_8u_P3C3R>)->Name("BM_Copy_8u_P3C3R")->Apply(frameSizes);
-BENCHMARK(BM_Interleave<Ipp16s, ippiCopy_16s_P3C3R>)->Name("BM_Copy_16s_P3C3R")->Apply(frameSizes);
+BENCHMARK(BM_Interleave<Ipp8u, ippiCopy_8u_P3C3R>)->Name("BM_Copy_8u_P3C3R")->Apply(frame_sizes);
+BENCHMARK(BM_Interleave<Ipp16s, ippiCopy_16s_P3C3R>)->Name("BM_Copy_16s_P3C3R")->Apply(frame_sizes);
 
 template <typename T, IppStatus (*Sub)(const T*, T*, int, int)>
 void BM_Sub(benchmark::State& state)
@@ -168,10 +168,10 @@ void BM_Sub(benchmark::State& state)
         benchmark::DoNotOptimize(Sub(reference.data(), image.data(), len, 0));
         benchmark::ClobberMemory();
     }
-    setBytes(state, static_cast<std::size_t>(len) * sizeof(T));
+    set_bytes(state, static_cast<std::size_t>(len) * sizeof(T));
 }
-BENCHMARK(BM_Sub<Ipp8u, ippsSub_8u_ISfs>)->Name("BM_Sub_8u_ISfs")->Apply(frameSizes);
-BENCHMARK(BM_Sub<Ipp16s, ippsSub_16s_ISfs>)->Name("BM_Sub_16s_ISfs")->Apply(frameSizes);
+BENCHMARK(BM_Sub<Ipp8u, ippsSub_8u_ISfs>)->Name("BM_Sub_8u_ISfs")->Apply(frame_sizes);
+BENCHMARK(BM_Sub<Ipp16s, ippsSub_16s_ISfs>)->Name("BM_Sub_16s_ISfs")->Apply(frame_sizes);
 
 void BM_Threshold(benchmark::State& state)
 {
@@ -181,9 +181,9 @@ void BM_Threshold(benchmark::State& state)
         benchmark::DoNotOptimize(ippiThreshold_LT_16s_C1IR(image.data(), size.width * 2, size, 0));
         benchmark::ClobberMemory();
     }
-    setBytes(state, image.size() * 2);
+    set_bytes(state, image.size() * 2);
 }
-BENCHMARK(BM_Threshold)->Name("BM_Threshold_LT_16s_C1IR")->Apply(frameSizes);
+BENCHMARK(BM_Threshold)->Name("BM_Threshold_LT_16s_C1IR")->Apply(frame_sizes);
 
 template <typename T, int Channels, IppStatus (*Mean)(const T*, int, IppiSize, Ipp64f*)>
 void BM_Mean(benchmark::State& state)
@@ -196,12 +196,12 @@ void BM_Mean(benchmark::State& state)
         benchmark::DoNotOptimize(Mean(image.data(), step, size, mean));
         benchmark::DoNotOptimize(mean);
     }
-    setBytes(state, static_cast<std::size_t>(step) * size.height);
+    set_bytes(state, static_cast<std::size_t>(step) * size.height);
 }
-BENCHMARK(BM_Mean<Ipp8u, 1, ippiMean_8u_C1R>)->Name("BM_Mean_8u_C1R")->Apply(frameSizes);
-BENCHMARK(BM_Mean<Ipp16s, 1, ippiMean_16s_C1R>)->Name("BM_Mean_16s_C1R")->Apply(frameSizes);
-BENCHMARK(BM_Mean<Ipp8u, 3, ippiMean_8u_C3R>)->Name("BM_Mean_8u_C3R")->Apply(frameSizes);
-BENCHMARK(BM_Mean<Ipp16s, 3, ippiMean_16s_C3R>)->Name("BM_Mean_16s_C3R")->Apply(frameSizes);
+BENCHMARK(BM_Mean<Ipp8u, 1, ippiMean_8u_C1R>)->Name("BM_Mean_8u_C1R")->Apply(frame_sizes);
+BENCHMARK(BM_Mean<Ipp16s, 1, ippiMean_16s_C1R>)->Name("BM_Mean_16s_C1R")->Apply(frame_sizes);
+BENCHMARK(BM_Mean<Ipp8u, 3, ippiMean_8u_C3R>)->Name("BM_Mean_8u_C3R")->Apply(frame_sizes);
+BENCHMARK(BM_Mean<Ipp16s, 3, ippiMean_16s_C3R>)->Name("BM_Mean_16s_C3R")->Apply(frame_sizes);
 
 void BM_SwapChannels(benchmark::State& state)
 {
@@ -212,9 +212,9 @@ void BM_SwapChannels(benchmark::State& state)
         benchmark::DoNotOptimize(ippiSwapChannels_8u_C3IR(image.data(), size.width * 3, size, order));
         benchmark::ClobberMemory();
     }
-    setBytes(state, image.size());
+    set_bytes(state, image.size());
 }
-BENCHMARK(BM_SwapChannels)->Name("BM_SwapChannels_8u_C3IR")->Apply(frameSizes);
+BENCHMARK(BM_SwapChannels)->Name("BM_SwapChannels_8u_C3IR")->Apply(frame_sizes);
 
 void BM_CbYCr422ToRgb(benchmark::State& state)
 {
@@ -226,9 +226,9 @@ void BM_CbYCr422ToRgb(benchmark::State& state)
             ippiCbYCr422ToRGB_8u_C2C3R(src.data(), size.width * 2, dst.data(), size.width * 3, size));
         benchmark::ClobberMemory();
     }
-    setBytes(state, dst.size());
+    set_bytes(state, dst.size());
 }
-BENCHMARK(BM_CbYCr422ToRgb)->Name("BM_CbYCr422ToRGB_8u_C2C3R")->Apply(frameSizes);
+BENCHMARK(BM_CbYCr422ToRgb)->Name("BM_CbYCr422ToRGB_8u_C2C3R")->Apply(frame_sizes);
 
 }  // namespace
 

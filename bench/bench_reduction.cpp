@@ -28,7 +28,7 @@ struct Source {
     size_t bytes() const { return samples.size() * sizeof(std::uint16_t); }
 };
 
-void SetCounters(benchmark::State& state, size_t bytesMoved) {
+void set_counters(benchmark::State& state, size_t bytesMoved) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesMoved));
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations(),
                                                   benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
@@ -42,7 +42,7 @@ void BM_CopySource(benchmark::State& state) {
         std::memcpy(copy.data(), source.data(), source.bytes());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, 2 * source.bytes());
+    set_counters(state, 2 * source.bytes());
 }
 
 void BM_BitReductionMono(benchmark::State& state) {
@@ -54,7 +54,7 @@ void BM_BitReductionMono(benchmark::State& state) {
         KZ_BitReduction_Mono(&from, &to, 0);
         benchmark::ClobberMemory();
     }
-    SetCounters(state, source.bytes() + reduced.size());
+    set_counters(state, source.bytes() + reduced.size());
 }
 
 // Argument: planar flag.
@@ -79,7 +79,7 @@ void BM_BitReductionColor(benchmark::State& state) {
         KZ_BitReduction_Color(&from, &to, 0);
         benchmark::ClobberMemory();
     }
-    SetCounters(state, source.bytes() + reduced.size());
+    set_counters(state, source.bytes() + reduced.size());
 }
 
 BENCHMARK(BM_CopySource)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);

@@ -59,7 +59,7 @@ constexpr ResultText kResultTexts[] = {
 };
 
 // False after printing what failed, with the code's name and meaning.
-bool Check(const char* what, KZResult result) {
+bool check(const char* what, KZResult result) {
     if (result == KZ_SUCCESS) return true;
     const ResultText* text = nullptr;
     for (const ResultText& entry : kResultTexts) {
@@ -77,7 +77,7 @@ struct Options {
     std::string folder = ".";
 };
 
-bool ParseInt(const char* text, int low, int* value) {
+bool parse_int(const char* text, int low, int* value) {
     char* end = nullptr;
     const long parsed = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || parsed < low || parsed > 1000000) return false;
@@ -85,7 +85,7 @@ bool ParseInt(const char* text, int low, int* value) {
     return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options* options) {
+bool parse_options(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -96,7 +96,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
         if (value == nullptr) return false;
         ++i;
         if (std::strcmp(arg, "--frames") == 0) {
-            if (!ParseInt(value, 1, &options->frames)) return false;
+            if (!parse_int(value, 1, &options->frames)) return false;
         } else if (std::strcmp(arg, "--config") == 0) {
             options->configFile = value;
         } else if (std::strcmp(arg, "--out") == 0) {
@@ -108,15 +108,15 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     return true;
 }
 
-const char* ColourName(const tagKZPackedDIB& dib) { return dib.bmiHeader.biBitCount == 8 ? "grey" : "colour"; }
+const char* colour_name(const tagKZPackedDIB& dib) { return dib.bmiHeader.biBitCount == 8 ? "grey" : "colour"; }
 
 // Steps 1 to 3. On success `frame` describes the raw frame that was saved.
-bool Capture(const Options& options, const std::string& lastBmp, const std::string& frameBin,
+bool capture(const Options& options, const std::string& lastBmp, const std::string& frameBin,
              tagKZMonoImage* frame, KZColorMode* colourMode) {
     const int index = KZUCM_GetNextAvailableCameraID();
-    if (index < 0) return Check("KZUCM_GetNextAvailableCameraID", KZ_ERR_NO_CAMERA_ID);
+    if (index < 0) return check("KZUCM_GetNextAvailableCameraID", KZ_ERR_NO_CAMERA_ID);
     KZCameraModel model = KZ_MODEL_NONE;
-    if (!Check("KZ_DetectCameraModel", KZ_DetectCameraModel(index, &model))) return false;
+    if (!check("KZ_DetectCameraModel", KZ_DetectCameraModel(index, &model))) return false;
     std::printf("kz_capture: the camera at index %d is a %s (model %d)\n", index,
                 KZU_GetCameraModelDescription(model).GetString(), static_cast<int>(model));
 
@@ -125,59 +125,59 @@ bool Capture(const Options& options, const std::string& lastBmp, const std::stri
     if (options.readConfig) {
         const char* path = options.configFile != nullptr ? options.configFile : KZUCM_GetConfigFile(model);
         std::printf("kz_capture: reading %s\n", path);
-        if (!Check("KZ_ReadConfig", KZ_ReadConfig(path, &config, model))) return false;
+        if (!check("KZ_ReadConfig", KZ_ReadConfig(path, &config, model))) return false;
         record = &config;
     }
 
     // The block is the application's; the capture fills it.
     tagKZCaptureBlock block{};
-    if (!Check("KZ_BeginCapture", KZ_BeginCapture(record, &block))) {
+    if (!check("KZ_BeginCapture", KZ_BeginCapture(record, &block))) {
         // After a failed image allocation the capture is open: end it (for
         // any other failure this gives KZ_ERR_NO_CAMERA_ID, which is fine).
         KZ_EndCapture(&block);
         return false;
     }
     bool ok = true;
-    for (int n = 0; ok && n < options.frames; ++n) ok = Check("KZ_CaptureDIB", KZ_CaptureDIB(&block));
+    for (int n = 0; ok && n < options.frames; ++n) ok = check("KZ_CaptureDIB", KZ_CaptureDIB(&block));
     if (ok) {
         std::printf("kz_capture: captured %d display bitmaps\n", options.frames);
         const BITMAPINFOHEADER& header = block.dib.bmiHeader;
-        ok = Check("KZ_SavePackedDIBAsBmp", KZ_SavePackedDIBAsBmp(&block.dib, lastBmp.c_str()));
+        ok = check("KZ_SavePackedDIBAsBmp", KZ_SavePackedDIBAsBmp(&block.dib, lastBmp.c_str()));
         if (ok) {
             std::printf("kz_capture: wrote %s (%d x %d, %s)\n", lastBmp.c_str(), static_cast<int>(header.biWidth),
                         static_cast<int>(header.biHeight < 0 ? -header.biHeight : header.biHeight),
-                        ColourName(block.dib));
+                        colour_name(block.dib));
         }
         *colourMode = header.biBitCount == 8 ? KZ_COLOR_MODE_MONO : KZ_COLOR_MODE_COLOR;
     }
-    ok = ok && Check("KZ_GetLastCapturedBinImage", KZ_GetLastCapturedBinImage(&block));
-    ok = ok && Check("KZ_SaveBinFile", KZ_SaveBinFile(&block.imgLastBin, frameBin.c_str()));
+    ok = ok && check("KZ_GetLastCapturedBinImage", KZ_GetLastCapturedBinImage(&block));
+    ok = ok && check("KZ_SaveBinFile", KZ_SaveBinFile(&block.imgLastBin, frameBin.c_str()));
     if (ok) {
         *frame = block.imgLastBin;
         frame->data = nullptr;  // freed by KZ_EndCapture
         std::printf("kz_capture: wrote %s (%d x %d, %d-bit samples)\n", frameBin.c_str(), frame->width,
                     frame->height, frame->bitDepth);
     }
-    return Check("KZ_EndCapture", KZ_EndCapture(&block)) && ok;
+    return check("KZ_EndCapture", KZ_EndCapture(&block)) && ok;
 }
 
 // Step 4.
-bool Replay(const std::string& frameBin, const tagKZMonoImage& frame, KZColorMode colourMode,
+bool replay(const std::string& frameBin, const tagKZMonoImage& frame, KZColorMode colourMode,
             const std::string& replayBmp) {
     if (!CORVObjectManager::LoadStartupConfig()) {
         std::fprintf(stderr, "kz_capture: cannot read %s\n", KZUCM_GetConfigFile(KZ_MODEL_NONE));
         return false;
     }
     CORVBinFileManager manager(nullptr);
-    bool ok = Check("OpenBinFile",
+    bool ok = check("OpenBinFile",
                     manager.OpenBinFile(frameBin.c_str(), frame.width, frame.height, frame.bitDepth,
                                         KZ_COLOR_SPACE_DEFAULT));
     // The replay processes the frame as the capture did.
     if (ok) manager.Op_ChangeColorMode(colourMode);
-    ok = ok && Check("Ctrl_Snap", manager.Ctrl_Snap());
+    ok = ok && check("Ctrl_Snap", manager.Ctrl_Snap());
     const tagKZPackedDIB& dib = manager.get_ippl()->get_ippl_context()->dib;
-    ok = ok && Check("KZ_SavePackedDIBAsBmp", KZ_SavePackedDIBAsBmp(&dib, replayBmp.c_str()));
-    if (ok) std::printf("kz_capture: wrote %s (the raw frame replayed, %s)\n", replayBmp.c_str(), ColourName(dib));
+    ok = ok && check("KZ_SavePackedDIBAsBmp", KZ_SavePackedDIBAsBmp(&dib, replayBmp.c_str()));
+    if (ok) std::printf("kz_capture: wrote %s (the raw frame replayed, %s)\n", replayBmp.c_str(), colour_name(dib));
     manager.DestroyObject();
     return ok;
 }
@@ -186,7 +186,7 @@ bool Replay(const std::string& frameBin, const tagKZMonoImage& frame, KZColorMod
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, &options)) {
+    if (!parse_options(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: kz_capture [--frames N] [--config FILE | --no-config] [--out FOLDER]\n");
         return 2;
@@ -197,13 +197,13 @@ int main(int argc, char** argv) {
 
     // The configuration dumps go to a log file rather than to the screen.
     const std::string log = options.folder + "/kz_capture.log";
-    if (!Check("KZU_OpenLogFile", KZU_OpenLogFile(log.c_str()))) return 1;
+    if (!check("KZU_OpenLogFile", KZU_OpenLogFile(log.c_str()))) return 1;
     std::printf("kz_capture: configurations are logged to %s\n", log.c_str());
 
     tagKZMonoImage frame{};
     KZColorMode colourMode = KZ_COLOR_MODE_COLOR;
-    const bool ok = Capture(options, lastBmp, frameBin, &frame, &colourMode) &&
-                    Replay(frameBin, frame, colourMode, replayBmp);
+    const bool ok = capture(options, lastBmp, frameBin, &frame, &colourMode) &&
+                    replay(frameBin, frame, colourMode, replayBmp);
     KZU_CloseLogFile();
     return ok ? 0 : 1;
 }

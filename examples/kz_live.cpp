@@ -44,7 +44,7 @@ public:
 
     // Waits until `frames` frames have been shown or the deadline has
     // passed; the number shown.
-    int WaitFor(int frames, std::chrono::steady_clock::time_point deadline) {
+    int wait_for(int frames, std::chrono::steady_clock::time_point deadline) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_until(lock, deadline, [&] { return m_frames >= frames; });
         return m_frames;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     for (;;) {
         // The line is refreshed every tenth of a second.
         const auto now = std::chrono::steady_clock::now();
-        frames = counter.WaitFor(target, std::min(end, now + std::chrono::milliseconds(100)));
+        frames = counter.wait_for(target, std::min(end, now + std::chrono::milliseconds(100)));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("\rkz_live: %5.1f s, %6d frames shown, %6.1f frames per second", elapsed, frames,
                     elapsed > 0 ? frames / elapsed : 0.0);

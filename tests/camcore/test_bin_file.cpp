@@ -18,7 +18,7 @@ constexpr int kWidth = 6;
 constexpr int kHeight = 4;
 
 // Two-byte samples numbered from `first`.
-std::vector<unsigned char> Frame12(int first, int extraBytes = 0) {
+std::vector<unsigned char> frame12(int first, int extraBytes = 0) {
     std::vector<unsigned char> bytes;
     for (int i = 0; i < kWidth * kHeight; ++i) {
         const int value = (first + i) & 0x0FFF;
@@ -29,7 +29,7 @@ std::vector<unsigned char> Frame12(int first, int extraBytes = 0) {
     return bytes;
 }
 
-tagKZUCConfig Config12() {
+tagKZUCConfig config12() {
     tagKZUCConfig config{};
     config.cameraConfig.width = kWidth;
     config.cameraConfig.height = kHeight;
@@ -43,16 +43,16 @@ protected:
         buffer.setup(kWidth, kHeight, 12);
         ASSERT_GT(buffer.m_nFrameBytes, 0);
         ASSERT_EQ(camera.Create(1024), KZ_SUCCESS);
-        ASSERT_EQ(camera.Init(Config12(), &buffer), KZ_SUCCESS);
+        ASSERT_EQ(camera.Init(config12(), &buffer), KZ_SUCCESS);
     }
 
     // What the pipeline's fetch does to the flag and index.
-    void Fetch() {
+    void fetch() {
         buffer.m_nIndex ^= 1;
         buffer.m_bRefresh = false;
     }
 
-    int Sample(int i) const {
+    int sample(int i) const {
         const unsigned char* p = buffer.m_pBuffer[0] + 2 * i;
         return p[0] | (p[1] << 8);
     }
@@ -72,7 +72,7 @@ TEST(BinFile, ConstructionAndCreate) {
 
 TEST(BinFile, LoadBeforeInitFailsWithoutTouchingAnything) {
     CBinFile camera;
-    const std::string path = write_file("binfile_noinit.bin", Frame12(0));
+    const std::string path = write_file("binfile_noinit.bin", frame12(0));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_FAILURE);
     EXPECT_EQ(camera.Reload(), KZ_FAILURE);
     EXPECT_EQ(camera.m_strPath, path.c_str());
@@ -87,24 +87,24 @@ TEST_F(BinFileTest, InitTakesSizeFromTheCameraConfiguration) {
 }
 
 TEST_F(BinFileTest, LoadFillsBufferZeroAndFlagsIt) {
-    const std::string path = write_file("binfile_exact.bin", Frame12(100));
+    const std::string path = write_file("binfile_exact.bin", frame12(100));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
     EXPECT_EQ(camera.m_Image.pitch, 2 * kWidth);
     EXPECT_TRUE(buffer.m_bRefresh);
     EXPECT_EQ(buffer.m_nIndex, 1);
     for (int i = 0; i < kWidth * kHeight; ++i) {
-        ASSERT_EQ(Sample(i), 100 + i) << "sample " << i;
+        ASSERT_EQ(sample(i), 100 + i) << "sample " << i;
     }
 }
 
 TEST_F(BinFileTest, LongerFileReadsOnlyTheFrame) {
-    const std::string path = write_file("binfile_long.bin", Frame12(5, 33));
+    const std::string path = write_file("binfile_long.bin", frame12(5, 33));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
-    EXPECT_EQ(Sample(kWidth * kHeight - 1), 5 + kWidth * kHeight - 1);
+    EXPECT_EQ(sample(kWidth * kHeight - 1), 5 + kWidth * kHeight - 1);
 }
 
 TEST_F(BinFileTest, ShortFileFailsButStillFlagsAndRemembers) {
-    std::vector<unsigned char> bytes = Frame12(0);
+    std::vector<unsigned char> bytes = frame12(0);
     bytes.pop_back();
     const std::string path = write_file("binfile_short.bin", bytes);
     EXPECT_EQ(camera.Load(path.c_str()), KZ_ERR_FILE_TOO_SHORT);
@@ -114,24 +114,24 @@ TEST_F(BinFileTest, ShortFileFailsButStillFlagsAndRemembers) {
 }
 
 TEST_F(BinFileTest, ReloadReadsAgainOnlyAfterAFetch) {
-    const std::string path = write_file("binfile_reload.bin", Frame12(1));
+    const std::string path = write_file("binfile_reload.bin", frame12(1));
     ASSERT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
 
-    write_file("binfile_reload.bin", Frame12(2000));
+    write_file("binfile_reload.bin", frame12(2000));
     EXPECT_EQ(camera.Reload(), KZ_SUCCESS);
-    EXPECT_EQ(Sample(0), 1) << "reloaded while the frame was still unfetched";
+    EXPECT_EQ(sample(0), 1) << "reloaded while the frame was still unfetched";
 
-    Fetch();
+    fetch();
     EXPECT_EQ(camera.Reload(), KZ_SUCCESS);
-    EXPECT_EQ(Sample(0), 2000);
+    EXPECT_EQ(sample(0), 2000);
     EXPECT_TRUE(buffer.m_bRefresh);
     EXPECT_EQ(buffer.m_nIndex, 1);
 }
 
 TEST_F(BinFileTest, ReloadPassesAFailedLoadOn) {
-    const std::string path = write_file("binfile_gone.bin", Frame12(1));
+    const std::string path = write_file("binfile_gone.bin", frame12(1));
     ASSERT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
-    Fetch();
+    fetch();
     std::remove(path.c_str());
     EXPECT_EQ(camera.Reload(), KZ_ERR_FILE);
     EXPECT_TRUE(buffer.m_bRefresh);
@@ -141,8 +141,8 @@ TEST(BinFile, RefusedDoubleBufferIsNeverWritten) {
     CVFEDualBuffer buffer;
     buffer.setup(0, 0, 12);
     CBinFile camera;
-    camera.Init(Config12(), &buffer);
-    const std::string path = write_file("binfile_refused.bin", Frame12(0));
+    camera.Init(config12(), &buffer);
+    const std::string path = write_file("binfile_refused.bin", frame12(0));
     EXPECT_EQ(camera.Load(path.c_str()), KZ_FAILURE);
     EXPECT_FALSE(buffer.m_bRefresh);
 }

@@ -20,7 +20,7 @@ using kztest::write_file;
 constexpr int kWidth = 10;
 constexpr int kHeight = 6;
 
-std::vector<unsigned char> MonoFrame(unsigned char first) {
+std::vector<unsigned char> mono_frame(unsigned char first) {
     std::vector<unsigned char> bytes(kWidth * kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i) {
         bytes[i] = static_cast<unsigned char>(first + 3 * i);
@@ -28,7 +28,7 @@ std::vector<unsigned char> MonoFrame(unsigned char first) {
     return bytes;
 }
 
-tagKZUCConfig MonoConfig() {
+tagKZUCConfig mono_config() {
     tagKZUCConfig config{};
     config.cameraConfig.width = kWidth;
     config.cameraConfig.height = kHeight;
@@ -47,7 +47,7 @@ protected:
         buffer.setup(kWidth, kHeight, 8);
         ASSERT_GT(buffer.m_nFrameBytes, 0);
         camera.Create(1024);
-        camera.Init(MonoConfig(), &buffer);
+        camera.Init(mono_config(), &buffer);
         ASSERT_EQ(pipeline.init(camera.GetCameraConfig(), camera.GetImagingProfile(), camera.GetImagingConfig(),
                                 camera.GetRunStatus(), nullptr, &buffer, &camera.GetImagingProfile(),
                                 &camera.GetImagingConfig()),
@@ -57,7 +57,7 @@ protected:
     void TearDown() override { pipeline.exit(); }
 
     // The bitmap's rows are bottom-up or top-down as its height says.
-    void ExpectBitmapShows(const std::vector<unsigned char>& frame) {
+    void expect_bitmap_shows(const std::vector<unsigned char>& frame) {
         const tagKZPackedDIB& dib = pipeline.get_ippl_context()->dib;
         ASSERT_NE(dib.pixels, nullptr);
         ASSERT_EQ(dib.bmiHeader.biWidth, kWidth);
@@ -78,29 +78,29 @@ protected:
 };
 
 TEST_F(BinFileReplay, LoadedFrameReachesTheDisplayBitmap) {
-    const std::vector<unsigned char> frame = MonoFrame(7);
+    const std::vector<unsigned char> frame = mono_frame(7);
     ASSERT_EQ(camera.Load(write_file("replay_mono.bin", frame).c_str()), KZ_SUCCESS);
 
     EXPECT_EQ(pipeline.ippl_run(), KZ_SUCCESS);
     EXPECT_EQ(buffer.m_nIndex, 0);
     EXPECT_FALSE(buffer.m_bRefresh);
-    ExpectBitmapShows(frame);
+    expect_bitmap_shows(frame);
 }
 
 TEST_F(BinFileReplay, ReloadAfterAFetchShowsTheFileAgain) {
-    const std::string path = write_file("replay_reload.bin", MonoFrame(1));
+    const std::string path = write_file("replay_reload.bin", mono_frame(1));
     ASSERT_EQ(camera.Load(path.c_str()), KZ_SUCCESS);
     ASSERT_EQ(pipeline.ippl_run(), KZ_SUCCESS);
 
-    const std::vector<unsigned char> changed = MonoFrame(100);
+    const std::vector<unsigned char> changed = mono_frame(100);
     write_file("replay_reload.bin", changed);
     ASSERT_EQ(camera.Reload(), KZ_SUCCESS);
     ASSERT_EQ(pipeline.ippl_run(), KZ_SUCCESS);
-    ExpectBitmapShows(changed);
+    expect_bitmap_shows(changed);
 }
 
 TEST_F(BinFileReplay, ShortFileStillFlagsTheBuffer) {
-    std::vector<unsigned char> frame = MonoFrame(0);
+    std::vector<unsigned char> frame = mono_frame(0);
     frame.pop_back();
     EXPECT_EQ(camera.Load(write_file("replay_short.bin", frame).c_str()), KZ_ERR_FILE_TOO_SHORT);
     EXPECT_TRUE(buffer.m_bRefresh);

@@ -16,7 +16,7 @@
 namespace {
 
 // A record whose profiles are told apart by their global offset.
-tagKZUCConfig MakeConfig(int profiles, int active) {
+tagKZUCConfig make_config(int profiles, int active) {
     tagKZUCConfig config{};
     config.totalImagingProfiles = profiles;
     config.activeImagingProfile = active;
@@ -45,7 +45,7 @@ class SetConfigIndex : public testing::TestWithParam<IndexCase> {};
 TEST_P(SetConfigIndex, CorrectsTheActiveIndexAndLoadsThatProfile) {
     const IndexCase c = GetParam();
     CKZXCamera camera;
-    camera.SetConfig(MakeConfig(c.profiles, c.requested));
+    camera.SetConfig(make_config(c.profiles, c.requested));
     EXPECT_EQ(camera.GetConfig().activeImagingProfile, c.expected);
     EXPECT_EQ(camera.GetImagingProfile().globalOffset, 100 + c.expected);
 }
@@ -57,7 +57,7 @@ TEST(CameraBase, SetConfigSpreadsTheBlocksAndKeepsIdentity) {
     camera.m_nCameraID = 4;
     camera.m_Model = KZ_MODEL_KUDU_COLOR;
     camera.m_SnapSize = {320, 240};
-    camera.SetConfig(MakeConfig(2, 1));
+    camera.SetConfig(make_config(2, 1));
     EXPECT_EQ(camera.GetCameraConfig().width, 640);
     EXPECT_EQ(camera.GetCameraConfig().exposureValue, 77);
     EXPECT_EQ(camera.GetImagingConfig().maxDpNum, 1234);
@@ -79,7 +79,7 @@ TEST(CameraBase, DefaultConstructionLeavesNothingIndeterminate) {
 
 TEST(CameraBase, SetActiveImagingProfileIgnoresIndicesOutsideTheStoredProfiles) {
     CKZXCamera camera;
-    camera.SetConfig(MakeConfig(3, 1));
+    camera.SetConfig(make_config(3, 1));
     for (int index : {-1, 3, 16, 100}) {
         camera.SetActiveImagingProfile(index);
         EXPECT_EQ(camera.GetConfig().activeImagingProfile, 1) << "index " << index;
@@ -90,7 +90,7 @@ TEST(CameraBase, SetActiveImagingProfileIgnoresIndicesOutsideTheStoredProfiles) 
     EXPECT_EQ(camera.GetImagingProfile().globalOffset, 102);
 }
 
-std::string ReadFile(const std::string& path) {
+std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -100,10 +100,10 @@ std::string ReadFile(const std::string& path) {
 TEST(CameraBase, SetImagingProfileReplacesOnlyTheLiveProfileAndLogsIt) {
     CKZXCamera camera;
     camera.m_nCameraID = 7;
-    camera.SetConfig(MakeConfig(2, 0));
+    camera.SetConfig(make_config(2, 0));
     const tagKZUCConfig before = camera.GetConfig();
 
-    tagKZU_ImagingProfile profile = MakeConfig(1, 0).imagingProfiles[9];
+    tagKZU_ImagingProfile profile = make_config(1, 0).imagingProfiles[9];
 
     const std::string path = kztest::process_temp_path("camera_profile.log");
     ASSERT_EQ(KZU_OpenLogFile(path.c_str()), KZ_SUCCESS);
@@ -122,14 +122,14 @@ TEST(CameraBase, SetImagingProfileReplacesOnlyTheLiveProfileAndLogsIt) {
         expected += static_cast<char>(ch);
     }
     std::fclose(dump);
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(read_file(path), expected);
 }
 
 TEST(CameraBase, CopyIsMemberwise) {
     CKZXCamera source;
     source.m_nCameraID = 3;
     source.m_Model = KZ_MODEL_TAHR_MONO;
-    source.SetConfig(MakeConfig(4, 3));
+    source.SetConfig(make_config(4, 3));
     source.m_rcSensor = {1, 2, 3, 4};
     source.m_SnapSize = {11, 12};
 

@@ -37,7 +37,7 @@ struct TextBuffers {
     }
 };
 
-bool Untouched(const BYTE (&buffer)[32], std::size_t from = 0) {
+bool untouched(const BYTE (&buffer)[32], std::size_t from = 0) {
     for (std::size_t i = from; i < sizeof buffer; ++i) {
         if (buffer[i] != kSentinel) {
             return false;
@@ -52,7 +52,7 @@ protected:
     void TearDown() override { KZSim_ResetBus(); }
 
     // Plugs a camera whose serial is the text (16 bytes, zero-padded).
-    static void PlugSerial(const std::string& text) {
+    static void plug_serial(const std::string& text) {
         tagKZSimCamera camera = kztest::usb_test_camera();
         std::memset(camera.serial, 0, sizeof camera.serial);
         std::memcpy(camera.serial, text.data(), std::min(text.size(), sizeof camera.serial));
@@ -65,7 +65,7 @@ protected:
 // ---- Firmware and serial texts ----
 
 TEST_F(FactoryTest, TextsAreTheCamerasSixteenBytesWithNothingAppended) {
-    PlugSerial("MKC-0123456789AB");
+    plug_serial("MKC-0123456789AB");
     TextBuffers b;
     EXPECT_EQ(CKZUSB0000::ReadSerial(kUsbCameraIndex, b.serial), KZ_FAILURE) << "the camera is not open";
     ASSERT_EQ(KZ_OpenCamera(kUsbCameraIndex, "Ezusb-0"), 0);
@@ -74,8 +74,8 @@ TEST_F(FactoryTest, TextsAreTheCamerasSixteenBytesWithNothingAppended) {
     EXPECT_EQ(CKZUSB0000::ReadFirmware(kUsbCameraIndex, b.firmware), KZ_SUCCESS);
     EXPECT_EQ(std::memcmp(b.serial, "MKC-0123456789AB", 16), 0);
     EXPECT_EQ(std::memcmp(b.firmware, "FW 2.31 test cam", 16), 0);
-    EXPECT_TRUE(Untouched(b.serial, 16));
-    EXPECT_TRUE(Untouched(b.firmware, 16));
+    EXPECT_TRUE(untouched(b.serial, 16));
+    EXPECT_TRUE(untouched(b.firmware, 16));
     EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16}),
                                             usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16})));
 
@@ -98,7 +98,7 @@ struct DetectCase {
 
 void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<DetectCase> DetectCases() {
+std::vector<DetectCase> detect_cases() {
     std::vector<DetectCase> cases = {
         {"lower case family code", "lxc-1", KZ_MODEL_LYNX_COLOR},
         {"mixed case family code", "lXc-1", KZ_MODEL_LYNX_COLOR},
@@ -138,14 +138,14 @@ class Detect : public FactoryTest, public testing::WithParamInterface<DetectCase
 
 TEST_P(Detect, NamesTheModelOfTheSerial) {
     const DetectCase& c = GetParam();
-    PlugSerial(c.serial);
+    plug_serial(c.serial);
     TextBuffers b;
     KZCameraModel model = static_cast<KZCameraModel>(99);
     EXPECT_EQ(CKZUSB0000::DetectModel(kUsbCameraIndex, model, b.serial, b.firmware), KZ_SUCCESS);
     EXPECT_EQ(model, c.model);
     EXPECT_EQ(std::memcmp(b.firmware, "FW 2.31 test cam", 16), 0);
-    EXPECT_TRUE(Untouched(b.serial, 16)) << "detection writes only the 16 bytes the camera sends";
-    EXPECT_TRUE(Untouched(b.firmware, 16));
+    EXPECT_TRUE(untouched(b.serial, 16)) << "detection writes only the 16 bytes the camera sends";
+    EXPECT_TRUE(untouched(b.firmware, 16));
     EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_OpenCamera"),
                                             usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16}),
                                             usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16})));
@@ -153,27 +153,27 @@ TEST_P(Detect, NamesTheModelOfTheSerial) {
     EXPECT_EQ(kztest::usb_device_state().open, 1) << "detection leaves the camera open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Serials, Detect, testing::ValuesIn(DetectCases()), kztest::case_name<DetectCase>);
+INSTANTIATE_TEST_SUITE_P(Serials, Detect, testing::ValuesIn(detect_cases()), kztest::case_name<DetectCase>);
 
 TEST_F(FactoryTest, AFailingSerialRequestLeavesNoModelButTheFirmware) {
-    PlugSerial("LXC-0001");
+    plug_serial("LXC-0001");
     ASSERT_EQ(KZSim_InjectResultAfter(kUsbCameraIndex, "KZ_TransferControlData", 1, KZUSB_FAILURE, 1), 0);
     TextBuffers b;
     KZCameraModel model = KZ_MODEL_ORYX_COLOR;
     EXPECT_EQ(CKZUSB0000::DetectModel(kUsbCameraIndex, model, b.serial, b.firmware), KZ_SUCCESS);
     EXPECT_EQ(model, KZ_MODEL_NONE);
     EXPECT_EQ(std::memcmp(b.firmware, "FW 2.31 test cam", 16), 0);
-    EXPECT_TRUE(Untouched(b.serial)) << "the failed request delivered nothing";
+    EXPECT_TRUE(untouched(b.serial)) << "the failed request delivered nothing";
 }
 
 TEST_F(FactoryTest, AFailingFirmwareRequestStillDetects) {
-    PlugSerial("VLC-0008");
+    plug_serial("VLC-0008");
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", KZUSB_TIME_OUT, 1), 0);
     TextBuffers b;
     KZCameraModel model = KZ_MODEL_NONE;
     EXPECT_EQ(CKZUSB0000::DetectModel(kUsbCameraIndex, model, b.serial, b.firmware), KZ_SUCCESS);
     EXPECT_EQ(model, KZ_MODEL_VOLE_COLOR);
-    EXPECT_TRUE(Untouched(b.firmware));
+    EXPECT_TRUE(untouched(b.firmware));
 }
 
 TEST_F(FactoryTest, ACameraThatCannotBeOpenedIsLeftAsItWas) {
@@ -187,14 +187,14 @@ TEST_F(FactoryTest, ACameraThatCannotBeOpenedIsLeftAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PlugSerial("LXC-0001");
+        plug_serial("LXC-0001");
         c.arrange();
         TextBuffers b;
         KZCameraModel model = KZ_MODEL_ZEBU_MONO;
         EXPECT_EQ(CKZUSB0000::DetectModel(kUsbCameraIndex, model, b.serial, b.firmware), KZ_FAILURE);
         EXPECT_EQ(model, KZ_MODEL_ZEBU_MONO);
-        EXPECT_TRUE(Untouched(b.serial));
-        EXPECT_TRUE(Untouched(b.firmware));
+        EXPECT_TRUE(untouched(b.serial));
+        EXPECT_TRUE(untouched(b.firmware));
         EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_OpenCamera")));
     }
     TextBuffers b;

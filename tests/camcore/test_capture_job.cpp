@@ -43,7 +43,7 @@ class LogCapture {
 public:
     LogCapture() : m_path(kztest::process_temp_path("capture.log")) { EXPECT_EQ(KZU_OpenLogFile(m_path.c_str()), 0); }
     ~LogCapture() { KZU_CloseLogFile(); }
-    std::string Text() {
+    std::string text() {
         KZU_CloseLogFile();
         const std::vector<std::uint8_t> bytes = kztest::read_whole_file(m_path);
         return std::string(bytes.begin(), bytes.end());
@@ -161,7 +161,7 @@ TEST_P(InitRefuses, AndTheUnboundJobDoesNothing) {
     {
         LogCapture log;
         EXPECT_EQ(job.init(&camera, &db, c.flag, &sink), KZ_FAILURE);
-        const std::string text = log.Text();
+        const std::string text = log.text();
         EXPECT_EQ(lines(text), 1) << text;
         EXPECT_THAT(text, HasSubstr(c.reason));
     }
@@ -182,7 +182,7 @@ TEST_F(CaptureJobTest, InitRefusesWithoutCameraOrDoubleBuffer) {
     LogCapture log;
     EXPECT_EQ(job.init(nullptr, &db, 0, &sink), KZ_FAILURE);
     EXPECT_EQ(job.init(&camera, nullptr, 0, &sink), KZ_FAILURE);
-    EXPECT_EQ(lines(log.Text()), 2);
+    EXPECT_EQ(lines(log.text()), 2);
     EXPECT_EQ(job.snap_one_frame(), KZ_FAILURE);
 }
 

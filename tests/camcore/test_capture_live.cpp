@@ -25,25 +25,25 @@ constexpr int kRaceRepeats = 20;
 
 class CaptureLiveTest : public CaptureJobTest {
 protected:
-    void Grant(int frames = 1) { ASSERT_EQ(KZSim_AdvanceFrames(kCaptureIndex, frames), 0); }
+    void grant(int frames = 1) { ASSERT_EQ(KZSim_AdvanceFrames(kCaptureIndex, frames), 0); }
 
     // Waits until the capture thread has ended (the loop ended on its own).
-    void WaitForCaptureThreadEnd() {
+    void wait_for_capture_thread_end() {
         ASSERT_EQ(WaitForSingleObject(job.m_hCaptureThread, kCaptureDeadlineMs), static_cast<DWORD>(WAIT_OBJECT_0));
     }
 
-    DWORD CaptureExitCode() {
+    DWORD capture_exit_code() {
         DWORD code = 0;
         EXPECT_TRUE(GetExitCodeThread(job.m_hCaptureThread, &code));
         return code;
     }
 
     // The double buffer's event, set by the streaming path once per frame.
-    void WaitForStreamedFrame() {
+    void wait_for_streamed_frame() {
         ASSERT_EQ(db.m_NewFrameEvent.Wait(kCaptureDeadlineMs), static_cast<DWORD>(WAIT_OBJECT_0));
     }
 
-    int Calls(const char* function) const { return KZSim_CountCalls(function, kCaptureIndex); }
+    int calls(const char* function) const { return KZSim_CountCalls(function, kCaptureIndex); }
 };
 
 // Every state x every live operation. Frames take no time, so a running
@@ -80,7 +80,7 @@ TEST_P(LiveStates, EveryOperationFromEveryState) {
     if (c.from == CKZLiveTask::LIVE_PAUSED) job.Pause_Live();
     ASSERT_EQ(job.m_nState.load(), c.from);
     HANDLE before = job.m_hCaptureThread;
-    const int snaps = Calls("KZ_SnapBulkImage");
+    const int snaps = calls("KZ_SnapBulkImage");
 
     (job.*c.operation)();
 
@@ -110,7 +110,7 @@ TEST_F(CaptureLiveTest, TheSyncLoopHandsOverEveryGrantedFrameByExchange) {
     for (unsigned n = 0; n < 8; ++n) {
         wait_for_calls("KZ_SnapBulkImage", static_cast<int>(n) + 1);
         EXPECT_FALSE(db.m_bRefresh.load()) << "frame " << n << " is not whole yet";
-        Grant();
+        grant();
         // The next snap starts only after this frame was handed over.
         wait_for_calls("KZ_SnapBulkImage", static_cast<int>(n) + 2);
         const std::vector<BYTE> frame = take_frame();
@@ -128,7 +128,7 @@ TEST_F(CaptureLiveTest, ATransferErrorIsHandedOverAndTheLoopGoesOn) {
     bind({});
     ASSERT_EQ(KZSim_InjectResult(kCaptureIndex, "KZ_SnapBulkImage", KZUSB_TRANSFER_ERROR, 1), 0);
     job.Start_Live();
-    Grant();
+    grant();
     wait_for_calls("KZ_SnapBulkImage", 2);
     EXPECT_EQ(take_frame(), rendered(0));
     EXPECT_EQ(kztest::usb_calls("KZ_SnapBulkImage", kCaptureIndex)[0].result, KZUSB_TRANSFER_ERROR);
@@ -138,17 +138,17 @@ TEST_F(CaptureLiveTest, ATimeOutEndsTheSyncLoopAndTheJobStaysStoppableAndRestart
     bind({});
     ASSERT_EQ(KZSim_InjectResult(kCaptureIndex, "KZ_SnapBulkImage", KZUSB_TIME_OUT, 1), 0);
     job.Start_Live();
-    WaitForCaptureThreadEnd();
-    EXPECT_EQ(Calls("KZ_SnapBulkImage"), 1);
+    wait_for_capture_thread_end();
+    EXPECT_EQ(calls("KZ_SnapBulkImage"), 1);
     EXPECT_FALSE(db.m_bRefresh.load()) << "nothing handed over";
     EXPECT_EQ(job.m_nState.load(), CKZLiveTask::LIVE_RUNNING) << "until the owner stops it";
     job.Start_Live();
-    EXPECT_EQ(Calls("KZ_SnapBulkImage"), 1) << "a running job does not start again";
+    EXPECT_EQ(calls("KZ_SnapBulkImage"), 1) << "a running job does not start again";
 
     ASSERT_TRUE(stop_within(job));
     EXPECT_EQ(job.m_nState.load(), CKZLiveTask::LIVE_STOPPED);
     job.Start_Live();
-    Grant();
+    grant();
     wait_for_calls("KZ_SnapBulkImage", 3);
     EXPECT_FALSE(take_frame().empty());
 }
@@ -159,7 +159,7 @@ TEST_F(CaptureLiveTest, NothingArrivesUntilTheTriggerFiresAndThenOneFramePerTrig
     for (unsigned n = 0; n < 3; ++n) {
         wait_for_calls("KZ_ArmTriggerWait", static_cast<int>(n) + 1);
         EXPECT_FALSE(db.m_bRefresh.load()) << "waiting for trigger " << n;
-        EXPECT_EQ(Calls("KZ_SnapBulkImage"), static_cast<int>(n));
+        EXPECT_EQ(calls("KZ_SnapBulkImage"), static_cast<int>(n));
         ASSERT_EQ(KZSim_FireTrigger(kCaptureIndex), 1);
         wait_for_calls("KZ_ArmTriggerWait", static_cast<int>(n) + 2);
         EXPECT_EQ(take_frame(), rendered(n)) << "trigger " << n;
@@ -171,7 +171,7 @@ TEST_F(CaptureLiveTest, StopReleasesATriggerWaitAndLeavesTheCameraDisarmed) {
     job.Start_Live();
     wait_for_calls("KZ_ArmTriggerWait", 1);
     ASSERT_TRUE(stop_within(job));
-    EXPECT_GE(Calls("KZ_DisarmTrigger"), 1);
+    EXPECT_GE(calls("KZ_DisarmTrigger"), 1);
     EXPECT_EQ(camera.GetCameraConfig().armTrigger, 0);
     EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).triggerWaits, 0);
 }
@@ -191,8 +191,8 @@ TEST_F(CaptureLiveTest, StreamingCopiesEachFrameThroughTheBufferingThread) {
     EXPECT_THAT(kztest::usb_call_args(starts[0]), testing::ElementsAre(16, 8, 12, 0));
     EXPECT_THAT(kztest::usb_call_args(kztest::usb_calls("KZ_SetDriverDelay", kCaptureIndex)[0]), testing::ElementsAre(7));
     for (unsigned n = 0; n < 3; ++n) {
-        Grant();
-        WaitForStreamedFrame();
+        grant();
+        wait_for_streamed_frame();
         EXPECT_EQ(take_frame(), rendered(n, true)) << "frame " << n << " as streamed";
     }
     EXPECT_EQ(camera.m_nSnapCount.load(), 3);
@@ -206,7 +206,7 @@ TEST_F(CaptureLiveTest, StreamingCopiesEachFrameThroughTheBufferingThread) {
               "VFE buffering sets m_bRefresh to 1, data copy from snap buffer 1 to vfe buffer 0\n"
               "VFE buffering sets m_bRefresh to 1, data copy from snap buffer 0 to vfe buffer 1\n");
     EXPECT_EQ(job.m_hBufferingThread, nullptr);
-    EXPECT_GE(Calls("KZ_SnapBulkLiveStop"), 1);
+    EXPECT_GE(calls("KZ_SnapBulkLiveStop"), 1);
     EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
     EXPECT_EQ(camera.m_nSnapCount.load(), 0);
 }
@@ -220,8 +220,8 @@ TEST_F(CaptureLiveTest, AnArmedTriggerInStreamingModeRunsTheTriggerLoopAlone) {
     wait_for_calls("KZ_ArmTriggerWait", 2);
     EXPECT_EQ(take_frame(), rendered(0));
     ASSERT_TRUE(stop_within(job));
-    EXPECT_EQ(Calls("KZ_SnapBulkLiveStart"), 0);
-    EXPECT_EQ(Calls("KZ_SnapBulkLiveStop"), 0);
+    EXPECT_EQ(calls("KZ_SnapBulkLiveStart"), 0);
+    EXPECT_EQ(calls("KZ_SnapBulkLiveStop"), 0);
 }
 
 // A paused capture thread parks between frames: never inside a transport
@@ -236,7 +236,7 @@ TEST_F(CaptureLiveTest, APausedLoopParksBetweenFrames) {
     const std::vector<tagKZSimCall> snaps = kztest::usb_calls("KZ_SnapBulkImage", kCaptureIndex);
     EXPECT_NE(snaps.back().result, KZSIM_PENDING) << "not parked inside a snap";
     EXPECT_FALSE(take_frame().empty()) << "the lock is free";
-    EXPECT_EQ(Calls("KZ_SnapBulkImage"), static_cast<int>(snaps.size())) << "parked";
+    EXPECT_EQ(calls("KZ_SnapBulkImage"), static_cast<int>(snaps.size())) << "parked";
 
     job.Resume_Live();
     wait_for_calls("KZ_SnapBulkImage", static_cast<int>(snaps.size()) + 1);
@@ -253,7 +253,7 @@ TEST_F(CaptureLiveTest, PausingATriggerWaitReturnsAndParksAfterTheFrame) {
     ASSERT_EQ(KZSim_FireTrigger(kCaptureIndex), 1);
     ASSERT_EQ(WaitForThreadSuspended(job.m_hCaptureThread, kCaptureDeadlineMs), static_cast<DWORD>(WAIT_OBJECT_0));
     EXPECT_EQ(take_frame(), rendered(0));
-    EXPECT_EQ(Calls("KZ_ArmTriggerWait"), 1);
+    EXPECT_EQ(calls("KZ_ArmTriggerWait"), 1);
     ASSERT_TRUE(stop_within(job)) << "from paused";
 }
 
@@ -280,8 +280,8 @@ TEST_P(Unplugged, EndsTheLoopWithoutAHang) {
     job.Start_Live();
     wait_for_calls(c.blockingCall, 1);
     ASSERT_EQ(KZSim_Unplug(kCaptureIndex), 0);
-    WaitForCaptureThreadEnd();
-    EXPECT_EQ(CaptureExitCode(), c.exitCode);
+    wait_for_capture_thread_end();
+    EXPECT_EQ(capture_exit_code(), c.exitCode);
     ASSERT_TRUE(stop_within(job));
     EXPECT_EQ(job.m_nState.load(), CKZLiveTask::LIVE_STOPPED);
 }
@@ -297,7 +297,7 @@ protected:
     // Starts the job with `held` held, waits until the capture thread stands
     // at it, starts the stop, waits for the stop's first `release` call, then
     // lets the capture thread go on into its blocking call.
-    void Race(const char* held, const char* release) {
+    void race(const char* held, const char* release) {
         ASSERT_EQ(KZSim_HoldCalls(kCaptureIndex, held, 1), 0);
         job.Start_Live();
         wait_for_calls(held, 1);
@@ -316,7 +316,7 @@ protected:
 TEST_F(StopRace, ADisarmBeforeTheTriggerWaitBegins) {
     bind({.manualClock = false, .armed = true});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
-        Race("KZ_ArmTriggerWait", "KZ_DisarmTrigger");
+        race("KZ_ArmTriggerWait", "KZ_DisarmTrigger");
         EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).triggerWaits, 0);
         EXPECT_EQ(camera.GetCameraConfig().armTrigger, 0);
         rebind();
@@ -326,7 +326,7 @@ TEST_F(StopRace, ADisarmBeforeTheTriggerWaitBegins) {
 TEST_F(StopRace, ADisarmBeforeTheTriggerLoopArms) {
     bind({.manualClock = false, .armed = true, .open = false});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
-        Race("KZ_OpenCamera", "KZ_DisarmTrigger");
+        race("KZ_OpenCamera", "KZ_DisarmTrigger");
         EXPECT_EQ(camera.GetCameraConfig().armTrigger, 0) << "left disarmed as after any stop";
         camera.Close();
         rebind();
@@ -336,7 +336,7 @@ TEST_F(StopRace, ADisarmBeforeTheTriggerLoopArms) {
 TEST_F(StopRace, AStreamStopBeforeTheStreamStarts) {
     bind({.flag = 1, .manualClock = true});
     for (int n = 0; n < kRaceRepeats && !HasFailure(); ++n) {
-        Race("KZ_SnapBulkLiveStart", "KZ_SnapBulkLiveStop");
+        race("KZ_SnapBulkLiveStart", "KZ_SnapBulkLiveStop");
         EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
         rebind();
     }
@@ -363,7 +363,7 @@ TEST_F(CaptureLiveTest, TheDestructorStopsARunningJob) {
     wait_for_calls("KZ_SnapBulkLiveStart", 1);
     second.reset();
     EXPECT_EQ(kztest::usb_device_state(kCaptureIndex).streaming, 0);
-    EXPECT_GE(Calls("KZ_SnapBulkLiveStop"), 1);
+    EXPECT_GE(calls("KZ_SnapBulkLiveStop"), 1);
 }
 
 }  // namespace

@@ -39,11 +39,11 @@ public:
     void OnMessage(CString, int) override {}
     void OnCameraMessage(int, CString, int) override {}
 
-    bool WaitFor(std::size_t n) {
+    bool wait_for(std::size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, kztest::kDeadline, [&] { return m_frames.size() >= n; });
     }
-    std::vector<std::vector<BYTE>> Frames() {
+    std::vector<std::vector<BYTE>> frames() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_frames;
     }
@@ -57,7 +57,7 @@ private:
 
 class CapturePipelineTest : public CaptureJobTest {
 protected:
-    void StartDisplay(RawFrameSink& frames, tagKZU_SnapMode snapMode) {
+    void start_display(RawFrameSink& frames, tagKZU_SnapMode snapMode) {
         profile = kztest::neutral_profile();
         pipeline.init(camera.GetCameraConfig(), profile, kztest::imaging_config(),
                       kztest::run_status(KZ_COLOR_MODE_MONO, snapMode), &frames, &db, &profile, nullptr);
@@ -70,7 +70,7 @@ protected:
     }
 
     // Every displayed frame is whole and later than the one before.
-    void ExpectInOrderAndWhole(const std::vector<std::vector<BYTE>>& frames, int depth, bool everyFrame) {
+    void expect_in_order_and_whole(const std::vector<std::vector<BYTE>>& frames, int depth, bool everyFrame) {
         long long last = -1;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const unsigned number = counter(frames[i], depth);
@@ -93,12 +93,12 @@ TEST_F(CapturePipelineTest, TheSyncLoopShowsHundredsOfFramesInOrderAndWhole) {
         SCOPED_TRACE(depth);
         bind({.width = 32, .height = 8, .bitDepth = depth, .manualClock = false});
         RawFrameSink frames;
-        StartDisplay(frames, KZ_SNAP_MODE_SYNC);
+        start_display(frames, KZ_SNAP_MODE_SYNC);
         job.Start_Live();
-        ASSERT_TRUE(frames.WaitFor(300));
+        ASSERT_TRUE(frames.wait_for(300));
         job.Stop_Live();
         pipeline.Stop_Live();
-        ExpectInOrderAndWhole(frames.Frames(), depth, false);
+        expect_in_order_and_whole(frames.frames(), depth, false);
         camera.Close();
     }
 }
@@ -111,16 +111,16 @@ TEST_F(CapturePipelineTest, A12BitStreamIsShownFrameByFrameDescrambled) {
     db.m_bDescramble12b = 1;
     RawFrameSink frames([](std::size_t) { KZSim_AdvanceFrames(kCaptureIndex, 1); });
     testing::internal::CaptureStdout();
-    StartDisplay(frames, KZ_SNAP_MODE_STREAM);
+    start_display(frames, KZ_SNAP_MODE_STREAM);
     job.Start_Live();
     ASSERT_EQ(KZSim_AdvanceFrames(kCaptureIndex, 1), 0);
-    ASSERT_TRUE(frames.WaitFor(200));
+    ASSERT_TRUE(frames.wait_for(200));
     job.Stop_Live();
     pipeline.Stop_Live();
     testing::internal::GetCapturedStdout();
-    std::vector<std::vector<BYTE>> shown = frames.Frames();
+    std::vector<std::vector<BYTE>> shown = frames.frames();
     shown.resize(200);
-    ExpectInOrderAndWhole(shown, 12, true);
+    expect_in_order_and_whole(shown, 12, true);
 }
 
 }  // namespace

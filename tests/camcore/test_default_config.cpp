@@ -56,13 +56,13 @@ constexpr MemberRow kDefaults[] = {
     {KZ_MEMBER(gammaMode),            {0,      0,         0,    0,         1,      0}},
 };
 
-constexpr bool oneRowPerMemberInOrder() {
+constexpr bool one_row_per_member_in_order() {
     for (std::size_t i = 0; i < std::size(kDefaults); ++i) {
         if (kDefaults[i].offset != i * sizeof(int)) return false;
     }
     return std::size(kDefaults) * sizeof(int) == sizeof(tagKZU_CameraConfig);
 }
-static_assert(oneRowPerMemberInOrder(), "one row per member of tagKZU_CameraConfig, in order");
+static_assert(one_row_per_member_in_order(), "one row per member of tagKZU_CameraConfig, in order");
 
 #undef KZ_MEMBER
 
@@ -79,7 +79,7 @@ const struct ModelCase {
 
 // Compares config with one column, member by member, so that a failure names
 // the model and the member.
-void expectColumn(const tagKZU_CameraConfig& config, Column column, int model) {
+void expect_column(const tagKZU_CameraConfig& config, Column column, int model) {
     for (const MemberRow& row : kDefaults) {
         int value;
         std::memcpy(&value, reinterpret_cast<const unsigned char*>(&config) + row.offset, sizeof value);
@@ -92,7 +92,7 @@ TEST(DefaultConfig, EveryModelGetsItsBlock) {
         tagKZU_CameraConfig config;
         std::memset(&config, 0x5a, sizeof config);
         EXPECT_EQ(KZUSB_ORVDefaultConfig.get_config(static_cast<KZCameraModel>(c.model), config), KZ_SUCCESS);
-        expectColumn(config, c.column, c.model);
+        expect_column(config, c.column, c.model);
     }
 }
 
@@ -104,7 +104,7 @@ TEST(DefaultConfig, VariantsLeaveTheGenericBlockAlone) {
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_TAHR_MONO, config);
     const CKZUSBDefaultConfig copy = KZUSB_ORVDefaultConfig;
     copy.get_config(KZ_MODEL_NONE, config);
-    expectColumn(config, kGeneric, 0);
+    expect_column(config, kGeneric, 0);
 }
 
 TEST(DefaultConfig, ModelNames) {

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
+std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -32,7 +32,7 @@ tagKZU_RunStatus runStatus(int verbose) {
     return status;
 }
 
-std::string runStatusText(int verbose) {
+std::string run_status_text(int verbose) {
     return "  COLOR MODE         = 2\n"
            "  SNAP MODE          = 1\n"
            "  SNAP DELAY         = 7\n"
@@ -67,14 +67,14 @@ TEST_F(LogStreamTest, OpenedFileReceivesDumpsUntilClosed) {
     ASSERT_NE(log, nullptr);
     KZU_PrintRunStatus(runStatus(4), log);
     // The dump flushes, so the text is in the file before it is closed.
-    EXPECT_EQ(readFile(path), runStatusText(4));
+    EXPECT_EQ(read_file(path), run_status_text(4));
 
     KZU_CloseLogFile();
     EXPECT_EQ(KZU_GetLogFileHandle(), stdout);
     ::testing::internal::CaptureStdout();
     KZU_PrintRunStatus(runStatus(5), KZU_GetLogFileHandle());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), runStatusText(5));
-    EXPECT_EQ(readFile(path), runStatusText(4));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), run_status_text(5));
+    EXPECT_EQ(read_file(path), run_status_text(4));
 
     KZU_CloseLogFile();
     EXPECT_EQ(KZU_GetLogFileHandle(), stdout);
@@ -85,7 +85,7 @@ TEST_F(LogStreamTest, OpenTruncatesAnExistingFile) {
     std::ofstream(path) << "old contents that must go\n";
     ASSERT_EQ(KZU_OpenLogFile(path.c_str()), KZ_SUCCESS);
     KZU_PrintRunStatus(runStatus(1), KZU_GetLogFileHandle());
-    EXPECT_EQ(readFile(path), runStatusText(1));
+    EXPECT_EQ(read_file(path), run_status_text(1));
 }
 
 TEST_F(LogStreamTest, FailedOpenFallsBackToStandardOutput) {
@@ -105,8 +105,8 @@ TEST_F(LogStreamTest, SecondOpenReplacesTheFirstFile) {
     KZU_PrintRunStatus(runStatus(1), KZU_GetLogFileHandle());
     ASSERT_EQ(KZU_OpenLogFile(second.c_str()), KZ_SUCCESS);
     KZU_PrintRunStatus(runStatus(2), KZU_GetLogFileHandle());
-    EXPECT_EQ(readFile(first), runStatusText(1));
-    EXPECT_EQ(readFile(second), runStatusText(2));
+    EXPECT_EQ(read_file(first), run_status_text(1));
+    EXPECT_EQ(read_file(second), run_status_text(2));
 }
 
 } // namespace

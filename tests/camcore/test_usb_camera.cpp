@@ -588,24 +588,24 @@ public:
     using CKZUSB0000::CKZUSB0000;
 
     KZResult Format() override {
-        Record("Format", {});
+        record("Format", {});
         return m_failFormat ? KZ_FAILURE : CKZUSB0000::Format();
     }
-    KZResult ModelBasedInit() override { return Record("ModelBasedInit", {}); }
-    KZResult ArmTriggerWait() override { return Record("ArmTriggerWait", {}); }
-    KZResult SetExposureValue(int v) override { return Record("SetExposureValue", {v}); }
-    KZResult SetBlackOffset(int v) override { return Record("SetBlackOffset", {v}); }
-    KZResult SetRGGBGain(const int* p) override { return Record("SetRGGBGain", {p[0], p[1], p[2], p[3]}); }
-    KZResult SetGlobalGain(int v) override { return Record("SetGlobalGain", {v}); }
-    KZResult SetVerticalBlanking(int v) override { return Record("SetVerticalBlanking", {v}); }
-    KZResult SetHorizontalBlanking(int v) override { return Record("SetHorizontalBlanking", {v}); }
-    KZResult SetClock(int v) override { return Record("SetClock", {v}); }
+    KZResult ModelBasedInit() override { return record("ModelBasedInit", {}); }
+    KZResult ArmTriggerWait() override { return record("ArmTriggerWait", {}); }
+    KZResult SetExposureValue(int v) override { return record("SetExposureValue", {v}); }
+    KZResult SetBlackOffset(int v) override { return record("SetBlackOffset", {v}); }
+    KZResult SetRGGBGain(const int* p) override { return record("SetRGGBGain", {p[0], p[1], p[2], p[3]}); }
+    KZResult SetGlobalGain(int v) override { return record("SetGlobalGain", {v}); }
+    KZResult SetVerticalBlanking(int v) override { return record("SetVerticalBlanking", {v}); }
+    KZResult SetHorizontalBlanking(int v) override { return record("SetHorizontalBlanking", {v}); }
+    KZResult SetClock(int v) override { return record("SetClock", {v}); }
 
     std::vector<std::string> m_calls;
     bool m_failFormat = false;
 
 private:
-    KZResult Record(const char* name, std::initializer_list<int> values) {
+    KZResult record(const char* name, std::initializer_list<int> values) {
         std::ostringstream call;
         call << name;
         for (int v : values) {

@@ -22,7 +22,7 @@ using kztest::UsbCameraTest;
 using kztest::usb_device_state;
 using testing::ElementsAre;
 
-tagKZU_VendorRequest Request(int request, int value, int index, int direction, int length) {
+tagKZU_VendorRequest vendor_request(int request, int value, int index, int direction, int length) {
     tagKZU_VendorRequest r{};
     r.request = request;
     r.value = value;
@@ -37,10 +37,10 @@ tagKZU_VendorRequest Request(int request, int value, int index, int direction, i
 TEST_F(UsbCameraTest, InitVendorRequestsAreSentInOrderWhateverTheyGive) {
     open_camera();
     tagKZU_VendorRequest requests[4] = {
-        Request(0x94, 7, 33, KZUSB_HOST_TO_DEVICE, 0),
-        Request(0x9C, 8, 16, KZUSB_HOST_TO_DEVICE, 0),
-        Request(0xE7, 0, 0, KZUSB_DEVICE_TO_HOST, 16),
-        Request(0x94, 9, 44, KZUSB_HOST_TO_DEVICE, 0),
+        vendor_request(0x94, 7, 33, KZUSB_HOST_TO_DEVICE, 0),
+        vendor_request(0x9C, 8, 16, KZUSB_HOST_TO_DEVICE, 0),
+        vendor_request(0xE7, 0, 0, KZUSB_DEVICE_TO_HOST, 16),
+        vendor_request(0x94, 9, 44, KZUSB_HOST_TO_DEVICE, 0),
     };
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", KZUSB_FAILURE, 1), 0);
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", KZUSB_TIME_OUT, 1), 0);
@@ -71,7 +71,7 @@ TEST_F(UsbCameraTest, InitVendorRequestsAreSentInOrderWhateverTheyGive) {
 
 TEST_F(UsbCameraTest, NoInitVendorRequestSendsNothing) {
     open_camera();
-    tagKZU_VendorRequest request = Request(0x94, 1, 2, 0, 0);
+    tagKZU_VendorRequest request = vendor_request(0x94, 1, 2, 0, 0);
     EXPECT_TRUE(m_camera.SendInitVendorRequest(&request, 0));
     EXPECT_TRUE(m_camera.SendInitVendorRequest(&request, -3));
     EXPECT_TRUE(m_camera.SendInitVendorRequest(nullptr, 2));
@@ -82,9 +82,9 @@ TEST_F(UsbCameraTest, NoInitVendorRequestSendsNothing) {
 TEST_F(UsbCameraTest, AnInitVendorRequestLongerThanItsDataIsNotSent) {
     open_camera();
     tagKZU_VendorRequest requests[3] = {
-        Request(0x40, 1, 2, KZUSB_DEVICE_TO_HOST, 65),
-        Request(0x41, 1, 2, KZUSB_HOST_TO_DEVICE, 64),
-        Request(0x42, 3, 4, KZUSB_HOST_TO_DEVICE, 1000),
+        vendor_request(0x40, 1, 2, KZUSB_DEVICE_TO_HOST, 65),
+        vendor_request(0x41, 1, 2, KZUSB_HOST_TO_DEVICE, 64),
+        vendor_request(0x42, 3, 4, KZUSB_HOST_TO_DEVICE, 1000),
     };
     EXPECT_TRUE(m_camera.SendInitVendorRequest(requests, 3));
     const std::vector<tagKZSimCall> calls = usb_calls("KZ_TransferControlData");
@@ -98,7 +98,7 @@ TEST_F(UsbCameraTest, AnInitVendorRequestLongerThanItsDataIsNotSent) {
 }
 
 TEST_F(UsbCameraTest, InitVendorRequestsGoOutOnAClosedCameraToo) {
-    tagKZU_VendorRequest request = Request(0x94, 1, 2, 0, 0);
+    tagKZU_VendorRequest request = vendor_request(0x94, 1, 2, 0, 0);
     EXPECT_TRUE(m_camera.SendInitVendorRequest(&request, 1));
     EXPECT_EQ(usb_calls("KZ_TransferControlData").size(), 1u);
     EXPECT_TRUE(usb_calls("KZ_OpenCamera").empty());

@@ -36,7 +36,7 @@ constexpr int kHeight = 12;
 class InspectedCamera : public CKZUSB0000 {
 public:
     using CKZUSB0000::CKZUSB0000;
-    HANDLE DisarmThread() const { return m_hDisarmThread; }
+    HANDLE disarm_thread() const { return m_hDisarmThread; }
 };
 
 class SnapTest : public UsbCameraTest {
@@ -55,11 +55,11 @@ protected:
 
     // Blocks until the transport's log shows the n-th trigger wait on the
     // camera: from then on that wait is blocked and a release reaches it.
-    static void AwaitTriggerWait(int n = 1) {
+    static void await_trigger_wait(int n = 1) {
         ASSERT_EQ(KZSim_WaitForCalls("KZ_ArmTriggerWait", kUsbCameraIndex, n, kUsbHandshakeMs), 0);
     }
 
-    void Arm() {
+    void arm() {
         tagKZU_CameraConfig config = m_camera.GetCameraConfig();
         config.armTrigger = 1;
         m_camera.SetCameraConfig(config);
@@ -136,7 +136,7 @@ TEST_F(SnapTest, QuietBelowVerbosityFourAndWithoutTheOpenTest) {
 
 TEST_F(SnapTest, ArmTriggerSnapWaitsWhateverTheConfigurationSays) {
     Background snap([this] { return m_camera.ArmTriggerSnap(m_frame); });
-    AwaitTriggerWait();
+    await_trigger_wait();
     EXPECT_EQ(usb_device_state().triggerWaits, 1);
     EXPECT_TRUE(usb_calls("KZ_SnapBulkImage").empty()) << "no frame before the trigger";
     ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
@@ -159,11 +159,11 @@ TEST_F(SnapTest, ArmTriggerSnapPrintsAnUnknownResultAsItsNumber) {
 }
 
 TEST_F(SnapTest, ArmedSnapsWaitForEveryTrigger) {
-    Arm();
+    arm();
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
         Background snap([this] { return m_camera.snap_sync(m_frame, m_bytes); });
-        AwaitTriggerWait(n);
+        await_trigger_wait(n);
         EXPECT_EQ(usb_calls("KZ_SnapBulkImage").size(), static_cast<std::size_t>(n - 1));
         ASSERT_EQ(KZSim_FireTrigger(kUsbCameraIndex), 1);
         EXPECT_EQ(snap.join(), KZ_SUCCESS);
@@ -176,9 +176,9 @@ TEST_F(SnapTest, ArmedSnapsWaitForEveryTrigger) {
 }
 
 TEST_F(SnapTest, DisarmFromAnotherThreadReleasesTheWaitAndLaterSnapsDoNotWait) {
-    Arm();
+    arm();
     Background snap([this] { return m_camera.snap_sync(m_frame, m_bytes); });
-    AwaitTriggerWait();
+    await_trigger_wait();
 
     EXPECT_EQ(m_camera.DisarmTrigger(), KZ_SUCCESS);
     EXPECT_EQ(snap.join(), KZ_SUCCESS) << "the released wait's result is ignored; the snap proceeds";
@@ -222,7 +222,7 @@ TEST_F(UsbCameraTest, EachDisarmWaitsForThePreviousThread) {
     camera.m_CameraConfig.armTrigger = 1;
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_DisarmTrigger", KZUSB_NOT_SUPPORTED, 1), 0);
     EXPECT_EQ(camera.DisarmTrigger(), KZ_SUCCESS);
-    ASSERT_NE(camera.DisarmThread(), nullptr);
+    ASSERT_NE(camera.disarm_thread(), nullptr);
     EXPECT_EQ(camera.DisarmTrigger(), KZ_SUCCESS);
     // The first thread ended before the second began, so its line is there.
     EXPECT_GE(m_sink.messages().size(), 1u);
@@ -253,15 +253,15 @@ TEST_F(UsbCameraTest, ACopySharesNoDisarmThread) {
     ASSERT_EQ(source.DisarmTrigger(), KZ_SUCCESS);
 
     const InspectedCamera copy(source);
-    EXPECT_EQ(copy.DisarmThread(), nullptr);
+    EXPECT_EQ(copy.disarm_thread(), nullptr);
     EXPECT_EQ(copy.GetCameraConfig().armTrigger, 0) << "the copy waited for the source's disarm";
 
     InspectedCamera assigned(kUsbCameraIndex);
     assigned.SetEventHandle(&m_sink);
     ASSERT_EQ(assigned.DisarmTrigger(), KZ_SUCCESS);
     assigned = source;
-    EXPECT_EQ(assigned.DisarmThread(), nullptr) << "its own thread was joined, the source's not taken";
-    EXPECT_NE(source.DisarmThread(), nullptr);
+    EXPECT_EQ(assigned.disarm_thread(), nullptr) << "its own thread was joined, the source's not taken";
+    EXPECT_NE(source.disarm_thread(), nullptr);
     EXPECT_EQ(m_sink.messages().size(), 2u);
 }
 

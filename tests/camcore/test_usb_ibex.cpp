@@ -52,7 +52,7 @@ const std::vector<std::string> kFormatLines = {
     "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[SUCCESS]",
 };
 
-void ExpectSnapSize(const CKZUSB0000& camera, int width, int height) {
+void expect_snap_size(const CKZUSB0000& camera, int width, int height) {
     EXPECT_EQ(camera.GetSnapSize().cx, width);
     EXPECT_EQ(camera.GetSnapSize().cy, height);
 }
@@ -64,7 +64,7 @@ const IbexCase kIbexCases[] = {
      .lines = kFormatLines,
      .check =
          [](const CKZUSBIbex& c) {
-             ExpectSnapSize(c, 1024, 768);
+             expect_snap_size(c, 1024, 768);
              EXPECT_EQ(c.m_nFrameBytes, 0) << "this format leaves the frame bytes alone";
          }},
     {.name = "format ignores the configured origin and divides the configured size",
@@ -80,7 +80,7 @@ const IbexCase kIbexCases[] = {
                usb_call("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Subsample Mode (2)......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[SUCCESS]"},
-     .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 400, 300); }},
+     .check = [](const CKZUSBIbex& c) { expect_snap_size(c, 400, 300); }},
     {.name = "format with a factor below 1 reads the whole window",
      .setup = [](CKZUSBIbex& c) { c.m_CameraConfig.subsample = 0; },
      .call = [](CKZUSBIbex& c) { return c.Format(); },
@@ -88,7 +88,7 @@ const IbexCase kIbexCases[] = {
                usb_call("KZ_InitWindowMode", {0, 1199, 0, 1599, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Subsample Mode (0)......[FAILURE]",
                "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[SUCCESS]"},
-     .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 1024, 768); }},
+     .check = [](const CKZUSBIbex& c) { expect_snap_size(c, 1024, 768); }},
     {.name = "refused window still sizes the snap",
      .inject = {{"KZ_InitWindowMode", KZUSB_TIME_OUT}},
      .call = [](CKZUSBIbex& c) { return c.Format(); },
@@ -97,18 +97,18 @@ const IbexCase kIbexCases[] = {
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Subsample Mode (1)......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,1199,0,1599,0,1000)......[TIME OUT]"},
      .codes = {KZUSB_SUCCESS, KZUSB_SUCCESS, KZUSB_TIME_OUT},
-     .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 1024, 768); }},
+     .check = [](const CKZUSBIbex& c) { expect_snap_size(c, 1024, 768); }},
     {.name = "refused depth ends the format",
      .inject = {{"KZ_SetPixelDepth", KZUSB_FAILURE}},
      .call = [](CKZUSBIbex& c) { return c.Format(); },
      .result = KZ_FAILURE,
      .calls = {usb_call("KZ_SetPixelDepth", {8})},
      .lines = {"[CAM=3]: pixel depth to 8......[FAILURE]"},
-     .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 0, 0); }},
+     .check = [](const CKZUSBIbex& c) { expect_snap_size(c, 0, 0); }},
     {.name = "closed format does nothing",
      .open = false,
      .call = [](CKZUSBIbex& c) { return c.Format(); },
-     .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 0, 0); }},
+     .check = [](const CKZUSBIbex& c) { expect_snap_size(c, 0, 0); }},
     {.name = "subsample mode",
      .call = [](CKZUSBIbex& c) { return c.SetSubSampleMode(2); },
      .calls = {usb_call("KZ_SetSubsampleMode", {2})},
@@ -258,7 +258,7 @@ const IbexCase kIbexCases[] = {
                "[CAM=3]: Set Vertical_Blanking = 25......[SUCCESS]",
                "[CAM=3]: Set Horizontal_Blanking = 0......[SUCCESS]", "[CAM=3]: Set Auto Mode (4)......[SUCCESS]",
                "[CAM=3]: Set Global Gain (0X02)......[SUCCESS]", "[CAM=3]: Set RGB Gain = [2,0,2]......[SUCCESS]"},
-     .check = [](const CKZUSBIbex& c) { ExpectSnapSize(c, 1024, 768); }},
+     .check = [](const CKZUSBIbex& c) { expect_snap_size(c, 1024, 768); }},
     {.name = "model steps go on past an unsupported automatic mode",
      .setup = [](CKZUSBIbex& c) { c.m_CameraConfig.autoMode = 2; },
      .call = [](CKZUSBIbex& c) { return c.ModelBasedInit(); },

@@ -72,7 +72,7 @@ const std::vector<std::string> kGenericInitLines = {
     "[CAM=3]: Set Horizontal_Blanking = 0......[SUCCESS]",
 };
 
-std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
@@ -155,11 +155,11 @@ const LynxCase kLynxCases[] = {
      .lines = {"[CAM=3]: Arm Trigger Wait ......[FAILURE]"}},
     {.name = "initialisation programs the sensor after the generic sequence",
      .call = [](CKZUSBLynx& c) { return c.InitCamera(); },
-     .calls = Joined(kGenericInitCalls,
+     .calls = joined(kGenericInitCalls,
                      {usb_call("KZ_SetGlobalGain", {0x40}), usb_call("KZ_SetBlackOffset", {70}),
                       usb_call("KZ_SetColumnOffset", {0}), usb_call("KZ_SetExposure", {2000, 4, 2000}),
                       usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})}),
-     .lines = Joined(kGenericInitLines,
+     .lines = joined(kGenericInitLines,
                      {"[CAM=3]: Set Global Gain = 1......[SUCCESS]", "[CAM=3]: Set black offset to 70......[SUCCESS]",
                       "[CAM=3]: Set Column Offset 0......[SUCCESS]",
                       "[CAM=3]: Set Exposure (2000,4,2000)......[SUCCESS]",

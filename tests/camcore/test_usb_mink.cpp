@@ -51,7 +51,7 @@ TEST(MinkObject, GainTableRunsInThreeSteps) {
 }
 
 // A channel-gain register write of the Mink's sensor.
-std::string ChannelWrite(int reg, int value) {
+std::string channel_write(int reg, int value) {
     return usb_call("KZ_TransferControlData", {0x94, reg, value, KZUSB_DEVICE_TO_HOST, 0});
 }
 
@@ -65,10 +65,10 @@ const std::vector<std::string> kGenericInitCalls = {
     usb_call("KZ_SetExposureValue", {768}),
     usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
     usb_call("KZ_SetGlobalGain", {0x09}),
-    ChannelWrite(0x2D, 0x09),
-    ChannelWrite(0x2B, 0x09),
-    ChannelWrite(0x2E, 0x09),
-    ChannelWrite(0x2C, 0x09),
+    channel_write(0x2D, 0x09),
+    channel_write(0x2B, 0x09),
+    channel_write(0x2E, 0x09),
+    channel_write(0x2C, 0x09),
     usb_call("KZ_SetBlackOffset", {0}),
     usb_call("KZ_SetVerticalBlanking", {0}),
     usb_call("KZ_SetHorizontalBlanking", {0}),
@@ -87,7 +87,7 @@ const std::vector<std::string> kGenericInitLines = {
     "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
 };
 
-std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
@@ -121,8 +121,8 @@ const MinkCase kMinkCases[] = {
      .codes = {KZUSB_FAILURE}},
     {.name = "channel gains are four register writes in channel order",
      .call = [](CKZUSBMink& c) { return c.SetRGGBGain(kRggb); },
-     .calls = {ChannelWrite(0x2D, 0x08), ChannelWrite(0x2B, 0x10), ChannelWrite(0x2E, 0x10),
-               ChannelWrite(0x2C, 0x20)},
+     .calls = {channel_write(0x2D, 0x08), channel_write(0x2B, 0x10), channel_write(0x2E, 0x10),
+               channel_write(0x2C, 0x20)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.rggbGain[0] = 0;
@@ -140,8 +140,8 @@ const MinkCase kMinkCases[] = {
     {.name = "only the fourth channel write decides: the second fails",
      .inject = {{"KZ_TransferControlData", KZUSB_SUCCESS}, {"KZ_TransferControlData", KZUSB_FAILURE}},
      .call = [](CKZUSBMink& c) { return c.SetRGGBGain(kRggb); },
-     .calls = {ChannelWrite(0x2D, 0x08), ChannelWrite(0x2B, 0x10), ChannelWrite(0x2E, 0x10),
-               ChannelWrite(0x2C, 0x20)},
+     .calls = {channel_write(0x2D, 0x08), channel_write(0x2B, 0x10), channel_write(0x2E, 0x10),
+               channel_write(0x2C, 0x20)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.rggbGain[0] = 0;
@@ -154,8 +154,8 @@ const MinkCase kMinkCases[] = {
      .inject = {{"KZ_TransferControlData", KZUSB_SUCCESS, 3}, {"KZ_TransferControlData", KZUSB_TIME_OUT}},
      .call = [](CKZUSBMink& c) { return c.SetRGGBGain(kRggb); },
      .result = KZ_FAILURE,
-     .calls = {ChannelWrite(0x2D, 0x08), ChannelWrite(0x2B, 0x10), ChannelWrite(0x2E, 0x10),
-               ChannelWrite(0x2C, 0x20)},
+     .calls = {channel_write(0x2D, 0x08), channel_write(0x2B, 0x10), channel_write(0x2E, 0x10),
+               channel_write(0x2C, 0x20)},
      .lines = {"[CAM=3]: Set RGGB Gain = [0X08,0X10,0X10,0X20]......[TIME OUT]"},
      .codes = {KZUSB_TIME_OUT}},
     {.name = "channel gain past the table refuses the set unsent",
@@ -177,16 +177,16 @@ const MinkCase kMinkCases[] = {
      .result = KZ_FAILURE},
     {.name = "channel selection programs the channel gains",
      .call = [](CKZUSBMink& c) { return c.SetGainSelection(KZ_GAIN_SELECT_CHANNELS); },
-     .calls = {ChannelWrite(0x2D, 0x09), ChannelWrite(0x2B, 0x09), ChannelWrite(0x2E, 0x09),
-               ChannelWrite(0x2C, 0x09)},
+     .calls = {channel_write(0x2D, 0x09), channel_write(0x2B, 0x09), channel_write(0x2E, 0x09),
+               channel_write(0x2C, 0x09)},
      .stored = [](tagKZU_CameraConfig& w) { w.gainSelection = KZ_GAIN_SELECT_CHANNELS; },
      .lines = {"[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[SUCCESS]"}},
     {.name = "any other selection is the channel one and keeps its value",
      .inject = {{"KZ_TransferControlData", KZUSB_FAILURE, 4}},
      .call = [](CKZUSBMink& c) { return c.SetGainSelection(static_cast<tagKZGainSelection>(2)); },
      .result = KZ_FAILURE,
-     .calls = {ChannelWrite(0x2D, 0x09), ChannelWrite(0x2B, 0x09), ChannelWrite(0x2E, 0x09),
-               ChannelWrite(0x2C, 0x09)},
+     .calls = {channel_write(0x2D, 0x09), channel_write(0x2B, 0x09), channel_write(0x2E, 0x09),
+               channel_write(0x2C, 0x09)},
      .stored = [](tagKZU_CameraConfig& w) { w.gainSelection = static_cast<tagKZGainSelection>(2); },
      .lines = {"[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[FAILURE]"}},
     {.name = "global selection programs the global gain",
@@ -217,21 +217,21 @@ const MinkCase kMinkCases[] = {
      .lines = {"[CAM=3]: Set Start Row = 2147483647......[SUCCESS]", "[CAM=3]: Start Column = 0.......[SUCCESS]"}},
     {.name = "initialisation sends the exposure the global gain and the shutter delay",
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
-     .calls = Joined(kGenericInitCalls, {usb_call("KZ_SetGlobalGain", {0x09}), usb_call("KZ_SetShutterDelay", {500})}),
-     .lines = Joined(kGenericInitLines, {"[CAM=3]: Set Global Gain (0X09)......[SUCCESS]"}),
+     .calls = joined(kGenericInitCalls, {usb_call("KZ_SetGlobalGain", {0x09}), usb_call("KZ_SetShutterDelay", {500})}),
+     .lines = joined(kGenericInitLines, {"[CAM=3]: Set Global Gain (0X09)......[SUCCESS]"}),
      .check = [](const CKZUSBMink&) { EXPECT_EQ(kztest::usb_device_state().shutterDelay, 500); }},
     {.name = "initialisation with channel gains sends them again",
      .setup = [](CKZUSBMink& c) { c.m_CameraConfig.gainSelection = KZ_GAIN_SELECT_CHANNELS; },
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
-     .calls = Joined(kGenericInitCalls, {ChannelWrite(0x2D, 0x09), ChannelWrite(0x2B, 0x09), ChannelWrite(0x2E, 0x09),
-                                         ChannelWrite(0x2C, 0x09), usb_call("KZ_SetShutterDelay", {500})}),
-     .lines = Joined(kGenericInitLines, {"[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[SUCCESS]"})},
+     .calls = joined(kGenericInitCalls, {channel_write(0x2D, 0x09), channel_write(0x2B, 0x09), channel_write(0x2E, 0x09),
+                                         channel_write(0x2C, 0x09), usb_call("KZ_SetShutterDelay", {500})}),
+     .lines = joined(kGenericInitLines, {"[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[SUCCESS]"})},
     {.name = "initialisation fails only on a refused exposure",
      .inject = {{"KZ_SetExposureValue", KZUSB_SUCCESS}, {"KZ_SetExposureValue", KZUSB_FAILURE}},
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
      .result = KZ_FAILURE,
      .calls = kGenericInitCalls,
-     .lines = Joined(std::vector<std::string>(kGenericInitLines.begin(), kGenericInitLines.end() - 1),
+     .lines = joined(std::vector<std::string>(kGenericInitLines.begin(), kGenericInitLines.end() - 1),
                      {"[CAM=3]: Set Exposure_Value = 768......[FAILURE]"})},
     {.name = "initialisation refuses a stored gain index past the table",
      .setup = [](CKZUSBMink& c) { c.m_CameraConfig.globalGain = 60; },

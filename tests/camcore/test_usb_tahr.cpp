@@ -55,32 +55,32 @@ TEST(TahrObject, LongestExposureFollowsTheFormatCode) {
 }
 
 // A sensor register write or read as the Tahr sends it.
-std::string RegisterWrite(int request, int reg, int value) {
+std::string register_write(int request, int reg, int value) {
     return usb_call("KZ_TransferControlData", {request, reg, value, KZUSB_DEVICE_TO_HOST, 0});
 }
-std::string RegisterRead(int request, int reg) {
+std::string register_read(int request, int reg) {
     return usb_call("KZ_TransferControlData", {request, reg, 0, KZUSB_DEVICE_TO_HOST, 1});
 }
 
 // Puts a byte into a sensor register of the camera on the bus.
-void SensorHolds(int request, int reg, int value) {
+void sensor_holds(int request, int reg, int value) {
     ASSERT_EQ(KZ_TransferControlData(kUsbCameraIndex, request, reg, value, KZUSB_DEVICE_TO_HOST, 0, nullptr), 0);
 }
 
 // The sensor's registers as the edge cases give them: global gain 0x35
 // (index 37), red 20, blue 30, exposure 6293.
-void SensorReports(CKZUSBTahr&) {
-    SensorHolds(0xD1, 0x00, 0x35);
-    SensorHolds(0xD1, 0x02, 20);
-    SensorHolds(0xD1, 0x01, 30);
-    SensorHolds(0xD0, 0x04, 0xFD);
-    SensorHolds(0xD0, 0x10, 0x12);
-    SensorHolds(0xD0, 0x45, 0x23);
+void sensor_reports(CKZUSBTahr&) {
+    sensor_holds(0xD1, 0x00, 0x35);
+    sensor_holds(0xD1, 0x02, 20);
+    sensor_holds(0xD1, 0x01, 30);
+    sensor_holds(0xD0, 0x04, 0xFD);
+    sensor_holds(0xD0, 0x10, 0x12);
+    sensor_holds(0xD0, 0x45, 0x23);
 }
 
 const std::vector<std::string> kAllReadBacks = {
-    RegisterRead(0xD1, 0x00), RegisterRead(0xD1, 0x01), RegisterRead(0xD1, 0x02),
-    RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45),
+    register_read(0xD1, 0x00), register_read(0xD1, 0x01), register_read(0xD1, 0x02),
+    register_read(0xD0, 0x04), register_read(0xD0, 0x10), register_read(0xD0, 0x45),
 };
 
 const int kRedBlue[4] = {20, 2, 3, 30};
@@ -88,13 +88,13 @@ const int kThresholds[2] = {3, 9};
 const int kDefaultThresholds[2] = {2, 5};
 const int kWideThresholds[2] = {18, -1};
 
-void ExpectFormat(const CKZUSBTahr& c, int state, int width, int height) {
+void expect_format(const CKZUSBTahr& c, int state, int width, int height) {
     EXPECT_EQ(c.m_nWindowState, state);
     EXPECT_EQ(c.GetSnapSize().cx, width);
     EXPECT_EQ(c.GetSnapSize().cy, height);
 }
 
-std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
@@ -102,12 +102,12 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
 // The steps of InitCamera after its format, with the Tahr defaults.
 const std::vector<std::string> kInitStepCalls = {
     usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-    RegisterWrite(0xD1, 0x13, 0xC7),
+    register_write(0xD1, 0x13, 0xC7),
     usb_call("KZ_SetGlobalGain", {0x01}),
-    RegisterWrite(0xD1, 0x02, 1),
-    RegisterWrite(0xD1, 0x01, 1),
+    register_write(0xD1, 0x02, 1),
+    register_write(0xD1, 0x01, 1),
     usb_call("KZ_SetAECBrightnessTargets", {48, 64}),
-    RegisterWrite(0xD0, 0x26, 0x52),
+    register_write(0xD0, 0x26, 0x52),
     usb_call("KZ_SetBlackLevels", {0, 0, 0, 0}),
 };
 const std::vector<std::string> kInitStepLines = {
@@ -131,7 +131,7 @@ const TahrCase kTahrCases[] = {
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
      .check =
          [](const CKZUSBTahr& c) {
-             ExpectFormat(c, 0, 1024, 768);
+             expect_format(c, 0, 1024, 768);
              EXPECT_EQ(c.m_nFrameBytes, 1024 * 768);
          }},
     {.name = "plain window in the same mode sends no zoom",
@@ -140,7 +140,7 @@ const TahrCase kTahrCases[] = {
      .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 0, 1024, 768); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, 0, 1024, 768); }},
     {.name = "zoom code 11 takes its size without a switch off",
      .setup =
          [](CKZUSBTahr& c) {
@@ -158,7 +158,7 @@ const TahrCase kTahrCases[] = {
      .lines = {"[CAM=3]: pixel depth to 12......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 11)......[API-RET = 0]"},
      .check =
          [](const CKZUSBTahr& c) {
-             ExpectFormat(c, 2, 1280, 960);
+             expect_format(c, 2, 1280, 960);
              EXPECT_EQ(c.m_nFrameBytes, 2 * 1280 * 960);
          }},
     {.name = "zoom code 10 keeps the configured size",
@@ -170,7 +170,7 @@ const TahrCase kTahrCases[] = {
      .call = [](CKZUSBTahr& c) { return c.Format(); },
      .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 2, 1024, 768); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, 2, 1024, 768); }},
     {.name = "subsample code 12 after the switch off",
      .setup =
          [](CKZUSBTahr& c) {
@@ -187,7 +187,7 @@ const TahrCase kTahrCases[] = {
          },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                "[CAM=3]: Set Subsample Mode(12).......[API-RET=0]"},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 1, 640, 480); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, 1, 640, 480); }},
     {.name = "refused zoom is the formats result and keeps the state",
      .setup =
          [](CKZUSBTahr& c) {
@@ -205,7 +205,7 @@ const TahrCase kTahrCases[] = {
          },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 13)......[API-RET = 2]"},
      .codes = {KZUSB_SUCCESS, KZUSB_TIME_OUT},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, -1, 320, 200); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, -1, 320, 200); }},
     {.name = "window mode outside the three switches zoom off every time",
      .setup =
          [](CKZUSBTahr& c) {
@@ -218,7 +218,7 @@ const TahrCase kTahrCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 0, 1024, 768); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, 0, 1024, 768); }},
     {.name = "refused window still records the plain window",
      .setup = [](CKZUSBTahr& c) { c.m_nWindowState = 0; },
      .inject = {{"KZ_InitWindowMode", KZUSB_FAILURE}},
@@ -227,7 +227,7 @@ const TahrCase kTahrCases[] = {
      .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #1]"},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, 0, 1024, 768); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, 0, 1024, 768); }},
     {.name = "window at the end of the range saturates its ends and frame bytes",
      .setup =
          [](CKZUSBTahr& c) {
@@ -247,12 +247,12 @@ const TahrCase kTahrCases[] = {
      .result = KZ_FAILURE,
      .calls = {usb_call("KZ_SetPixelDepth", {8})},
      .lines = {"[CAM=3]: pixel depth to 8......[FAILURE]"},
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, -1, 0, 0); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, -1, 0, 0); }},
     {.name = "closed format changes nothing",
      .open = false,
      .setup = [](CKZUSBTahr& c) { c.m_CameraConfig.windowMode = 2; },
      .call = [](CKZUSBTahr& c) { return c.Format(); },
-     .check = [](const CKZUSBTahr& c) { ExpectFormat(c, -1, 0, 0); }},
+     .check = [](const CKZUSBTahr& c) { expect_format(c, -1, 0, 0); }},
 
     // ---- Initialisation ----
     {.name = "initialisation in zoom 12 limits the exposure to 488",
@@ -264,20 +264,20 @@ const TahrCase kTahrCases[] = {
              c.m_nWindowState = 2;
          },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 12})},
-                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {488})})),
+     .calls = joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 12})},
+                     joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {488})})),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 640;
              w.height = 480;
              w.exposureValue = 488;
          },
-     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
+     .lines = joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
                       "[CAM=3]: Set Zoom Mode(0, 0, 12)......[API-RET = 0]"},
-                     Joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
+                     joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
      .check =
          [](const CKZUSBTahr& c) {
-             ExpectFormat(c, 2, 640, 480);
+             expect_format(c, 2, 640, 480);
              EXPECT_EQ(c.m_nMaxExposure, 488);
          }},
     {.name = "initialisation in zoom 10 raises the exposure to 1",
@@ -288,12 +288,12 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.exposureValue = 0;
          },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10})},
-                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1})})),
+     .calls = joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10})},
+                     joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1})})),
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 1; },
-     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
+     .lines = joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
                       "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
-                     Joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1......[SUCCESS]"})),
+                     joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1......[SUCCESS]"})),
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nMaxExposure, 1988); }},
     {.name = "initialisation in subsample 12 switches zoom off first",
      .setup =
@@ -303,35 +303,35 @@ const TahrCase kTahrCases[] = {
              c.m_nWindowState = 1;
          },
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+     .calls = joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
                       usb_call("KZ_SetSubsampleMode", {12})},
-                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {488})})),
+                     joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {488})})),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.width = 640;
              w.height = 480;
              w.exposureValue = 488;
          },
-     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
+     .lines = joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                       "[CAM=3]: Set Subsample Mode(12).......[API-RET=0]"},
-                     Joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
+                     joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
      .check =
          [](const CKZUSBTahr& c) {
-             ExpectFormat(c, 1, 640, 480);
+             expect_format(c, 1, 640, 480);
              EXPECT_EQ(c.m_nMaxExposure, 488);
          }},
     {.name = "initialisation in a plain window leaves code 10 behind",
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
-     .calls = Joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
+     .calls = joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
                       usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000})},
-                     Joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1000})})),
+                     joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1000})})),
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
-     .lines = Joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
+     .lines = joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
                       "[CAM=3]: KZ_InitWindowMode (0,767,0,1023,0,1000)......[API-RC: #0]"},
-                     Joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1000......[SUCCESS]"})),
+                     joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1000......[SUCCESS]"})),
      .check =
          [](const CKZUSBTahr& c) {
-             ExpectFormat(c, 0, 1024, 768);
+             expect_format(c, 0, 1024, 768);
              EXPECT_EQ(c.m_nMaxExposure, 1988);
          }},
     {.name = "initialisation refuses a stored gain index past the table",
@@ -339,9 +339,9 @@ const TahrCase kTahrCases[] = {
      .call = [](CKZUSBTahr& c) { return c.InitCamera(); },
      .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10}),
                usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 1000}),
-               usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}), RegisterWrite(0xD1, 0x13, 0xC7),
-               RegisterWrite(0xD1, 0x02, 1), RegisterWrite(0xD1, 0x01, 1),
-               usb_call("KZ_SetAECBrightnessTargets", {48, 64}), RegisterWrite(0xD0, 0x26, 0x52),
+               usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}), register_write(0xD1, 0x13, 0xC7),
+               register_write(0xD1, 0x02, 1), register_write(0xD1, 0x01, 1),
+               usb_call("KZ_SetAECBrightnessTargets", {48, 64}), register_write(0xD0, 0x26, 0x52),
                usb_call("KZ_SetBlackLevels", {0, 0, 0, 0}), usb_call("KZ_SetExposureValue", {1000})},
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 10; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]",
@@ -371,14 +371,14 @@ const TahrCase kTahrCases[] = {
 
     // ---- Automatic modes and read-backs ----
     {.name = "automatic mode 7 reads nothing back",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(7); },
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC7)},
+     .calls = {register_write(0xD1, 0x13, 0xC7)},
      .lines = {"[CAM=3]: Set Auto Mode (7)......[SUCCESS]"}},
     {.name = "automatic mode 0 reads back the gains and the exposure",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(0); },
-     .calls = Joined({RegisterWrite(0xD1, 0x13, 0xC0)}, kAllReadBacks),
+     .calls = joined({register_write(0xD1, 0x13, 0xC0)}, kAllReadBacks),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 0;
@@ -390,12 +390,12 @@ const TahrCase kTahrCases[] = {
      .lines = {"[CAM=3]: Set Auto Mode (0)......[SUCCESS]"}},
     {.name = "automatic mode 12 acts as 7",
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(12); },
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC7)},
+     .calls = {register_write(0xD1, 0x13, 0xC7)},
      .lines = {"[CAM=3]: Set Auto Mode (7)......[SUCCESS]"}},
     {.name = "automatic mode -1 acts as 0",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(-1); },
-     .calls = Joined({RegisterWrite(0xD1, 0x13, 0xC0)}, kAllReadBacks),
+     .calls = joined({register_write(0xD1, 0x13, 0xC0)}, kAllReadBacks),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 0;
@@ -408,11 +408,11 @@ const TahrCase kTahrCases[] = {
     {.name = "automatic mode 3 reads back the global gain alone",
      .setup =
          [](CKZUSBTahr& c) {
-             SensorReports(c);
-             SensorHolds(0xD1, 0x00, 0xF0);
+             sensor_reports(c);
+             sensor_holds(0xD1, 0x00, 0xF0);
          },
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(3); },
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC3), RegisterRead(0xD1, 0x00)},
+     .calls = {register_write(0xD1, 0x13, 0xC3), register_read(0xD1, 0x00)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 3;
@@ -420,20 +420,20 @@ const TahrCase kTahrCases[] = {
          },
      .lines = {"[CAM=3]: Set Auto Mode (3)......[SUCCESS]"}},
     {.name = "refused automatic mode still reads back",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .inject = {{"KZ_TransferControlData", KZUSB_NOT_SUPPORTED}},
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(6); },
      .result = KZ_FAILURE,
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC6), RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10),
-               RegisterRead(0xD0, 0x45)},
+     .calls = {register_write(0xD1, 0x13, 0xC6), register_read(0xD0, 0x04), register_read(0xD0, 0x10),
+               register_read(0xD0, 0x45)},
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 6293; },
      .lines = {"[CAM=3]: Set Auto Mode (6)......[NOT SUPPORTED]"},
      .codes = {KZUSB_NOT_SUPPORTED}},
     {.name = "a failed gain read keeps the stored gain",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .inject = {{"KZ_TransferControlData", KZUSB_SUCCESS}, {"KZ_TransferControlData", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(0); },
-     .calls = Joined({RegisterWrite(0xD1, 0x13, 0xC0)}, kAllReadBacks),
+     .calls = joined({register_write(0xD1, 0x13, 0xC0)}, kAllReadBacks),
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 0;
@@ -443,10 +443,10 @@ const TahrCase kTahrCases[] = {
          },
      .lines = {"[CAM=3]: Set Auto Mode (0)......[SUCCESS]"}},
     {.name = "a failed channel read keeps that channel",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .inject = {{"KZ_TransferControlData", KZUSB_SUCCESS}, {"KZ_TransferControlData", KZUSB_TIME_OUT}},
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(5); },
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC5), RegisterRead(0xD1, 0x01), RegisterRead(0xD1, 0x02)},
+     .calls = {register_write(0xD1, 0x13, 0xC5), register_read(0xD1, 0x01), register_read(0xD1, 0x02)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 5;
@@ -461,7 +461,7 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.rggbGain[3] = 0;
          },
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(5); },
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC5), RegisterRead(0xD1, 0x01), RegisterRead(0xD1, 0x02)},
+     .calls = {register_write(0xD1, 0x13, 0xC5), register_read(0xD1, 0x01), register_read(0xD1, 0x02)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 5;
@@ -476,7 +476,7 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.globalGain = 0;
          },
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(3); },
-     .calls = {RegisterWrite(0xD1, 0x13, 0xC3), RegisterRead(0xD1, 0x00)},
+     .calls = {register_write(0xD1, 0x13, 0xC3), register_read(0xD1, 0x00)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.autoMode = 3;
@@ -532,7 +532,7 @@ const TahrCase kTahrCases[] = {
     // ---- Channel gains ----
     {.name = "red then blue go to their registers as they are",
      .call = [](CKZUSBTahr& c) { return c.SetRGGBGain(kRedBlue); },
-     .calls = {RegisterWrite(0xD1, 0x02, 20), RegisterWrite(0xD1, 0x01, 30)},
+     .calls = {register_write(0xD1, 0x02, 20), register_write(0xD1, 0x01, 30)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.rggbGain[0] = 20;
@@ -545,14 +545,14 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_TransferControlData", KZUSB_SUCCESS}, {"KZ_TransferControlData", KZUSB_TIME_OUT}},
      .call = [](CKZUSBTahr& c) { return c.SetRGGBGain(kRedBlue); },
      .result = KZ_FAILURE,
-     .calls = {RegisterWrite(0xD1, 0x02, 20), RegisterWrite(0xD1, 0x01, 30)},
+     .calls = {register_write(0xD1, 0x02, 20), register_write(0xD1, 0x01, 30)},
      .lines = {"[CAM=3]: Set RGB Gain = [20,0,30]......[TIME OUT]"},
      .codes = {KZUSB_TIME_OUT}},
     {.name = "both refused writes report their codes together",
      .inject = {{"KZ_TransferControlData", KZUSB_FAILURE}, {"KZ_TransferControlData", KZUSB_TIME_OUT}},
      .call = [](CKZUSBTahr& c) { return c.SetRGGBGain(kRedBlue); },
      .result = KZ_FAILURE,
-     .calls = {RegisterWrite(0xD1, 0x02, 20), RegisterWrite(0xD1, 0x01, 30)},
+     .calls = {register_write(0xD1, 0x02, 20), register_write(0xD1, 0x01, 30)},
      .lines = {"[CAM=3]: Set RGB Gain = [20,0,30]......[NOT SUPPORTED]"},
      .codes = {KZUSB_FAILURE | KZUSB_TIME_OUT}},
     {.name = "closed camera stores the channel gains",
@@ -569,11 +569,11 @@ const TahrCase kTahrCases[] = {
     // ---- Exposure thresholds, targets and read-back ----
     {.name = "fast thresholds 2 and 5 write 0x52",
      .call = [](CKZUSBTahr& c) { return c.SetFastAECThreshold(kDefaultThresholds); },
-     .calls = {RegisterWrite(0xD0, 0x26, 0x52)},
+     .calls = {register_write(0xD0, 0x26, 0x52)},
      .lines = {"[CAM=3]: Set AEC LSR Threshold (0x2 0x5).........[SUCCESS]"}},
     {.name = "fast thresholds are stored",
      .call = [](CKZUSBTahr& c) { return c.SetFastAECThreshold(kThresholds); },
-     .calls = {RegisterWrite(0xD0, 0x26, 0x93)},
+     .calls = {register_write(0xD0, 0x26, 0x93)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.fastAecThreshold[0] = 3;
@@ -582,7 +582,7 @@ const TahrCase kTahrCases[] = {
      .lines = {"[CAM=3]: Set AEC LSR Threshold (0x3 0x9).........[SUCCESS]"}},
     {.name = "fast thresholds send their low nibbles and show as given",
      .call = [](CKZUSBTahr& c) { return c.SetFastAECThreshold(kWideThresholds); },
-     .calls = {RegisterWrite(0xD0, 0x26, 0xF2)},
+     .calls = {register_write(0xD0, 0x26, 0xF2)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.fastAecThreshold[0] = 18;
@@ -593,7 +593,7 @@ const TahrCase kTahrCases[] = {
      .inject = {{"KZ_TransferControlData", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.SetFastAECThreshold(kThresholds); },
      .result = KZ_FAILURE,
-     .calls = {RegisterWrite(0xD0, 0x26, 0x93)},
+     .calls = {register_write(0xD0, 0x26, 0x93)},
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.fastAecThreshold[0] = 3;
@@ -621,9 +621,9 @@ const TahrCase kTahrCases[] = {
          },
      .lines = {"[CAM=3]: Set AEC Brightness Target = 90,110,......[SUCCESS]"}},
     {.name = "exposure assembles from its three registers",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .call = [](CKZUSBTahr& c) { return c.GetExposureValue(); },
-     .calls = {RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45)},
+     .calls = {register_read(0xD0, 0x04), register_read(0xD0, 0x10), register_read(0xD0, 0x45)},
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 6293; }},
     {.name = "exposure reads back what was set",
      .setup =
@@ -632,17 +632,17 @@ const TahrCase kTahrCases[] = {
              c.m_CameraConfig.exposureValue = 0;
          },
      .call = [](CKZUSBTahr& c) { return c.GetExposureValue(); },
-     .calls = {RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45)},
+     .calls = {register_read(0xD0, 0x04), register_read(0xD0, 0x10), register_read(0xD0, 0x45)},
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 1234; }},
     {.name = "a failed exposure read keeps the exposure",
-     .setup = SensorReports,
+     .setup = sensor_reports,
      .inject = {{"KZ_TransferControlData", KZUSB_SUCCESS}, {"KZ_TransferControlData", KZUSB_FAILURE}},
      .call = [](CKZUSBTahr& c) { return c.GetExposureValue(); },
-     .calls = {RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45)}},
+     .calls = {register_read(0xD0, 0x04), register_read(0xD0, 0x10), register_read(0xD0, 0x45)}},
     {.name = "exposure read on a closed camera asks and keeps the exposure",
      .open = false,
      .call = [](CKZUSBTahr& c) { return c.GetExposureValue(); },
-     .calls = {RegisterRead(0xD0, 0x04), RegisterRead(0xD0, 0x10), RegisterRead(0xD0, 0x45)}},
+     .calls = {register_read(0xD0, 0x04), register_read(0xD0, 0x10), register_read(0xD0, 0x45)}},
 
     // ---- Zoom and subsample codes ----
     {.name = "zoom records origin code and state",

@@ -17,14 +17,14 @@ using kztest::usb_call;
 using ZebuCase = kztest::ModelCase<CKZUSBZebu>;
 using ZebuTest = kztest::ModelTest<CKZUSBZebu, KZ_MODEL_ZEBU_COLOR>;
 
-void ExpectRect(const RECT& rect, LONG right, LONG bottom) {
+void expect_rect(const RECT& rect, LONG right, LONG bottom) {
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.right, right);
     EXPECT_EQ(rect.bottom, bottom);
 }
 
-void ExpectSnapSize(const CKZUSB0000& camera, int width, int height) {
+void expect_snap_size(const CKZUSB0000& camera, int width, int height) {
     EXPECT_EQ(camera.GetSnapSize().cx, width);
     EXPECT_EQ(camera.GetSnapSize().cy, height);
 }
@@ -35,8 +35,8 @@ TEST(ZebuObject, StartsFromTheZebuDefaultsOnItsWholeSensor) {
     KZUSB_ORVDefaultConfig.get_config(KZ_MODEL_ZEBU_COLOR, defaults);
     EXPECT_EQ(kztest::config_differences(camera.GetCameraConfig(), defaults), "");
     EXPECT_EQ(camera.GetCameraConfig().gammaMode, 1);
-    ExpectRect(camera.m_rcSensor, 2210, 3002);
-    ExpectRect(camera.m_rcWindow, 2210, 3002);
+    expect_rect(camera.m_rcSensor, 2210, 3002);
+    expect_rect(camera.m_rcWindow, 2210, 3002);
     EXPECT_EQ(camera.GetMaxSize().cx, 2210);
     EXPECT_EQ(camera.GetMaxSize().cy, 2976) << "not the sensor's 3002 rows";
 }
@@ -82,9 +82,9 @@ const ZebuCase kZebuCases[] = {
      .codes = {KZUSB_SUCCESS, KZUSB_SUCCESS, KZUSB_SUCCESS},
      .check =
          [](const CKZUSBZebu& c) {
-             ExpectSnapSize(c, 1024, 768);
+             expect_snap_size(c, 1024, 768);
              EXPECT_EQ(c.m_nFrameBytes, 1024 * 768);
-             ExpectRect(c.m_rcWindow, 2210, 3002);
+             expect_rect(c.m_rcWindow, 2210, 3002);
          }},
     {.name = "format of a subsampling window puts the origin on the grid",
      .setup =
@@ -110,9 +110,9 @@ const ZebuCase kZebuCases[] = {
                "[CAM=3]: KZ_InitWindowMode(3,32,1031,16,715,0,768)......[API-RC 0]"},
      .check =
          [](const CKZUSBZebu& c) {
-             ExpectSnapSize(c, 700, 1000);
+             expect_snap_size(c, 700, 1000);
              EXPECT_EQ(c.m_nFrameBytes, 2 * 700 * 1000);
-             ExpectRect(c.m_rcWindow, 738, 1002);
+             expect_rect(c.m_rcWindow, 738, 1002);
          }},
     {.name = "format without subsampling resets the factor and bounds the size",
      .setup =
@@ -138,8 +138,8 @@ const ZebuCase kZebuCases[] = {
                "[CAM=3]: KZ_InitWindowMode(3,24,3025,0,2209,0,768)......[API-RC 1]"},
      .check =
          [](const CKZUSBZebu& c) {
-             ExpectSnapSize(c, 2210, 3002);
-             ExpectRect(c.m_rcWindow, 2210, 3002);
+             expect_snap_size(c, 2210, 3002);
+             expect_rect(c.m_rcWindow, 2210, 3002);
          }},
     {.name = "format of each subsampling factor records its window",
      .setup =
@@ -154,8 +154,8 @@ const ZebuCase kZebuCases[] = {
                "[CAM=3]: KZ_InitWindowMode(3,0,383,0,511,0,768)......[API-RC 0]"},
      .check =
          [](const CKZUSBZebu& c) {
-             ExpectSnapSize(c, 512, 384);
-             ExpectRect(c.m_rcWindow, 1106, 1502);
+             expect_snap_size(c, 512, 384);
+             expect_rect(c.m_rcWindow, 1106, 1502);
          }},
     {.name = "format of an unknown factor in subsampling mode reads every pixel",
      .setup =
@@ -169,7 +169,7 @@ const ZebuCase kZebuCases[] = {
      .stored = [](tagKZU_CameraConfig& w) { w.subsample = 1; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
                "[CAM=3]: KZ_InitWindowMode(3,0,767,0,1023,0,768)......[API-RC 0]"},
-     .check = [](const CKZUSBZebu& c) { ExpectRect(c.m_rcWindow, 2210, 3002); }},
+     .check = [](const CKZUSBZebu& c) { expect_rect(c.m_rcWindow, 2210, 3002); }},
     {.name = "format of an origin at the end of the range saturates the window",
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.startRow = INT_MAX; },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
@@ -191,7 +191,7 @@ const ZebuCase kZebuCases[] = {
      .open = false,
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.width = 3000; },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
-     .check = [](const CKZUSBZebu& c) { ExpectSnapSize(c, 0, 0); }},
+     .check = [](const CKZUSBZebu& c) { expect_snap_size(c, 0, 0); }},
     {.name = "subsample factor 5 is taken as 1",
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.windowMode = 1; },
      .call = [](CKZUSBZebu& c) { return c.SetSubSampleMode(5); },

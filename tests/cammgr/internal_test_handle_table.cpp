@@ -22,7 +22,7 @@ constexpr int kBinFile = CORVHandleTable::KIND_BIN_FILE;
 // One distinct object per entry, so a lookup shows which registration it found.
 CKZXCamera g_objects[CORVHandleTable::kEntries];
 
-CKZXCamera* objectFor(int id) {
+CKZXCamera* object_for(int id) {
     const int entry = CORVHandleTable::EntryOf(id);
     return entry >= 0 ? &g_objects[entry] : &g_objects[0];
 }
@@ -33,7 +33,7 @@ void fill(CORVHandleTable& table, int kind, int count) {
     for (int i = 0; i < count; ++i) {
         const int id = table.AllocateID(kind);
         ASSERT_GE(id, 0) << "allocation " << i;
-        ASSERT_TRUE(table.RegisterHandle(id, objectFor(id)));
+        ASSERT_TRUE(table.RegisterHandle(id, object_for(id)));
     }
 }
 
@@ -100,13 +100,13 @@ TEST_P(HandleTableScenario, StepsGiveTheirOutcomes) {
             EXPECT_EQ(table.AllocateID(s.arg), s.expect);
             break;
         case Op::Register:
-            EXPECT_EQ(table.RegisterHandle(s.arg, objectFor(s.arg)), s.expect != 0);
+            EXPECT_EQ(table.RegisterHandle(s.arg, object_for(s.arg)), s.expect != 0);
             break;
         case Op::Unregister:
             table.UnregisterHandle(s.arg);
             break;
         case Op::Lookup:
-            EXPECT_EQ(table.GetHandle(s.arg), s.expect < 0 ? nullptr : objectFor(s.expect));
+            EXPECT_EQ(table.GetHandle(s.arg), s.expect < 0 ? nullptr : object_for(s.expect));
             break;
         case Op::Counts:
             EXPECT_EQ(table.m_nCameraCount, s.arg);
@@ -137,7 +137,7 @@ TEST(HandleTable, EntriesFollowTheIdRanges) {
 
 TEST(HandleTable, UnregisterClearsTheEntry) {
     CORVHandleTable table{};
-    ASSERT_TRUE(table.RegisterHandle(1030, objectFor(1030)));
+    ASSERT_TRUE(table.RegisterHandle(1030, object_for(1030)));
     table.UnregisterHandle(1030);
     const int entry = CORVHandleTable::EntryOf(1030);
     EXPECT_EQ(table.m_Handle[entry], nullptr);
@@ -151,17 +151,17 @@ TEST(LibraryHandleTable, ExportedLookupsFollowRegistrations) {
         EXPECT_EQ(KZUCM_GetCameraHandle(id), nullptr) << "ID " << id;
     }
     for (int id : {0, 1, 2}) {
-        ASSERT_TRUE(g_HandleTable.RegisterHandle(id, objectFor(id)));
+        ASSERT_TRUE(g_HandleTable.RegisterHandle(id, object_for(id)));
     }
-    ASSERT_TRUE(g_HandleTable.RegisterHandle(1024, objectFor(1024)));
+    ASSERT_TRUE(g_HandleTable.RegisterHandle(1024, object_for(1024)));
     g_HandleTable.UnregisterHandle(1);
     EXPECT_EQ(KZUCM_GetNextAvailableCameraID(), 1);
-    EXPECT_EQ(KZUCM_GetCameraHandle(2), objectFor(2));
-    EXPECT_EQ(KZUCM_GetCameraHandle(1024), objectFor(1024));
+    EXPECT_EQ(KZUCM_GetCameraHandle(2), object_for(2));
+    EXPECT_EQ(KZUCM_GetCameraHandle(1024), object_for(1024));
     EXPECT_EQ(KZUCM_GetCameraHandle(1), nullptr);
 
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        g_HandleTable.RegisterHandle(id, objectFor(id));
+        g_HandleTable.RegisterHandle(id, object_for(id));
     }
     EXPECT_EQ(KZUCM_GetNextAvailableCameraID(), -1);
 
@@ -178,7 +178,7 @@ TEST(LibraryHandleTable, ExportedLookupsFollowRegistrations) {
 TEST(LibraryHandleTable, AllRawFileIdsInUseLeaveNoneForOpenBinFile) {
     kztest::ManagerUiAnswers ui;
     for (int k = 0; k < KZ_BIN_FILE_ID_COUNT; ++k) {
-        ASSERT_TRUE(g_HandleTable.RegisterHandle(KZ_BIN_FILE_ID_FIRST + k, objectFor(KZ_BIN_FILE_ID_FIRST + k)));
+        ASSERT_TRUE(g_HandleTable.RegisterHandle(KZ_BIN_FILE_ID_FIRST + k, object_for(KZ_BIN_FILE_ID_FIRST + k)));
     }
     CORVBinFileManager manager(nullptr);
     EXPECT_EQ(manager.OpenBinFile("missing.bin", 8, 6, 8, KZ_COLOR_SPACE_DEFAULT), KZ_FAILURE);

@@ -59,18 +59,18 @@ std::vector<std::uint8_t> frame8(int seed) {
     return samples;
 }
 
-const tagKZImagingPipelineContext& contextOf(CORVObjectManager& manager) {
+const tagKZImagingPipelineContext& context_of(CORVObjectManager& manager) {
     return *manager.get_ippl()->get_ippl_context();
 }
 
-std::size_t framesReady(const RecordingSink& sink) {
+std::size_t frames_ready(const RecordingSink& sink) {
     const std::vector<int> codes = sink.codes();
     return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), KZ_NOTIFY_FRAME_READY));
 }
 
 // The display bitmap's rows against an 8-bit frame, rows top first.
 testing::AssertionResult shows(CORVObjectManager& manager, const std::vector<std::uint8_t>& samples) {
-    const tagKZPackedDIB& dib = contextOf(manager).dib;
+    const tagKZPackedDIB& dib = context_of(manager).dib;
     if (dib.pixels == nullptr) {
         return testing::AssertionFailure() << "no display pixels";
     }
@@ -116,17 +116,17 @@ TEST(BinFileManager, ReplaysTheLoadedFrameFirstAndReadsTheFileAgainForEveryLater
     ASSERT_TRUE(r.startupLoaded);
     ASSERT_EQ(r.opened, KZ_SUCCESS);
     EXPECT_EQ(r.manager.Info_ColorMode(), KZ_COLOR_MODE_MONO);
-    EXPECT_EQ(contextOf(r.manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
-    EXPECT_EQ(framesReady(r.sink), 0u) << "opening runs nothing";
+    EXPECT_EQ(context_of(r.manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
+    EXPECT_EQ(frames_ready(r.sink), 0u) << "opening runs nothing";
 
     const std::vector<std::uint8_t> second = frame8(100);
     kztest::write_raw_frame8(r.path, second);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
-    EXPECT_EQ(framesReady(r.sink), 1u);
+    EXPECT_EQ(frames_ready(r.sink), 1u);
     EXPECT_TRUE(shows(r.manager, loaded)) << "the first snap shows the frame the open loaded";
     const auto notifies = r.sink.notifies();
     ASSERT_FALSE(notifies.empty());
-    EXPECT_EQ(notifies.back().value, &contextOf(r.manager)) << "frame-ready carries the context";
+    EXPECT_EQ(notifies.back().value, &context_of(r.manager)) << "frame-ready carries the context";
 
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
     EXPECT_TRUE(shows(r.manager, second)) << "a later snap reads the file again";
@@ -134,7 +134,7 @@ TEST(BinFileManager, ReplaysTheLoadedFrameFirstAndReadsTheFileAgainForEveryLater
     kztest::write_raw_frame8(r.path, third);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
     EXPECT_TRUE(shows(r.manager, third));
-    EXPECT_EQ(framesReady(r.sink), 3u);
+    EXPECT_EQ(frames_ready(r.sink), 3u);
     EXPECT_TRUE(r.ui.error_boxes().empty());
     EXPECT_EQ(r.manager.Info_Status(), CORVObjectManager::STATUS_IDLE);
 }
@@ -209,7 +209,7 @@ TEST(BinFileManager, AFileThatCannotBeLoadedShowsItsPathAndKeepsItsIdUntilDestro
     manager.Op_ChangeColorMode(KZ_COLOR_MODE_COLOR);
     manager.Ips_Change_WB(KZ_WB_GREY_WORLD);
     manager.File_Save_Bmp();
-    EXPECT_EQ(framesReady(sink), 0u);
+    EXPECT_EQ(frames_ready(sink), 0u);
     EXPECT_TRUE(ui.dialogs().empty());
 
     // A file too short for the format fails the same way.
@@ -249,26 +249,26 @@ TEST(BinFileManager, ColourModeChangesRebindThePipelineAndSnap) {
     Replay r;
     ASSERT_EQ(r.opened, KZ_SUCCESS);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
-    ASSERT_EQ(framesReady(r.sink), 1u);
+    ASSERT_EQ(frames_ready(r.sink), 1u);
 
     r.manager.Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
-    EXPECT_EQ(framesReady(r.sink), 1u) << "the current mode changes nothing, not even a snap";
+    EXPECT_EQ(frames_ready(r.sink), 1u) << "the current mode changes nothing, not even a snap";
 
     r.manager.Op_ChangeColorMode(KZ_COLOR_MODE_COLOR);
     EXPECT_EQ(r.manager.Info_ColorMode(), KZ_COLOR_MODE_COLOR);
     EXPECT_EQ(CORVObjectManager::GetStartupConfig().runStatus.colorMode, KZ_COLOR_MODE_COLOR);
-    EXPECT_EQ(contextOf(r.manager).runStatus.colorMode, KZ_COLOR_MODE_COLOR);
-    EXPECT_EQ(framesReady(r.sink), 2u) << "the change snaps";
-    EXPECT_EQ(contextOf(r.manager).dib.bmiHeader.biBitCount, 24);
-    EXPECT_NE(contextOf(r.manager).dib.pixels, nullptr);
+    EXPECT_EQ(context_of(r.manager).runStatus.colorMode, KZ_COLOR_MODE_COLOR);
+    EXPECT_EQ(frames_ready(r.sink), 2u) << "the change snaps";
+    EXPECT_EQ(context_of(r.manager).dib.bmiHeader.biBitCount, 24);
+    EXPECT_NE(context_of(r.manager).dib.pixels, nullptr);
 
     // Any other value is reported as given and processed in monochrome.
     r.manager.Op_ChangeColorMode(static_cast<KZColorMode>(3));
     EXPECT_EQ(r.manager.Info_ColorMode(), 3);
     EXPECT_EQ(CORVObjectManager::GetStartupConfig().runStatus.colorMode, KZ_COLOR_MODE_MONO);
-    EXPECT_EQ(contextOf(r.manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
-    EXPECT_EQ(contextOf(r.manager).dib.bmiHeader.biBitCount, 8);
-    EXPECT_EQ(framesReady(r.sink), 3u);
+    EXPECT_EQ(context_of(r.manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
+    EXPECT_EQ(context_of(r.manager).dib.bmiHeader.biBitCount, 8);
+    EXPECT_EQ(frames_ready(r.sink), 3u);
 }
 
 // The pipeline takes its colour mode from the startup configuration the
@@ -286,7 +286,7 @@ TEST(BinFileManager, PipelineColourModeComesFromTheStartupConfigurationAtConstru
     kztest::write_raw_frame8(path, frame8(5));
     ASSERT_EQ(manager.OpenBinFile(path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_SUCCESS);
     EXPECT_EQ(manager.Info_ColorMode(), KZ_COLOR_MODE_COLOR);
-    EXPECT_EQ(contextOf(manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
+    EXPECT_EQ(context_of(manager).runStatus.colorMode, KZ_COLOR_MODE_MONO);
     ASSERT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);
     EXPECT_TRUE(shows(manager, frame8(5)));
 }
@@ -300,9 +300,9 @@ TEST(BinFileManager, WithoutALoadedStartupConfigurationThePipelineRunsNoStage) {
     const std::string path = child_file("raw.bin");
     kztest::write_raw_frame8(path, frame8(5));
     ASSERT_EQ(manager.OpenBinFile(path.c_str(), kWidth, kHeight, 8, KZ_COLOR_SPACE_DEFAULT), KZ_SUCCESS);
-    EXPECT_EQ(contextOf(manager).runStatus.colorMode, 0);
+    EXPECT_EQ(context_of(manager).runStatus.colorMode, 0);
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);
-    EXPECT_EQ(framesReady(sink), 0u);
+    EXPECT_EQ(frames_ready(sink), 0u);
 }
 
 TEST(BinFileManager, ProfileChangesReachTheRawFileCameraAndThePipelineAndRefresh) {
@@ -312,21 +312,21 @@ TEST(BinFileManager, ProfileChangesReachTheRawFileCameraAndThePipelineAndRefresh
     Replay r;
     ASSERT_EQ(r.opened, KZ_SUCCESS);
     ASSERT_EQ(r.manager.Ctrl_Snap(), KZ_SUCCESS);
-    std::size_t frames = framesReady(r.sink);
-    const tagKZU_ImagingProfile& inPipeline = contextOf(r.manager).imagingProfile;
+    std::size_t frames = frames_ready(r.sink);
+    const tagKZU_ImagingProfile& inPipeline = context_of(r.manager).imagingProfile;
 
     r.manager.Ips_Change_Bayer(KZ_BAYER_PHASE_3, KZ_BAYER_REPLICATION);
     EXPECT_EQ(r.manager.GetIPS().bayerPhase, KZ_BAYER_PHASE_3);
     EXPECT_EQ(r.manager.GetIPS().bayerInterpAlgo, KZ_BAYER_REPLICATION);
     EXPECT_EQ(inPipeline.bayerPhase, KZ_BAYER_PHASE_3);
     EXPECT_EQ(inPipeline.bayerInterpAlgo, KZ_BAYER_REPLICATION);
-    EXPECT_EQ(framesReady(r.sink), ++frames);
+    EXPECT_EQ(frames_ready(r.sink), ++frames);
 
     r.manager.Ips_Change_WB(KZ_WB_MID_RANGE);
     EXPECT_EQ(r.manager.GetIPS().whiteBalanceAlgo, KZ_WB_MID_RANGE);
     EXPECT_EQ(inPipeline.whiteBalanceAlgo, KZ_WB_MID_RANGE);
     EXPECT_EQ(r.manager.GetIPS().bayerPhase, KZ_BAYER_PHASE_3) << "keeps the earlier change";
-    EXPECT_EQ(framesReady(r.sink), ++frames);
+    EXPECT_EQ(frames_ready(r.sink), ++frames);
 
     tagKZU_ImagingProfile given = r.manager.GetIPS();
     std::strcpy(given.description, "Given");
@@ -335,18 +335,18 @@ TEST(BinFileManager, ProfileChangesReachTheRawFileCameraAndThePipelineAndRefresh
     EXPECT_STREQ(r.manager.GetIPS().description, "Given");
     EXPECT_STREQ(inPipeline.description, "Given");
     EXPECT_EQ(inPipeline.globalOffset, 9);
-    EXPECT_EQ(framesReady(r.sink), ++frames);
+    EXPECT_EQ(frames_ready(r.sink), ++frames);
 
     r.manager.Ips_Activate_Imaging_Profile(1);
     EXPECT_STREQ(r.manager.GetIPS().description, "Second");
     EXPECT_STREQ(inPipeline.description, "Second");
     EXPECT_EQ(r.manager.GetConfig().activeImagingProfile, 1);
-    EXPECT_EQ(framesReady(r.sink), ++frames);
+    EXPECT_EQ(frames_ready(r.sink), ++frames);
 
     r.manager.Ips_Change_SatFactor(1.75f);
     EXPECT_FLOAT_EQ(r.manager.GetIPS().saturationFactor, 1.75f);
     EXPECT_FLOAT_EQ(inPipeline.saturationFactor, 1.75f);
-    EXPECT_EQ(framesReady(r.sink), frames) << "the factor shows at the next snap";
+    EXPECT_EQ(frames_ready(r.sink), frames) << "the factor shows at the next snap";
 }
 
 TEST(BinFileManager, AFormatChangeOnlyNotifies) {
@@ -549,8 +549,8 @@ TEST(BinFileManager, ReplaysATwelveBitColourFrame) {
     ASSERT_EQ(manager.OpenBinFile(path.c_str(), kW, kH, 12, KZ_COLOR_SPACE_DEFAULT), KZ_SUCCESS);
     EXPECT_EQ(manager.Info_ColorMode(), KZ_COLOR_MODE_COLOR);
     ASSERT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);
-    EXPECT_EQ(framesReady(sink), 1u);
-    const tagKZPackedDIB& dib = contextOf(manager).dib;
+    EXPECT_EQ(frames_ready(sink), 1u);
+    const tagKZPackedDIB& dib = context_of(manager).dib;
     ASSERT_NE(dib.pixels, nullptr);
     EXPECT_EQ(dib.bmiHeader.biBitCount, 24);
     EXPECT_EQ(dib.bmiHeader.biWidth, kW);

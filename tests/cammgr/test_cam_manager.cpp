@@ -87,7 +87,7 @@ void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 
 // The camera of a model as its family makes it, strictly checked; a generic
 // camera whose serial names no model for model 0.
-void PlugModelCamera(int index, int model) {
+void plug_model_camera(int index, int model) {
     if (model == KZ_MODEL_NONE) {
         plug_clean_camera(index, model);
     } else {
@@ -97,13 +97,13 @@ void PlugModelCamera(int index, int model) {
 }
 
 // The colour mode a record without one gets: monochrome for the odd models.
-KZColorMode DerivedMode(int model) { return model % 2 == 1 ? KZ_COLOR_MODE_MONO : KZ_COLOR_MODE_COLOR; }
+KZColorMode derived_mode(int model) { return model % 2 == 1 ? KZ_COLOR_MODE_MONO : KZ_COLOR_MODE_COLOR; }
 
 class EveryModel : public CamManagerTest, public testing::WithParamInterface<ModelCase> {};
 
 TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
     const ModelCase& c = GetParam();
-    PlugModelCamera(0, c.model);
+    plug_model_camera(0, c.model);
     const tagKZUCConfig record = small_record(c.model);
 
     testing::internal::CaptureStdout();
@@ -123,7 +123,7 @@ TEST_P(EveryModel, IsCreatedFromACallersRecordAndSnapsItsWindow) {
     EXPECT_STREQ(manager->Info_Config_File().GetString(), "") << "a caller's record reads no file";
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_IDLE);
 
-    const KZColorMode mode = DerivedMode(c.model);
+    const KZColorMode mode = derived_mode(c.model);
     EXPECT_EQ(manager->Info_ColorMode(), mode);
     EXPECT_EQ(manager->GetConfig().runStatus.colorMode, mode);
     EXPECT_EQ(camera->GetRunStatus().colorMode, mode);
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(Models, EveryModel, testing::ValuesIn(kModelCases), kzt
 // after the file. Lynx colour's file names monochrome, and Kudu colour's file
 // is missing, so that camera gets the reader's defaults for its model, in
 // monochrome.
-std::string SettingsFile(const char* name, int colorMode) {
+std::string settings_file(const char* name, int colorMode) {
     return std::string("[CAMERA CONFIG]\nCAMIF FORMAT = 64 48 8 1 0\n[IMAGING CONFIG]\nDPC = 0 1 50000\n") +
            "[RUN STATUS]\nCOLOR MODE = " + std::to_string(colorMode) + "\n[IPS]\nDESCRIPTION = From " + name + "\n";
 }
 
 TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
-    if (kztest::ran_in_child_with_startup(SettingsFile("startup.cfg", 0).c_str())) {
+    if (kztest::ran_in_child_with_startup(settings_file("startup.cfg", 0).c_str())) {
         return;
     }
     struct Case {
@@ -204,12 +204,12 @@ TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
     const std::filesystem::path settings = std::filesystem::path(kztest::manager_child_folder()) / "Settings";
     for (const Case& c : kCases) {
         if (c.model != 0 && c.fileColorMode >= 0) {
-            std::ofstream(settings / c.file) << SettingsFile(c.file, c.fileColorMode);
+            std::ofstream(settings / c.file) << settings_file(c.file, c.fileColorMode);
         }
     }
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
-        PlugModelCamera(0, c.model);
+        plug_model_camera(0, c.model);
         ManagerSink events;
         CORVCamManager created(&events);
         ASSERT_EQ(created.CreateCamera(false, &events, nullptr), 0);

@@ -58,22 +58,22 @@ protected:
     void Create(const tagKZUCConfig& record) { ASSERT_EQ(manager->CreateCamera(false, &sink, &record), 0); }
 
     // The clock for live display on the path it takes (see use_clock_for).
-    void ClockFor(bool streaming) {
+    void clock_for(bool streaming) {
         kztest::use_clock_for(kIndex, streaming);
         m_granted = streaming;
     }
     // Live display shows `count` more frames.
-    testing::AssertionResult Show(std::size_t count) { return kztest::show_frames(sink, kIndex, count, m_granted); }
+    testing::AssertionResult show(std::size_t count) { return kztest::show_frames(sink, kIndex, count, m_granted); }
 
     // Live display with a few frames shown, and a sink that has forgotten
     // everything before.
-    void GoLive() {
+    void go_live() {
         manager->Ctrl_StartLive();
-        ASSERT_TRUE(Show(2));
+        ASSERT_TRUE(show(2));
         sink.clear();
     }
 
-    CKZUSB0000* Camera() { return static_cast<CKZUSB0000*>(manager->GetXCamera()); }
+    CKZUSB0000* camera() { return static_cast<CKZUSB0000*>(manager->GetXCamera()); }
 
     ManagerSink sink;
     std::unique_ptr<CORVCamManager> manager = std::make_unique<CORVCamManager>(&sink);
@@ -81,7 +81,7 @@ protected:
 };
 
 // Where the first event with `code` stands at or after `from`; the end when none does.
-std::size_t Find(const std::vector<Event>& events, int code, std::size_t from = 0) {
+std::size_t find_event(const std::vector<Event>& events, int code, std::size_t from = 0) {
     for (std::size_t i = from; i < events.size(); ++i) {
         if (events[i].code == code) return i;
     }
@@ -89,7 +89,7 @@ std::size_t Find(const std::vector<Event>& events, int code, std::size_t from = 
 }
 
 // The frame numbers of the frame-ready notifications, in order.
-std::vector<unsigned> FrameNumbers(const std::vector<Event>& events) {
+std::vector<unsigned> frame_numbers(const std::vector<Event>& events) {
     std::vector<unsigned> numbers;
     for (const Event& e : events) {
         if (e.code == KZ_NOTIFY_FRAME_READY) numbers.push_back(e.frame);
@@ -97,7 +97,7 @@ std::vector<unsigned> FrameNumbers(const std::vector<Event>& events) {
     return numbers;
 }
 
-testing::AssertionResult StrictlyIncreasing(const std::vector<unsigned>& numbers) {
+testing::AssertionResult strictly_increasing(const std::vector<unsigned>& numbers) {
     for (std::size_t i = 1; i < numbers.size(); ++i) {
         if (numbers[i] <= numbers[i - 1]) {
             return testing::AssertionFailure() << "frame " << numbers[i] << " shown after frame " << numbers[i - 1];
@@ -133,7 +133,7 @@ class Live : public CamManagerLiveTest, public testing::WithParamInterface<LiveC
 // one whole, in the configured format.
 TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     const LiveCase& c = GetParam();
-    ClockFor(c.snapMode == KZ_SNAP_MODE_STREAM);
+    clock_for(c.snapMode == KZ_SNAP_MODE_STREAM);
     Create(small_record(KZ_MODEL_VOLE_COLOR, c.mode, c.depth, c.snapMode));
     sink.clear();
     sink.keep_frames();
@@ -149,11 +149,11 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     EXPECT_EQ(liveOn->value, manager->GetXCamera());
     EXPECT_TRUE(liveOn->onCallerThread);
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_LIVE);
-    ASSERT_TRUE(Show(4));
+    ASSERT_TRUE(show(4));
 
     manager->Ctrl_StartLive();
     EXPECT_EQ(sink.state_codes(), std::vector<int>{KZ_NOTIFY_LIVE_ON}) << "a second start sends nothing";
-    ASSERT_TRUE(Show(2)) << "and the display goes on";
+    ASSERT_TRUE(show(2)) << "and the display goes on";
     if (c.snapMode == KZ_SNAP_MODE_STREAM) {
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 1);
         EXPECT_EQ(device_state(kIndex).streaming, 1);
@@ -173,7 +173,7 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     EXPECT_EQ(device_state(kIndex).streaming, 0);
 
     const std::vector<Event> frames = sink.frames();
-    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(frames)));
+    EXPECT_TRUE(strictly_increasing(frame_numbers(frames)));
     for (const Event& frame : frames) {
         SCOPED_TRACE(testing::Message() << "frame " << frame.frame);
         EXPECT_FALSE(frame.onCallerThread) << "shown by the display thread";
@@ -192,7 +192,7 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
 
     // Live display can start again.
     manager->Ctrl_StartLive();
-    ASSERT_TRUE(Show(1));
+    ASSERT_TRUE(show(1));
     EXPECT_GT(sink.frames().back().frame, frames.back().frame);
     manager->Ctrl_StopLive();
 }
@@ -216,8 +216,8 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 const tagKZU_CAMIFFormat kWindow12 = {48, 32, 12, 1, 0, 8, 4, KZ_COLOR_SPACE_DEFAULT};
 
-bool IsColour(const Event& e) { return e.dibBits == 24; }
-bool IsWindow12(const Event& e) {
+bool is_colour(const Event& e) { return e.dibBits == 24; }
+bool is_window12(const Event& e) {
     return e.rawWidth == 48 && e.rawHeight == 32 && e.rawDepth == 12 && e.dibWidth == 48 && e.dibHeight == -32;
 }
 
@@ -229,15 +229,15 @@ const std::vector<int> kOffFormat = {KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_FORMAT_CHANGE
 const std::vector<int> kOffFormatOn = {KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_FORMAT_CHANGED, KZ_NOTIFY_LIVE_ON};
 
 const ChangeCase kChangeCases[] = {
-    {"colour mode while idle", false, KZ_SNAP_MODE_SYNC, kToColour, kOff, IsColour},
-    {"colour mode while live", true, KZ_SNAP_MODE_SYNC, kToColour, kOffOn, IsColour},
-    {"colour mode while streaming", true, KZ_SNAP_MODE_STREAM, kToColour, kOffOn, IsColour},
+    {"colour mode while idle", false, KZ_SNAP_MODE_SYNC, kToColour, kOff, is_colour},
+    {"colour mode while live", true, KZ_SNAP_MODE_SYNC, kToColour, kOffOn, is_colour},
+    {"colour mode while streaming", true, KZ_SNAP_MODE_STREAM, kToColour, kOffOn, is_colour},
     {"the same colour mode while live", true, KZ_SNAP_MODE_SYNC,
      [](CORVCamManager& m) { m.Op_ChangeColorMode(KZ_COLOR_MODE_MONO); }, {},
      [](const Event& e) { return e.dibBits == 8; }},
-    {"format while idle", false, KZ_SNAP_MODE_SYNC, kToWindow12, kOffFormat, IsWindow12},
-    {"format while live", true, KZ_SNAP_MODE_SYNC, kToWindow12, kOffFormatOn, IsWindow12},
-    {"format while streaming", true, KZ_SNAP_MODE_STREAM, kToWindow12, kOffFormatOn, IsWindow12},
+    {"format while idle", false, KZ_SNAP_MODE_SYNC, kToWindow12, kOffFormat, is_window12},
+    {"format while live", true, KZ_SNAP_MODE_SYNC, kToWindow12, kOffFormatOn, is_window12},
+    {"format while streaming", true, KZ_SNAP_MODE_STREAM, kToWindow12, kOffFormatOn, is_window12},
     {"format while live with the display off", true, KZ_SNAP_MODE_SYNC,
      [](CORVCamManager& m) {
          m.Op_Enable_Display(false);
@@ -246,7 +246,7 @@ const ChangeCase kChangeCases[] = {
      },
      {KZ_NOTIFY_DISPLAY_SWITCHED, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_FORMAT_CHANGED, KZ_NOTIFY_LIVE_ON,
       KZ_NOTIFY_DISPLAY_SWITCHED},
-     IsWindow12},
+     is_window12},
 };
 
 class Change : public CamManagerLiveTest, public testing::WithParamInterface<ChangeCase> {};
@@ -257,24 +257,24 @@ class Change : public CamManagerLiveTest, public testing::WithParamInterface<Cha
 // format.
 TEST_P(Change, StopsAndRestartsWhatRanWithTheNotificationsInOrder) {
     const ChangeCase& c = GetParam();
-    ClockFor(c.live && c.snapMode == KZ_SNAP_MODE_STREAM);
+    clock_for(c.live && c.snapMode == KZ_SNAP_MODE_STREAM);
     Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 8, c.snapMode));
-    if (c.live) GoLive();
+    if (c.live) go_live();
     sink.clear();
     c.change(*manager);
     EXPECT_EQ(sink.state_codes(), c.codes);
     EXPECT_EQ(manager->Info_Status(), c.live ? CORVObjectManager::STATUS_LIVE : CORVObjectManager::STATUS_IDLE);
 
     if (c.live) {
-        ASSERT_TRUE(Show(3));
+        ASSERT_TRUE(show(3));
         manager->Ctrl_StopLive();
     } else {
         EXPECT_EQ(sink.frame_count(), 0u);
         ASSERT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS);
     }
     const std::vector<Event> events = sink.events();
-    const std::size_t off = Find(events, KZ_NOTIFY_LIVE_OFF);
-    const std::size_t on = Find(events, KZ_NOTIFY_LIVE_ON, off);
+    const std::size_t off = find_event(events, KZ_NOTIFY_LIVE_OFF);
+    const std::size_t on = find_event(events, KZ_NOTIFY_LIVE_ON, off);
     if (c.live && !c.codes.empty()) {
         ASSERT_LT(on, events.size());
         for (std::size_t i = off; i < on; ++i) {
@@ -291,7 +291,7 @@ TEST_P(Change, StopsAndRestartsWhatRanWithTheNotificationsInOrder) {
                                             << events[i].dibBits << "-bit bitmap";
     }
     EXPECT_GT(after, 0u);
-    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(events)));
+    EXPECT_TRUE(strictly_increasing(frame_numbers(events)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, Change, testing::ValuesIn(kChangeCases), kztest::case_name<ChangeCase>);
@@ -307,17 +307,17 @@ TEST_F(CamManagerLiveTest, TheSnapModeChangesOnlyWhileIdle) {
     EXPECT_TRUE(sink.codes().empty()) << "nothing is stopped or notified";
 
     sink.keep_frames();
-    ClockFor(true);
+    clock_for(true);
     manager->Ctrl_StartLive();
-    ASSERT_TRUE(Show(2));
+    ASSERT_TRUE(show(2));
     EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 1);
 
     manager->Op_ChangeSnapMode(KZ_SNAP_MODE_SYNC);
     EXPECT_EQ(manager->GetXCamera()->GetRunStatus().snapMode, KZ_SNAP_MODE_STREAM) << "ignored while live";
     EXPECT_EQ(device_state(kIndex).streaming, 1);
-    ASSERT_TRUE(Show(2));
+    ASSERT_TRUE(show(2));
     manager->Ctrl_StopLive();
-    ClockFor(false);
+    clock_for(false);
 
     // A snap in between takes the sync path, and back in the snap loop the
     // 12-bit frames need no rearranging.
@@ -325,7 +325,7 @@ TEST_F(CamManagerLiveTest, TheSnapModeChangesOnlyWhileIdle) {
     manager->Op_ChangeSnapMode(KZ_SNAP_MODE_SYNC);
     KZSim_ClearCallLog();
     manager->Ctrl_StartLive();
-    ASSERT_TRUE(Show(3));
+    ASSERT_TRUE(show(3));
     manager->Ctrl_StopLive();
     EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 0);
     for (const Event& frame : sink.frames()) {
@@ -358,14 +358,14 @@ TEST_F(CamManagerLiveTest, WindowedAndSubsampledFormatsShowFramesOfTheSnapSize) 
     for (const Case& c : kCases) {
         for (const int mode : {KZ_COLOR_MODE_MONO, KZ_COLOR_MODE_COLOR}) {
             SCOPED_TRACE(testing::Message() << c.name << ", colour mode " << mode);
-            ClockFor(c.snapMode == KZ_SNAP_MODE_STREAM);
+            clock_for(c.snapMode == KZ_SNAP_MODE_STREAM);
             manager = std::make_unique<CORVCamManager>(&sink);
             Create(small_record(KZ_MODEL_VOLE_COLOR, mode, 8, c.snapMode));
             manager->Cam_Change_Format(c.format);
             sink.clear();
             sink.keep_frames();
             manager->Ctrl_StartLive();
-            ASSERT_TRUE(Show(3));
+            ASSERT_TRUE(show(3));
             manager->Ctrl_StopLive();
             for (const Event& frame : sink.frames()) {
                 SCOPED_TRACE(testing::Message() << "frame " << frame.frame);
@@ -385,7 +385,7 @@ TEST_F(CamManagerLiveTest, WindowedAndSubsampledFormatsShowFramesOfTheSnapSize) 
 
 TEST_F(CamManagerLiveTest, TheDisplaySwitchStopsAndStartsOnlyTheDisplayThread) {
     Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
-    GoLive();
+    go_live();
     manager->Op_Enable_Display(false);
     auto events = sink.events();
     ASSERT_FALSE(events.empty());
@@ -408,11 +408,11 @@ TEST_F(CamManagerLiveTest, TheDisplaySwitchStopsAndStartsOnlyTheDisplayThread) {
     EXPECT_EQ(events.back().code, KZ_NOTIFY_DISPLAY_SWITCHED);
     EXPECT_EQ(events.back().param, 1);
     EXPECT_TRUE(manager->Info_Enable_Display());
-    ASSERT_TRUE(Show(2));
+    ASSERT_TRUE(show(2));
     manager->Ctrl_StopLive();
     EXPECT_EQ(sink.state_codes(),
               (std::vector<int>{KZ_NOTIFY_DISPLAY_SWITCHED, KZ_NOTIFY_DISPLAY_SWITCHED, KZ_NOTIFY_LIVE_OFF}));
-    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(sink.events())));
+    EXPECT_TRUE(strictly_increasing(frame_numbers(sink.events())));
 }
 
 // With capture idle there is nothing to display: switching on records the
@@ -446,7 +446,7 @@ TEST_F(CamManagerLiveTest, ArmingAndDisarmingWhileIdleStoresTheSettingForTheNext
     Create(small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO));
     sink.clear();
     manager->Cam_Change_ArmTrigger(1);
-    EXPECT_EQ(Camera()->SnapshotCameraConfig().armTrigger, 1);
+    EXPECT_EQ(camera()->SnapshotCameraConfig().armTrigger, 1);
     EXPECT_EQ(KZSim_CountCalls("KZ_DisarmTrigger", kIndex), 0);
     EXPECT_TRUE(sink.codes().empty());
 
@@ -458,7 +458,7 @@ TEST_F(CamManagerLiveTest, ArmingAndDisarmingWhileIdleStoresTheSettingForTheNext
     EXPECT_EQ(sink.frame_count(), 1u);
 
     manager->Cam_Change_ArmTrigger(0);
-    EXPECT_EQ(Camera()->SnapshotCameraConfig().armTrigger, 0);
+    EXPECT_EQ(camera()->SnapshotCameraConfig().armTrigger, 0);
     EXPECT_TRUE(saw_calls("KZ_DisarmTrigger", kIndex, 1)) << "disarmed although nothing waits";
     ASSERT_TRUE(returns_in_time([&] { EXPECT_EQ(manager->Ctrl_Snap(), KZ_SUCCESS); }, "a snap without the trigger"));
     EXPECT_EQ(KZSim_CountCalls("KZ_ArmTriggerWait", kIndex), 1);
@@ -491,7 +491,7 @@ TEST_P(Trigger, ALiveChangeRestartsTheCaptureInTheLoopTheSettingImplies) {
     const int arm = c.armedBefore ? 0 : 1;
     const bool streamsBefore = c.snapMode == KZ_SNAP_MODE_STREAM && !c.armedBefore;
     const bool streamsAfter = c.snapMode == KZ_SNAP_MODE_STREAM && arm == 0;
-    ClockFor(streamsBefore || streamsAfter);
+    clock_for(streamsBefore || streamsAfter);
     tagKZUCConfig record = small_record(KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_MONO, 8, c.snapMode);
     record.cameraConfig.armTrigger = c.armedBefore;
     Create(record);
@@ -502,17 +502,17 @@ TEST_P(Trigger, ALiveChangeRestartsTheCaptureInTheLoopTheSettingImplies) {
         // Released by the disarm, the loop's snap takes one more frame.
         if (m_granted) KZSim_AdvanceFrames(kIndex, 1);
     } else {
-        ASSERT_TRUE(Show(2));
+        ASSERT_TRUE(show(2));
     }
     KZSim_ClearCallLog();
     ASSERT_TRUE(returns_in_time([&] { manager->Cam_Change_ArmTrigger(arm); }, "Cam_Change_ArmTrigger"));
-    EXPECT_EQ(Camera()->SnapshotCameraConfig().armTrigger, arm);
+    EXPECT_EQ(camera()->SnapshotCameraConfig().armTrigger, arm);
     EXPECT_EQ(manager->Info_Status(), CORVObjectManager::STATUS_LIVE);
     EXPECT_EQ(sink.state_codes(), std::vector<int>{KZ_NOTIFY_LIVE_ON}) << "nothing but the start";
 
     if (arm) {
         // Frames now come only with the trigger.
-        ClockFor(false);
+        clock_for(false);
         ASSERT_TRUE(saw_calls("KZ_ArmTriggerWait", kIndex, 1));
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), 0);
         const std::size_t shown = sink.frame_count();
@@ -524,14 +524,14 @@ TEST_P(Trigger, ALiveChangeRestartsTheCaptureInTheLoopTheSettingImplies) {
         }
     } else {
         EXPECT_GE(KZSim_CountCalls("KZ_DisarmTrigger", kIndex), 1);
-        ASSERT_TRUE(Show(3)) << "frames without a trigger";
+        ASSERT_TRUE(show(3)) << "frames without a trigger";
         EXPECT_EQ(KZSim_CountCalls("KZ_SnapBulkLiveStart", kIndex), streamsAfter ? 1 : 0);
         EXPECT_EQ(KZSim_CountCalls("KZ_ArmTriggerWait", kIndex), 0);
     }
     ASSERT_TRUE(returns_in_time([&] { manager->Ctrl_StopLive(); }, "Ctrl_StopLive"));
     EXPECT_EQ(device_state(kIndex).triggerWaits, 0);
     EXPECT_EQ(device_state(kIndex).streaming, 0);
-    EXPECT_TRUE(StrictlyIncreasing(FrameNumbers(sink.events())));
+    EXPECT_TRUE(strictly_increasing(frame_numbers(sink.events())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, Trigger, testing::ValuesIn(kTriggerCases), kztest::case_name<TriggerCase>);

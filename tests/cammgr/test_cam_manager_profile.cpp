@@ -60,7 +60,7 @@ protected:
 
     // The camera's active profile, read under the lock the colour stage
     // writes it under.
-    tagKZU_ImagingProfile CameraProfile() {
+    tagKZU_ImagingProfile camera_profile() {
         CKZImagingPipeline::lock_camera_profile();
         const tagKZU_ImagingProfile profile = manager->GetXCamera()->GetImagingProfile();
         CKZImagingPipeline::unlock_camera_profile();
@@ -68,8 +68,8 @@ protected:
     }
     // The profile the pipeline works with; the caller's own writes are the
     // only ones to it, so it is read as it stands.
-    const tagKZU_ImagingProfile& PipelineProfile() { return context_of(*manager).imagingProfile; }
-    tagKZIpplConfig PipelineSwitches() {
+    const tagKZU_ImagingProfile& pipeline_profile() { return context_of(*manager).imagingProfile; }
+    tagKZIpplConfig pipeline_switches() {
         tagKZIpplConfig config{};
         manager->get_ippl()->get_ippl_config(config);
         return config;
@@ -96,7 +96,7 @@ struct OpCase {
     bool refreshes;
 };
 
-tagKZU_ImagingProfile GivenProfile() {
+tagKZU_ImagingProfile given_profile() {
     tagKZU_ImagingProfile profile = kztest::default_profile();
     std::strcpy(profile.description, "Given");
     profile.globalOffset = 9;
@@ -111,7 +111,7 @@ const OpCase kOpCases[] = {
                 pipeline.bayerPhase == KZ_BAYER_PHASE_3 && pipeline.bayerInterpAlgo == KZ_BAYER_REPLICATION;
      },
      true},
-    {"Ips_Change_Color", [](CORVCamManager& m) { m.Ips_Change_Color(GivenProfile()); },
+    {"Ips_Change_Color", [](CORVCamManager& m) { m.Ips_Change_Color(given_profile()); },
      [](const auto& camera, const auto& pipeline, const auto&, const auto&) {
          return std::strcmp(camera.description, "Given") == 0 && camera.globalOffset == 9 &&
                 std::strcmp(pipeline.description, "Given") == 0 && pipeline.globalOffset == 9 &&
@@ -197,7 +197,7 @@ TEST_P(Operations, ChangeTheCameraAndThePipelineAndRefreshOnlyWhatWasShown) {
             },
             c.name));
         if (c.changed) {
-            EXPECT_TRUE(c.changed(CameraProfile(), PipelineProfile(), PipelineSwitches(), manager->GetConfig()));
+            EXPECT_TRUE(c.changed(camera_profile(), pipeline_profile(), pipeline_switches(), manager->GetConfig()));
         }
         const std::vector<Event> events = sink.events();
         switch (state) {
@@ -242,8 +242,8 @@ TEST_F(CamManagerProfileTest, AWhiteBalanceChangeWhileTheDisplayIsPausedRunsNoth
     // A notification the display thread was inside when it paused may still
     // finish; nothing runs in the caller's thread.
     for (const Event& e : sink.events()) EXPECT_FALSE(e.onCallerThread) << "code " << e.code;
-    EXPECT_EQ(CameraProfile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
-    EXPECT_EQ(PipelineProfile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
+    EXPECT_EQ(camera_profile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
+    EXPECT_EQ(pipeline_profile().whiteBalanceAlgo, KZ_WB_GREY_WORLD);
     manager->get_ippl()->Resume_Live();
     ASSERT_TRUE(sink.wait_for_more_frames(2));
     manager->Ctrl_StopLive();
@@ -257,7 +257,7 @@ constexpr std::size_t kPaletteBytes = 256 * 4;
 
 // The pixel rows of a BMP file: bottom row first when its height is
 // positive; returned top row first.
-std::vector<BYTE> BmpRows(const std::vector<std::uint8_t>& file, int bytesPerRow, int rows, std::size_t at) {
+std::vector<BYTE> bmp_rows(const std::vector<std::uint8_t>& file, int bytesPerRow, int rows, std::size_t at) {
     std::vector<BYTE> pixels;
     if (file.size() < at + static_cast<std::size_t>(bytesPerRow) * rows) return pixels;
     std::int32_t height = 0;
@@ -311,7 +311,7 @@ TEST_F(CamManagerProfileTest, SavesTheShownFrameAsABmpFileThroughTheSaveDialog) 
     ASSERT_EQ(file.size(), kBmpHeaderBytes + kPaletteBytes + kSmallWidth * kSmallHeight);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(BmpRows(file, kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes), raw_frame_of(*manager));
+    EXPECT_EQ(bmp_rows(file, kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes), raw_frame_of(*manager));
     EXPECT_TRUE(ui.error_boxes().empty());
 
     // Cancelled: nothing is written or shown.
@@ -349,7 +349,7 @@ TEST_F(CamManagerProfileTest, SavesColourAndRefusesDeepMonochromeBmps) {
         const BYTE* row = colour.planes[0] + static_cast<std::ptrdiff_t>(y) * colour.pitch;
         pixels.insert(pixels.end(), row, row + 3 * kSmallWidth);
     }
-    EXPECT_EQ(BmpRows(file, 3 * kSmallWidth, kSmallHeight, kBmpHeaderBytes), pixels);
+    EXPECT_EQ(bmp_rows(file, 3 * kSmallWidth, kSmallHeight, kBmpHeaderBytes), pixels);
     EXPECT_TRUE(ui.error_boxes().empty());
 
     manager->Op_ChangeColorMode(KZ_COLOR_MODE_MONO);
@@ -379,7 +379,7 @@ TEST_F(CamManagerProfileTest, SavesAWholeFrameDuringLiveDisplay) {
     ASSERT_EQ(raw.size(), static_cast<std::size_t>(kSmallWidth * kSmallHeight));
     EXPECT_EQ(raw, rendered_frame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(raw.data(), 8, 0)));
     const std::vector<BYTE> shown =
-        BmpRows(kztest::read_whole_file(bmp), kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes);
+        bmp_rows(kztest::read_whole_file(bmp), kSmallWidth, kSmallHeight, kBmpHeaderBytes + kPaletteBytes);
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(kSmallWidth * kSmallHeight));
     EXPECT_EQ(shown, rendered_frame(kIndex, kSmallWidth, kSmallHeight, 8, KZSim_ReadFrameCounter(shown.data(), 8, 0)));
     EXPECT_TRUE(ui.error_boxes().empty());

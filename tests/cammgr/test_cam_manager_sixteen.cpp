@@ -29,7 +29,7 @@ struct CameraSetup {
     int snapMode;
 };
 
-CameraSetup SetupOf(int index) {
+CameraSetup setup_of(int index) {
     static const CameraSetup kSetups[] = {
         {KZ_MODEL_VOLE_MONO, KZ_COLOR_MODE_MONO, 8, KZ_SNAP_MODE_SYNC},
         {KZ_MODEL_VOLE_COLOR, KZ_COLOR_MODE_COLOR, 8, KZ_SNAP_MODE_SYNC},
@@ -47,7 +47,7 @@ protected:
         KZSim_ResetBus();
         // Frames come only when the test grants them, one per camera and round.
         for (int index = 0; index < KZ_CAMERA_ID_COUNT; ++index) {
-            kztest::plug_clean_camera(index, SetupOf(index).model, 0, true);
+            kztest::plug_clean_camera(index, setup_of(index).model, 0, true);
         }
         KZSim_ClearCallLog();
     }
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder) {
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        const CameraSetup s = SetupOf(id);
+        const CameraSetup s = setup_of(id);
         const tagKZUCConfig record = small_record(s.model, s.mode, s.depth, s.snapMode);
         managers[id] = std::make_unique<CORVCamManager>(&sinks[id]);
         ASSERT_EQ(managers[id]->CreateCamera(false, &sinks[id], &record), id);
@@ -89,7 +89,7 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
         EXPECT_EQ(sinks[id].state_codes(), std::vector<int>{KZ_NOTIFY_LIVE_ON});
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        if (SetupOf(id).snapMode == KZ_SNAP_MODE_STREAM) {
+        if (setup_of(id).snapMode == KZ_SNAP_MODE_STREAM) {
             ASSERT_TRUE(saw_calls("KZ_SnapBulkLiveStart", id, 1));
         }
     }
@@ -104,7 +104,7 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
         SCOPED_TRACE(testing::Message() << "camera " << id);
-        const CameraSetup s = SetupOf(id);
+        const CameraSetup s = setup_of(id);
         const auto frames = sinks[id].frames();
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(kRounds));
         for (int k = 0; k < kRounds; ++k) {
@@ -123,10 +123,10 @@ TEST_F(CamManagerSixteenTest, SixteenManagersRunLiveAtOnceWithEveryFrameInOrder)
     // come in order. The streams stop as they are: the transport rewrites its
     // two buffers without waiting, so they only ever get one frame at a time.
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        if (SetupOf(id).snapMode == KZ_SNAP_MODE_SYNC) kztest::free_run(id);
+        if (setup_of(id).snapMode == KZ_SNAP_MODE_SYNC) kztest::free_run(id);
     }
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        if (SetupOf(id).snapMode == KZ_SNAP_MODE_SYNC) {
+        if (setup_of(id).snapMode == KZ_SNAP_MODE_SYNC) {
             ASSERT_TRUE(sinks[id].wait_for_frames(kRounds + 2));
         }
     }

@@ -34,8 +34,8 @@ constexpr int kHeight = 16;
 class Manager : public CORVCamManager {
 public:
     using CORVCamManager::CORVCamManager;
-    CVFEDualBuffer& DualBuffer() { return m_DualBuffer; }
-    CKZUSBCaptureJob& Job() { return m_CaptureJob; }
+    CVFEDualBuffer& dual_buffer() { return m_DualBuffer; }
+    CKZUSBCaptureJob& job() { return m_CaptureJob; }
 };
 
 // Records the notifications and, for every frame-ready one, a copy of the
@@ -60,7 +60,7 @@ public:
     void OnMessage(CString, int) override {}
     void OnCameraMessage(int, CString, int) override {}
 
-    void SetFrameHook(std::function<void()> hook) {
+    void set_frame_hook(std::function<void()> hook) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frameHook = std::move(hook);
     }
@@ -68,15 +68,15 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, kDeadline, [&] { return m_frames.size() >= n; });
     }
-    std::size_t Frames() const {
+    std::size_t frames() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_frames.size();
     }
-    std::vector<BYTE> LastFrame() const {
+    std::vector<BYTE> last_frame() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_frames.empty() ? std::vector<BYTE>{} : m_frames.back();
     }
-    std::vector<int> Codes() const {
+    std::vector<int> codes() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_codes;
     }
@@ -110,17 +110,17 @@ protected:
         m_depth = depth;
         KZSim_SetFrameClock(index, 0, manualClock ? 1 : 0);
         if (index == kMonoIndex) {
-            const tagKZUCConfig first = SmallConfig(KZ_MODEL_VOLE_COLOR, 8, KZ_SNAP_MODE_SYNC);
+            const tagKZUCConfig first = small_config(KZ_MODEL_VOLE_COLOR, 8, KZ_SNAP_MODE_SYNC);
             ASSERT_EQ(m_placeholder.CreateCamera(true, nullptr, &first), kColourIndex) << "takes ID 0";
         }
         const KZCameraModel model = index == kColourIndex ? KZ_MODEL_VOLE_COLOR : KZ_MODEL_VOLE_MONO;
-        const tagKZUCConfig config = SmallConfig(model, depth, snapMode);
+        const tagKZUCConfig config = small_config(model, depth, snapMode);
         ASSERT_EQ(manager.CreateCamera(true, &sink, &config), index);
         KZSim_ClearCallLog();
     }
 
     // The model's defaults with a small window and no corrections.
-    static tagKZUCConfig SmallConfig(KZCameraModel model, int depth, tagKZU_SnapMode snapMode) {
+    static tagKZUCConfig small_config(KZCameraModel model, int depth, tagKZU_SnapMode snapMode) {
         tagKZUCConfig config{};
         KZU_ReadConfig("/nonexistent/kz.cfg", &config, model);
         config.cameraConfig.width = kWidth;
@@ -134,15 +134,15 @@ protected:
         return config;
     }
 
-    std::vector<BYTE> Rendered(unsigned number, bool streamed = false) const {
+    std::vector<BYTE> rendered(unsigned number, bool streamed = false) const {
         std::vector<BYTE> frame(static_cast<std::size_t>(kWidth) * kHeight * (m_depth == 8 ? 1 : 2));
         EXPECT_EQ(KZSim_RenderFrame(m_index, kWidth, kHeight, m_depth, streamed ? 1 : 0, number, frame.data()), 0);
         return frame;
     }
-    unsigned Counter(const std::vector<BYTE>& frame) const {
+    unsigned counter(const std::vector<BYTE>& frame) const {
         return KZSim_ReadFrameCounter(frame.data(), m_depth, 0);
     }
-    std::vector<BYTE> BlackReference() {
+    std::vector<BYTE> black_reference() {
         const tagKZMonoImage& ref = manager.get_ippl()->get_ippl_context()->imgBlackReference;
         return std::vector<BYTE>(ref.data, ref.data + static_cast<std::size_t>(ref.pitch) * ref.height);
     }
@@ -171,7 +171,7 @@ TEST_F(CamManagerThreads, ASinkWaitingForTheUiThreadNeverDeadlocksItsChanges) {
     std::deque<int> handedOff;  // frames the UI has still to deal with
     int dealtWith = 0;
     bool uiDone = false;
-    sink.SetFrameHook([&] {
+    sink.set_frame_hook([&] {
         std::unique_lock<std::mutex> lock(mutex);
         if (uiDone) return;
         const int frame = dealtWith + static_cast<int>(handedOff.size());
@@ -215,7 +215,7 @@ TEST_F(CamManagerThreads, StoppingFromInsideTheNotificationDoesNotWaitForItself)
     std::condition_variable changed;
     bool armed = false;  // the start has returned: the display thread may call
     bool stoppedInside = false;
-    sink.SetFrameHook([&] {
+    sink.set_frame_hook([&] {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!armed) return;
@@ -234,10 +234,10 @@ TEST_F(CamManagerThreads, StoppingFromInsideTheNotificationDoesNotWaitForItself)
         armed = true;
         ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return stoppedInside; }));
     }
-    EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);
+    EXPECT_EQ(manager.job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);
     manager.Ctrl_StopLive();
     EXPECT_EQ(manager.get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
-    EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);
+    EXPECT_EQ(manager.job().m_nState.load(), CKZLiveTask::LIVE_STOPPED);
 }
 
 // A snap during live display would bind the running job anew and run the
@@ -248,10 +248,10 @@ TEST_F(CamManagerThreads, ASnapDuringLiveDisplayIsRefusedAndTheDisplayGoesOn) {
     ASSERT_TRUE(sink.wait_for_frames(3));
     const int snapsBefore = KZSim_CountCalls("KZ_SnapBulkImage", m_index);
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_FAILURE);
-    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 3));
+    ASSERT_TRUE(sink.wait_for_frames(sink.frames() + 3));
     EXPECT_GT(KZSim_CountCalls("KZ_SnapBulkImage", m_index), snapsBefore);
-    const std::vector<BYTE> frame = sink.LastFrame();
-    EXPECT_EQ(frame, Rendered(Counter(frame))) << "a whole frame of the running capture";
+    const std::vector<BYTE> frame = sink.last_frame();
+    EXPECT_EQ(frame, rendered(counter(frame))) << "a whole frame of the running capture";
     manager.Ctrl_StopLive();
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS) << "idle again";
 }
@@ -264,8 +264,8 @@ TEST_F(CamManagerThreads, SwitchingTheDisplayOnWhileIdleLeavesSnapsAlone) {
     EXPECT_EQ(manager.get_ippl()->m_nState.load(), CKZLiveTask::LIVE_STOPPED);
     EXPECT_TRUE(manager.Info_Enable_Display());
     ASSERT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);
-    EXPECT_EQ(sink.Frames(), 1u);
-    const std::vector<int> codes = sink.Codes();
+    EXPECT_EQ(sink.frames(), 1u);
+    const std::vector<int> codes = sink.codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), KZ_NOTIFY_DISPLAY_SWITCHED), 1);
 }
 
@@ -276,10 +276,10 @@ TEST_F(CamManagerThreads, AChainWithoutStagesWaitsAndItsSnapFails) {
     manager.Op_ChangeColorMode(static_cast<KZColorMode>(3));
     KZSim_SetFrameClock(m_index, 0, 0);
     EXPECT_EQ(manager.Ctrl_Snap(), KZ_FAILURE);
-    EXPECT_EQ(sink.Frames(), 0u);
+    EXPECT_EQ(sink.frames(), 0u);
     KZSim_SetFrameClock(m_index, 0, 1);
     manager.Ctrl_StartLive();
-    EXPECT_TRUE(KZ_WaitForWaiters(manager.DualBuffer().m_NewFrameEvent, 1, 20000)) << "waiting, not spinning";
+    EXPECT_TRUE(KZ_WaitForWaiters(manager.dual_buffer().m_NewFrameEvent, 1, 20000)) << "waiting, not spinning";
     KZSim_SetFrameClock(m_index, 0, 0);
     manager.Ctrl_StopLive();
 }
@@ -289,19 +289,19 @@ TEST_F(CamManagerThreads, AChainWithoutStagesWaitsAndItsSnapFails) {
 TEST_F(CamManagerThreads, AGrabWhileIdleStoresTheNextFrameAndSubtractionUsesIt) {
     Create(kMonoIndex, 8);
     ASSERT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);  // frame 0
-    const std::vector<int> codesBefore = sink.Codes();
+    const std::vector<int> codesBefore = sink.codes();
     const BYTE* shown = manager.get_ippl()->get_ippl_context()->imgRaw.data;
 
     manager.Op_Grab_BlackReference();  // frame 1
-    EXPECT_EQ(BlackReference(), Rendered(1));
-    EXPECT_EQ(sink.Codes(), codesBefore) << "no notification";
-    EXPECT_FALSE(manager.DualBuffer().m_bRefresh.load());
+    EXPECT_EQ(black_reference(), rendered(1));
+    EXPECT_EQ(sink.codes(), codesBefore) << "no notification";
+    EXPECT_FALSE(manager.dual_buffer().m_bRefresh.load());
     EXPECT_EQ(manager.get_ippl()->get_ippl_context()->imgRaw.data, shown);
 
     manager.Op_Enable_BlackReference(true);
     ASSERT_EQ(manager.Ctrl_Snap(), KZ_SUCCESS);  // frame 2, less frame 1
-    const std::vector<BYTE> frame = Rendered(2);
-    const std::vector<BYTE> reference = Rendered(1);
+    const std::vector<BYTE> frame = rendered(2);
+    const std::vector<BYTE> reference = rendered(1);
     std::vector<BYTE> expected(frame.size());
     for (std::size_t i = 0; i < frame.size(); ++i) {
         expected[i] = static_cast<BYTE>(frame[i] > reference[i] ? frame[i] - reference[i] : 0);
@@ -313,10 +313,10 @@ TEST_F(CamManagerThreads, AGrabWhileIdleStoresTheNextFrameAndSubtractionUsesIt) 
 TEST_F(CamManagerThreads, AFailedGrabLeavesTheReferenceAsItWas) {
     Create(kMonoIndex, 8);
     manager.Op_Grab_BlackReference();
-    const std::vector<BYTE> before = BlackReference();
+    const std::vector<BYTE> before = black_reference();
     ASSERT_EQ(KZSim_InjectResult(m_index, "KZ_SnapBulkImage", KZUSB_TIME_OUT, 1), 0);
     manager.Op_Grab_BlackReference();
-    EXPECT_EQ(BlackReference(), before);
+    EXPECT_EQ(black_reference(), before);
 }
 
 // Live, the grab takes the next frame of the running capture as delivered,
@@ -326,13 +326,13 @@ TEST_F(CamManagerThreads, AGrabWhileLiveTakesAWholeFrameOfTheRunningCapture) {
     manager.Op_Enable_BlackReference(true);
     manager.Ctrl_StartLive();
     ASSERT_TRUE(sink.wait_for_frames(2));
-    const std::vector<int> codesBefore = sink.Codes();
+    const std::vector<int> codesBefore = sink.codes();
     manager.Op_Grab_BlackReference();
-    const std::vector<BYTE> reference = BlackReference();
-    EXPECT_EQ(reference, Rendered(Counter(reference)));
+    const std::vector<BYTE> reference = black_reference();
+    EXPECT_EQ(reference, rendered(counter(reference)));
     EXPECT_EQ(manager.Info_Status(), CORVObjectManager::STATUS_LIVE);
-    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 2)) << "the display goes on";
-    const std::vector<int> codes = sink.Codes();
+    ASSERT_TRUE(sink.wait_for_frames(sink.frames() + 2)) << "the display goes on";
+    const std::vector<int> codes = sink.codes();
     for (std::size_t i = codesBefore.size(); i < codes.size(); ++i) EXPECT_EQ(codes[i], KZ_NOTIFY_FRAME_READY);
     manager.Ctrl_StopLive();
 }
@@ -347,18 +347,18 @@ TEST_F(CamManagerThreads, TriggerChangesWhileLiveRestartTheRightLoop) {
     manager.Cam_Change_ArmTrigger(1);
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
     wait_for_calls("KZ_ArmTriggerWait", 1);
-    const std::size_t shown = sink.Frames();
+    const std::size_t shown = sink.frames();
     ASSERT_EQ(KZSim_FireTrigger(m_index), 1);
     ASSERT_TRUE(sink.wait_for_frames(shown + 1));
     wait_for_calls("KZ_ArmTriggerWait", 2);
 
     manager.Cam_Change_ArmTrigger(0);
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 0);
-    EXPECT_EQ(manager.Job().m_nState.load(), CKZLiveTask::LIVE_RUNNING);
+    EXPECT_EQ(manager.job().m_nState.load(), CKZLiveTask::LIVE_RUNNING);
     const int snaps = KZSim_CountCalls("KZ_SnapBulkImage", m_index);
     wait_for_calls("KZ_SnapBulkImage", snaps + 2);
     EXPECT_EQ(KZSim_CountCalls("KZ_ArmTriggerWait", m_index), 2) << "snaps without the trigger again";
-    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 1));
+    ASSERT_TRUE(sink.wait_for_frames(sink.frames() + 1));
     manager.Ctrl_StopLive();
 }
 
@@ -378,7 +378,7 @@ TEST_F(CamManagerThreads, StopsAndRestartsKeepTheTriggerArmed) {
     EXPECT_EQ(static_cast<CKZUSB0000*>(manager.GetXCamera())->SnapshotCameraConfig().armTrigger, 1);
     manager.Ctrl_StartLive();
     wait_for_calls("KZ_ArmTriggerWait", 3);
-    const std::size_t shown = sink.Frames();
+    const std::size_t shown = sink.frames();
     ASSERT_EQ(KZSim_FireTrigger(m_index), 1);
     ASSERT_TRUE(sink.wait_for_frames(shown + 1)) << "a triggered frame";
     manager.Ctrl_StopLive();
@@ -406,7 +406,7 @@ TEST_F(CamManagerThreads, ChangesDuringLiveDisplayDoNotRaceWithTheDisplayThread)
         manager.Op_Enable_BlackReference(n % 3 == 0);
         manager.Ips_Detect_DeviantPixel();
     }
-    ASSERT_TRUE(sink.wait_for_frames(sink.Frames() + 2));
+    ASSERT_TRUE(sink.wait_for_frames(sink.frames() + 2));
     manager.Ctrl_StopLive();
 }
 

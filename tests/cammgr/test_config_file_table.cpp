@@ -30,35 +30,35 @@ struct Entry {
 };
 
 // In the child: every model's path is `folder` + "/Settings/" + its file.
-void expectTableUnder(const std::string& folder) {
+void expect_table_under(const std::string& folder) {
     for (const Entry& e : kEntries) {
         EXPECT_EQ(std::string(KZUCM_GetConfigFile(static_cast<KZCameraModel>(e.model))), folder + "/Settings/" + e.file)
             << "model " << e.model;
     }
 }
 
-std::string canonicalFolder(const kztest::ScratchDir& dir) { return fs::canonical(dir.file(".")).string(); }
+std::string canonical_folder(const kztest::ScratchDir& dir) { return fs::canonical(dir.file(".")).string(); }
 
 // In the parent: runs the current test in a child started in a new empty
 // folder and returns true; the test then ends. In the child: false.
-bool RanInChildInFreshFolder() {
+bool ran_in_child_in_fresh_folder() {
     if (in_manager_child()) {
         return false;
     }
     kztest::ScratchDir dir;
-    EXPECT_TRUE(run_current_test_in(canonicalFolder(dir)));
+    EXPECT_TRUE(run_current_test_in(canonical_folder(dir)));
     return true;
 }
 
 TEST(ConfigFileTable, HoldsEachModelsFileUnderTheLoadFolder) {
-    if (RanInChildInFreshFolder()) {
+    if (ran_in_child_in_fresh_folder()) {
         return;
     }
-    expectTableUnder(manager_child_folder());
+    expect_table_under(manager_child_folder());
 }
 
 TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
-    if (RanInChildInFreshFolder()) {
+    if (ran_in_child_in_fresh_folder()) {
         return;
     }
     const char* before = KZUCM_GetConfigFile(KZ_MODEL_VOLE_MONO);
@@ -73,18 +73,18 @@ TEST(ConfigFileTable, UnknownModelsGiveAnEmptyPathAndChangeNothing) {
 }
 
 TEST(ConfigFileTable, KeepsItsPathsWhenTheCurrentDirectoryChanges) {
-    if (RanInChildInFreshFolder()) {
+    if (ran_in_child_in_fresh_folder()) {
         return;
     }
     ASSERT_EQ(::chdir("/"), 0);
-    expectTableUnder(manager_child_folder());
+    expect_table_under(manager_child_folder());
 }
 
 // Well past the 260 characters a fixed buffer would hold.
 TEST(ConfigFileTable, ReadsALongCurrentDirectoryWhole) {
     if (!in_manager_child()) {
         kztest::ScratchDir dir;
-        fs::path deep = canonicalFolder(dir);
+        fs::path deep = canonical_folder(dir);
         for (int i = 0; i < 8; ++i) {
             deep /= std::string(40, static_cast<char>('a' + i));
         }
@@ -93,13 +93,13 @@ TEST(ConfigFileTable, ReadsALongCurrentDirectoryWhole) {
         EXPECT_TRUE(run_current_test_in(deep.string()));
         return;
     }
-    expectTableUnder(manager_child_folder());
+    expect_table_under(manager_child_folder());
 }
 
 TEST(ConfigFileTable, FallsBackToTheRelativeFolderWithoutACurrentDirectory) {
     if (!in_manager_child()) {
         kztest::ScratchDir dir;
-        const fs::path gone = fs::path(canonicalFolder(dir)) / "removed";
+        const fs::path gone = fs::path(canonical_folder(dir)) / "removed";
         fs::create_directory(gone);
         EXPECT_TRUE(run_current_test_in(gone.string(), kztest::ChildFolder::RemoveAfterEntering));
         return;

@@ -33,20 +33,20 @@ constexpr unsigned char kUntouched = 0x5a;
 
 using kztest::default_profile;
 
-tagKZU_ImagingProfile unnamedProfile() {
+tagKZU_ImagingProfile unnamed_profile() {
     tagKZU_ImagingProfile p = default_profile();
     std::memset(p.description, 0, sizeof p.description);
     std::strcpy(p.description, "Unkown");
     return p;
 }
 
-void setDescription(tagKZU_ImagingProfile& p, std::string_view text) {
+void set_description(tagKZU_ImagingProfile& p, std::string_view text) {
     std::memset(p.description, 0, sizeof p.description);
     std::memcpy(p.description, text.data(), text.size());
 }
 
 // What the reader makes of a file without a known section.
-tagKZUCConfig defaultsFor(int model) {
+tagKZUCConfig defaults_for(int model) {
     tagKZUCConfig c;
     std::memset(&c, kUntouched, sizeof c);
     c.activeImagingProfile = 0;
@@ -206,7 +206,7 @@ const ReaderCase kReaderCases[] = {
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
          tagKZU_ImagingProfile& p = c.imagingProfiles[0];
-         setDescription(p, "Warm light");
+         set_description(p, "Warm light");
          const float m[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
          std::memcpy(p.saturationMatrix, m, sizeof m);
          p.whiteBalanceGains[0] = 1.5f, p.whiteBalanceGains[1] = 0.75f, p.whiteBalanceGains[2] = 2.0f;
@@ -259,7 +259,7 @@ const ReaderCase kReaderCases[] = {
      0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         tagKZU_ImagingProfile& p = c.imagingProfiles[0] = unnamedProfile();
+         tagKZU_ImagingProfile& p = c.imagingProfiles[0] = unnamed_profile();
          const float m[7] = {0.5f, 5.0f, -0.15f, 100.0f, 2.0f, 0.0f, 0.0f};
          std::memcpy(p.saturationMatrix, m, sizeof m);
          p.whiteBalanceGains[0] = 1.0f;
@@ -274,7 +274,7 @@ const ReaderCase kReaderCases[] = {
      0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         tagKZU_ImagingProfile& p = c.imagingProfiles[0] = unnamedProfile();
+         tagKZU_ImagingProfile& p = c.imagingProfiles[0] = unnamed_profile();
          const float m[9] = {-0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 0.5f, 0.0f, 1.4e-45f, 3.4028235e38f};
          std::memcpy(p.saturationMatrix, m, sizeof m);
      }},
@@ -282,11 +282,11 @@ const ReaderCase kReaderCases[] = {
      "[IPS]\nBAYER PHASE = x\nBAYER INTERP ALGO = \nWHITE BALANCE ALGO = 1\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         c.imagingProfiles[0] = unnamedProfile();
+         c.imagingProfiles[0] = unnamed_profile();
          c.imagingProfiles[0].whiteBalanceAlgo = KZ_WB_GREY_WORLD;
      }},
     {"empty profile values keep the defaults", "[IPS]\nDESCRIPTION =\nSATURATION FACTOR =\nGLOBAL OFFSET=\n", 0,
-     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamedProfile(); }},
+     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamed_profile(); }},
 
     // Lines.
     {"the last value of a repeated key counts", "[CAMERA CONFIG]\nEXPOSURE VALUE = 1\nEXPOSURE VALUE = 2\n", 0,
@@ -298,7 +298,7 @@ const ReaderCase kReaderCases[] = {
      "[IMAGING CONFIG]\nDPC = 0 0 5\nACTIVE IPS = 1\n[IPS]\n[IPS]\n[IMAGING CONFIG]\nDPC = 0\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 2;
-         c.imagingProfiles[0] = c.imagingProfiles[1] = unnamedProfile();
+         c.imagingProfiles[0] = c.imagingProfiles[1] = unnamed_profile();
          c.imagingConfig.dpcEnable = 0;
      }},
     {"blank-indented keys count, tab-indented keys do not",
@@ -309,8 +309,8 @@ const ReaderCase kReaderCases[] = {
     {"a line without = is a key holding the whole line", "[IPS]\n   DESCRIPTION\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         c.imagingProfiles[0] = unnamedProfile();
-         setDescription(c.imagingProfiles[0], "DESCRIPTION");
+         c.imagingProfiles[0] = unnamed_profile();
+         set_description(c.imagingProfiles[0], "DESCRIPTION");
      }},
     {"keys before the first header are dropped", "EXPOSURE VALUE = 5\n[CAMERA CONFIG]\nBLACK OFFSET = 1\n", 0,
      [](tagKZUCConfig& c) { c.cameraConfig.blackOffset = 1; }},
@@ -319,13 +319,13 @@ const ReaderCase kReaderCases[] = {
     {"CR LF line ends", "[IPS]\r\nDESCRIPTION = Night\r\nGLOBAL OFFSET = 2\r\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         setDescription(c.imagingProfiles[0], "Night");
+         set_description(c.imagingProfiles[0], "Night");
          c.imagingProfiles[0].globalOffset = 2;
      }},
     {"a carriage return without a line feed belongs to the line", "[IPS]\nDESCRIPTION = Night\r", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         setDescription(c.imagingProfiles[0], "Night\r");
+         set_description(c.imagingProfiles[0], "Night\r");
      }},
     {"the last line needs no line feed", "[CAMERA CONFIG]\nEXPOSURE VALUE = 77", 0,
      [](tagKZUCConfig& c) { c.cameraConfig.exposureValue = 77; }},
@@ -334,23 +334,23 @@ const ReaderCase kReaderCases[] = {
      [](tagKZUCConfig& c) {
          c.cameraConfig.clockIndex = 3;
          c.totalImagingProfiles = 1;
-         c.imagingProfiles[0] = unnamedProfile();
-         setDescription(c.imagingProfiles[0], "ab\0cd"sv);
+         c.imagingProfiles[0] = unnamed_profile();
+         set_description(c.imagingProfiles[0], "ab\0cd"sv);
      }},
 
     // Headers.
     {"text after the closing bracket", "[CAMERA CONFIG] sensor\nEXPOSURE VALUE = 6\n", 0,
      [](tagKZUCConfig& c) { c.cameraConfig.exposureValue = 6; }},
     {"an indented header starts an ignored section", "[CAMERA CONFIG]\n  [IPS]\nEXPOSURE VALUE = 6\n[IPS]\n", 0,
-     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamedProfile(); }},
+     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamed_profile(); }},
     {"a comment holding a header is a header", "[CAMERA CONFIG]\n# [IPS]\nEXPOSURE VALUE = 9\n", 0,
      [](tagKZUCConfig&) {}},
     {"brackets in a description make a header",
      "[IPS]\nDESCRIPTION = a [b] c\nGLOBAL OFFSET = 5\n[IPS]\nDESCRIPTION = first\nDESCRIPTION = x[y]\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 2;
-         c.imagingProfiles[0] = c.imagingProfiles[1] = unnamedProfile();
-         setDescription(c.imagingProfiles[1], "first");
+         c.imagingProfiles[0] = c.imagingProfiles[1] = unnamed_profile();
+         set_description(c.imagingProfiles[1], "first");
      }},
     {"brackets the wrong way round", "[CAMERA CONFIG]\n]x[\nEXPOSURE VALUE = 1\n", 0, [](tagKZUCConfig&) {}},
     // The name runs from the first "[" for as many characters as the first "]"
@@ -359,7 +359,7 @@ const ReaderCase kReaderCases[] = {
     {"the first brackets place the name", "[a[IPS]\nGLOBAL OFFSET = 5\n]x[IPS\nGLOBAL OFFSET = 6\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 1;
-         c.imagingProfiles[0] = unnamedProfile();
+         c.imagingProfiles[0] = unnamed_profile();
          c.imagingProfiles[0].globalOffset = 6;
      }},
 
@@ -371,28 +371,28 @@ const ReaderCase kReaderCases[] = {
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 2;
          c.imagingProfiles[1] = default_profile();
-         setDescription(c.imagingProfiles[0], "spaced out  ");
-         setDescription(c.imagingProfiles[1], "012345678901234567890123456789012345678901234567890123456789012");
+         set_description(c.imagingProfiles[0], "spaced out  ");
+         set_description(c.imagingProfiles[1], "012345678901234567890123456789012345678901234567890123456789012");
      }},
     {"a description of blanks and tabs only", "[IPS]\nDESCRIPTION =  \t \n", 0,
-     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamedProfile(); }},
+     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamed_profile(); }},
 
     // Counts and the active profile.
     {"the active profile is kept within the profiles read", "[IMAGING CONFIG]\nACTIVE IPS = 5\n[IPS]\n[IPS]\n[IPS]\n",
      0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 3;
-         c.imagingProfiles[0] = c.imagingProfiles[1] = c.imagingProfiles[2] = unnamedProfile();
+         c.imagingProfiles[0] = c.imagingProfiles[1] = c.imagingProfiles[2] = unnamed_profile();
          c.activeImagingProfile = 2;
      }},
     {"a valid active profile", "[IPS]\n[IPS]\n[IMAGING CONFIG]\nACTIVE IPS = 1\n", 0,
      [](tagKZUCConfig& c) {
          c.totalImagingProfiles = 2;
-         c.imagingProfiles[0] = c.imagingProfiles[1] = unnamedProfile();
+         c.imagingProfiles[0] = c.imagingProfiles[1] = unnamed_profile();
          c.activeImagingProfile = 1;
      }},
     {"a negative active profile", "[IMAGING CONFIG]\nACTIVE IPS = -1\n[IPS]\n", 0,
-     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamedProfile(); }},
+     [](tagKZUCConfig& c) { c.totalImagingProfiles = 1, c.imagingProfiles[0] = unnamed_profile(); }},
     {"an active profile without profiles", "[IMAGING CONFIG]\nACTIVE IPS = 3\n", 0, [](tagKZUCConfig&) {}},
 
     // Model fix-ups.
@@ -421,7 +421,7 @@ const ReaderCase kReaderCases[] = {
 TEST_F(ConfigReaderTest, FilesGiveTheirRecords) {
     for (const ReaderCase& c : kReaderCases) {
         SCOPED_TRACE(c.name);
-        tagKZUCConfig expected = defaultsFor(c.model);
+        tagKZUCConfig expected = defaults_for(c.model);
         c.expect(expected);
         tagKZUCConfig actual;
         ASSERT_EQ(read(c.file, c.model, actual), KZ_SUCCESS);
@@ -437,11 +437,11 @@ TEST_F(ConfigReaderTest, CapacitiesTakeTheFirstSections) {
     for (int k = 0; k < 33; ++k) {
         text += "[INIT VENDOR REQUEST]\nVR = " + std::to_string(k) + " 0 0 1 4\n";
     }
-    tagKZUCConfig expected = defaultsFor(0);
+    tagKZUCConfig expected = defaults_for(0);
     expected.totalImagingProfiles = 16;
     expected.initVRUsed = 32;
     for (int k = 0; k < 16; ++k) {
-        expected.imagingProfiles[k] = unnamedProfile();
+        expected.imagingProfiles[k] = unnamed_profile();
         expected.imagingProfiles[k].globalOffset = k;
     }
     for (int k = 0; k < 32; ++k) {
@@ -524,7 +524,7 @@ TEST_F(ConfigReaderTest, UnreadablePathsGiveTheDefaultsAndNoLog) {
         tagKZUCConfig config;
         std::memset(&config, kUntouched, sizeof config);
         EXPECT_EQ(KZU_ReadConfig(c.path, &config, KZ_MODEL_LYNX_COLOR), KZ_ERR_FILE);
-        EXPECT_EQ(describe(config), describe(defaultsFor(KZ_MODEL_LYNX_COLOR)));
+        EXPECT_EQ(describe(config), describe(defaults_for(KZ_MODEL_LYNX_COLOR)));
     }
     EXPECT_EQ(log(), "");
 }

@@ -22,13 +22,13 @@ constexpr int kHeight = 16;
 constexpr int kFrameBytes = kWidth * kHeight * 2;
 constexpr int kWords = kFrameBytes / 4;
 
-void Fill(BYTE* frame, std::uint32_t value) {
+void fill(BYTE* frame, std::uint32_t value) {
     for (int i = 0; i < kWords; ++i) {
         std::memcpy(frame + 4 * i, &value, 4);
     }
 }
 
-std::uint32_t WordAt(const BYTE* frame, int i) {
+std::uint32_t word_at(const BYTE* frame, int i) {
     std::uint32_t v;
     std::memcpy(&v, frame + 4 * i, 4);
     return v;
@@ -37,18 +37,18 @@ std::uint32_t WordAt(const BYTE* frame, int i) {
 enum class Writer { Exchange, Copy };
 
 // A reader that no stop ever interrupts, and one whose stop stands.
-bool NeverStopped() { return false; }
-bool Stopped() { return true; }
+bool never_stopped() { return false; }
+bool stopped() { return true; }
 
 // The regular fetch of a reader that is never stopped: the frame it takes.
-const BYTE* FetchRegular(CVFEDualBuffer& db) {
+const BYTE* fetch_regular(CVFEDualBuffer& db) {
     BYTE* frame = nullptr;
-    EXPECT_TRUE(kz::handover::fetch_regular(db, NeverStopped, frame));
+    EXPECT_TRUE(kz::handover::fetch_regular(db, never_stopped, frame));
     return frame;
 }
 
 // The streaming reader's fetch: the frame, or null when the wait brought none.
-const BYTE* FetchAfterWait(CVFEDualBuffer& db, bool (*stopRequested)() = NeverStopped) {
+const BYTE* fetch_after_wait(CVFEDualBuffer& db, bool (*stopRequested)() = never_stopped) {
     BYTE* frame = nullptr;
     return kz::handover::fetch_after_wait(db, stopRequested, frame) ? frame : nullptr;
 }
@@ -60,9 +60,9 @@ public:
     WriterSide(CVFEDualBuffer& db, Writer kind)
         : m_db(db), m_kind(kind), m_block(2 * kFrameBytes), m_snap{m_block.data(), m_block.data() + kFrameBytes} {}
 
-    void HandOver(std::uint32_t value) {
+    void hand_over(std::uint32_t value) {
         BYTE*& snap = m_snap[m_next];
-        Fill(snap, value);
+        fill(snap, value);
         if (m_kind == Writer::Exchange) {
             kz::handover::exchange_into_back_buffer(m_db, snap);
         } else {
@@ -88,39 +88,39 @@ protected:
 TEST_P(HandOver, TwoHandOversBeforeOneFetchGiveTheNewerFrame) {
     WriterSide writer(m_db, GetParam());
     std::thread([&] {
-        writer.HandOver(1);
-        writer.HandOver(2);
+        writer.hand_over(1);
+        writer.hand_over(2);
     }).join();
     const BYTE* frame = nullptr;
-    std::thread([&] { frame = FetchRegular(m_db); }).join();
+    std::thread([&] { frame = fetch_regular(m_db); }).join();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(WordAt(frame, 0), 2u);
-    EXPECT_EQ(WordAt(frame, kWords - 1), 2u);
+    EXPECT_EQ(word_at(frame, 0), 2u);
+    EXPECT_EQ(word_at(frame, kWords - 1), 2u);
     EXPECT_FALSE(m_db.m_bRefresh);
     EXPECT_EQ(m_db.m_nIndex, 1);
 }
 
 TEST_P(HandOver, AHandOverNobodyWaitsForLeavesTheFlagAndTheEventSet) {
     WriterSide writer(m_db, GetParam());
-    std::thread([&] { writer.HandOver(7); }).join();
+    std::thread([&] { writer.hand_over(7); }).join();
     EXPECT_TRUE(m_db.m_bRefresh);
     EXPECT_EQ(m_db.m_NewFrameEvent.Wait(0), WAIT_OBJECT_0) << "a set stays until a wait takes it";
     // The regular fetch sees the flag and does not wait at all.
     const BYTE* frame = nullptr;
-    std::thread([&] { frame = FetchRegular(m_db); }).join();
+    std::thread([&] { frame = fetch_regular(m_db); }).join();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(WordAt(frame, 0), 7u);
+    EXPECT_EQ(word_at(frame, 0), 7u);
 }
 
 TEST_P(HandOver, AWaitingReaderIsReleasedByTheHandOver) {
     WriterSide writer(m_db, GetParam());
     const BYTE* frame = nullptr;
-    std::thread reader([&] { frame = FetchRegular(m_db); });
+    std::thread reader([&] { frame = fetch_regular(m_db); });
     ASSERT_TRUE(KZ_WaitForWaiters(m_db.m_NewFrameEvent, 1, kDeadlineMs));
-    std::thread([&] { writer.HandOver(3); }).join();
+    std::thread([&] { writer.hand_over(3); }).join();
     reader.join();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(WordAt(frame, 0), 3u);
+    EXPECT_EQ(word_at(frame, 0), 3u);
 }
 
 // A reader that found no frame flagged and only then waits (the always
@@ -128,12 +128,12 @@ TEST_P(HandOver, AWaitingReaderIsReleasedByTheHandOver) {
 // wait) is woken by a hand-over that came in between: no frame is missed.
 TEST_P(HandOver, AReaderThatWaitsAfterTheHandOverStillGetsTheFrame) {
     WriterSide writer(m_db, GetParam());
-    std::thread([&] { writer.HandOver(4); }).join();
+    std::thread([&] { writer.hand_over(4); }).join();
     const BYTE* frame = nullptr;
-    std::thread reader([&] { frame = FetchAfterWait(m_db); });
+    std::thread reader([&] { frame = fetch_after_wait(m_db); });
     reader.join();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(WordAt(frame, 0), 4u);
+    EXPECT_EQ(word_at(frame, 0), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, HandOver, testing::Values(Writer::Exchange, Writer::Copy),
@@ -147,7 +147,7 @@ TEST(HandOverStop, SettingTheEventReleasesAWaitingReader) {
 
     // The always-waiting fetch ends its pass without a frame.
     const BYTE* frame = db.m_pBlock;
-    std::thread reader([&] { frame = FetchAfterWait(db); });
+    std::thread reader([&] { frame = fetch_after_wait(db); });
     ASSERT_TRUE(KZ_WaitForWaiters(db.m_NewFrameEvent, 1, kDeadlineMs));
     db.m_NewFrameEvent.SetEvent();
     reader.join();
@@ -155,7 +155,7 @@ TEST(HandOverStop, SettingTheEventReleasesAWaitingReader) {
     EXPECT_EQ(db.m_nIndex, 0) << "no toggle without a frame";
 
     // A stopped streaming reader does not wait at all.
-    EXPECT_EQ(FetchAfterWait(db, Stopped), nullptr);
+    EXPECT_EQ(fetch_after_wait(db, stopped), nullptr);
     EXPECT_EQ(db.m_nIndex, 0);
 }
 
@@ -201,13 +201,13 @@ TEST(HandOverStop, TheRegularFetchWaitsAgainUntilTheStop) {
 TEST(HandOverLoad, TheFetchAfterALoadTakesBufferZeroWithoutWaiting) {
     CVFEDualBuffer db;
     db.setup(kWidth, kHeight, 16);
-    Fill(db.m_pBuffer[0], 9);
+    fill(db.m_pBuffer[0], 9);
     kz::handover::mark_loaded_into_first(db);
     EXPECT_EQ(db.m_nIndex, 1);
     EXPECT_TRUE(db.m_bRefresh);
-    const BYTE* frame = FetchRegular(db);
+    const BYTE* frame = fetch_regular(db);
     EXPECT_EQ(frame, db.m_pBuffer[0]);
-    EXPECT_EQ(WordAt(frame, kWords - 1), 9u);
+    EXPECT_EQ(word_at(frame, kWords - 1), 9u);
     EXPECT_EQ(db.m_NewFrameEvent.Wait(0), WAIT_TIMEOUT) << "a load signals nothing";
 }
 
@@ -222,7 +222,7 @@ TEST(HandOverExchange, PointersTradePlaces) {
     kz::handover::exchange_into_back_buffer(db, snap);
     EXPECT_EQ(snap, oldBack);
     EXPECT_EQ(db.m_pBuffer[1], own.data());
-    EXPECT_EQ(FetchRegular(db), own.data());
+    EXPECT_EQ(fetch_regular(db), own.data());
 }
 
 // The copy writer reports the back buffer's index once the frame is in it
@@ -257,7 +257,7 @@ TEST_P(HandOver, NoFrameIsEverTorn) {
     std::thread writerThread([&] {
         WriterSide writer(m_db, GetParam());
         for (std::uint32_t value = 1; !done.load(); ++value) {
-            writer.HandOver(value);
+            writer.hand_over(value);
         }
     });
     int torn = 0;
@@ -265,12 +265,12 @@ TEST_P(HandOver, NoFrameIsEverTorn) {
     std::thread reader([&] {
         std::uint32_t last = 0;
         for (int n = 0; n < kFetches; ++n) {
-            const BYTE* frame = FetchRegular(m_db);
-            const std::uint32_t first = WordAt(frame, 0);
+            const BYTE* frame = fetch_regular(m_db);
+            const std::uint32_t first = word_at(frame, 0);
             older += first <= last ? 1 : 0;
             last = first;
             for (int i = 1; i < kWords; ++i) {
-                if (WordAt(frame, i) != first) {
+                if (word_at(frame, i) != first) {
                     ++torn;
                     break;
                 }

@@ -24,7 +24,7 @@ using kztest::ran_in_child_with_startup;
 // The virtual-table slot of a virtual member function: under the Itanium
 // C++ ABI its member pointer holds 1 + the slot's byte offset.
 template <typename F>
-std::ptrdiff_t slotOf(F function) {
+std::ptrdiff_t slot_of(F function) {
     static_assert(sizeof function == 2 * sizeof(std::ptrdiff_t));
     std::ptrdiff_t words[2];
     std::memcpy(words, &function, sizeof words);
@@ -43,41 +43,41 @@ TEST(ObjectManager, VirtualOperationsKeepTheirSlots) {
         std::ptrdiff_t rawFile;
         std::ptrdiff_t expected;
     } const kSlots[] = {
-        {"GetRuntimeClass", slotOf(&B::GetRuntimeClass), slotOf(&R::GetRuntimeClass), 0},
-        {"Serialize", slotOf(&B::Serialize), slotOf(&R::Serialize), 3},
-        {"AssertValid", slotOf(&B::AssertValid), slotOf(&R::AssertValid), 4},
-        {"Dump", slotOf(&B::Dump), slotOf(&R::Dump), 5},
-        {"DestroyObject", slotOf(&B::DestroyObject), slotOf(&R::DestroyObject), 6},
-        {"GetConfig", slotOf(&B::GetConfig), slotOf(&R::GetConfig), 7},
-        {"Ctrl_Snap", slotOf(&B::Ctrl_Snap), slotOf(&R::Ctrl_Snap), 8},
-        {"Ctrl_StartLive", slotOf(&B::Ctrl_StartLive), slotOf(&R::Ctrl_StartLive), 9},
-        {"Ctrl_StopLive", slotOf(&B::Ctrl_StopLive), slotOf(&R::Ctrl_StopLive), 10},
-        {"Ctrl_Record", slotOf(&B::Ctrl_Record), slotOf(&R::Ctrl_Record), 11},
-        {"Op_ChangeColorMode", slotOf(&B::Op_ChangeColorMode), slotOf(&R::Op_ChangeColorMode), 12},
-        {"Op_ChangeSnapMode", slotOf(&B::Op_ChangeSnapMode), slotOf(&R::Op_ChangeSnapMode), 13},
-        {"Op_Enable_Display", slotOf(&B::Op_Enable_Display), slotOf(&R::Op_Enable_Display), 14},
-        {"Op_Grab_BlackReference", slotOf(&B::Op_Grab_BlackReference), slotOf(&R::Op_Grab_BlackReference), 15},
-        {"Op_Enable_BlackReference", slotOf(&B::Op_Enable_BlackReference), slotOf(&R::Op_Enable_BlackReference),
+        {"GetRuntimeClass", slot_of(&B::GetRuntimeClass), slot_of(&R::GetRuntimeClass), 0},
+        {"Serialize", slot_of(&B::Serialize), slot_of(&R::Serialize), 3},
+        {"AssertValid", slot_of(&B::AssertValid), slot_of(&R::AssertValid), 4},
+        {"Dump", slot_of(&B::Dump), slot_of(&R::Dump), 5},
+        {"DestroyObject", slot_of(&B::DestroyObject), slot_of(&R::DestroyObject), 6},
+        {"GetConfig", slot_of(&B::GetConfig), slot_of(&R::GetConfig), 7},
+        {"Ctrl_Snap", slot_of(&B::Ctrl_Snap), slot_of(&R::Ctrl_Snap), 8},
+        {"Ctrl_StartLive", slot_of(&B::Ctrl_StartLive), slot_of(&R::Ctrl_StartLive), 9},
+        {"Ctrl_StopLive", slot_of(&B::Ctrl_StopLive), slot_of(&R::Ctrl_StopLive), 10},
+        {"Ctrl_Record", slot_of(&B::Ctrl_Record), slot_of(&R::Ctrl_Record), 11},
+        {"Op_ChangeColorMode", slot_of(&B::Op_ChangeColorMode), slot_of(&R::Op_ChangeColorMode), 12},
+        {"Op_ChangeSnapMode", slot_of(&B::Op_ChangeSnapMode), slot_of(&R::Op_ChangeSnapMode), 13},
+        {"Op_Enable_Display", slot_of(&B::Op_Enable_Display), slot_of(&R::Op_Enable_Display), 14},
+        {"Op_Grab_BlackReference", slot_of(&B::Op_Grab_BlackReference), slot_of(&R::Op_Grab_BlackReference), 15},
+        {"Op_Enable_BlackReference", slot_of(&B::Op_Enable_BlackReference), slot_of(&R::Op_Enable_BlackReference),
          16},
-        {"Ips_Change_Bayer", slotOf(&B::Ips_Change_Bayer), slotOf(&R::Ips_Change_Bayer), 17},
-        {"Ips_Change_Color", slotOf(&B::Ips_Change_Color), slotOf(&R::Ips_Change_Color), 18},
-        {"Ips_Activate_Imaging_Profile", slotOf(&B::Ips_Activate_Imaging_Profile),
-         slotOf(&R::Ips_Activate_Imaging_Profile), 19},
-        {"Ips_Detect_DeviantPixel", slotOf(&B::Ips_Detect_DeviantPixel), slotOf(&R::Ips_Detect_DeviantPixel), 20},
-        {"Ips_Change_Config_File", slotOf(&B::Ips_Change_Config_File), slotOf(&R::Ips_Change_Config_File), 21},
-        {"Ips_Change_WB", slotOf(&B::Ips_Change_WB), slotOf(&R::Ips_Change_WB), 22},
-        {"Ips_Change_SatFactor", slotOf(&B::Ips_Change_SatFactor), slotOf(&R::Ips_Change_SatFactor), 23},
-        {"Ips_Enable_DP_Correction", slotOf(&B::Ips_Enable_DP_Correction), slotOf(&R::Ips_Enable_DP_Correction),
+        {"Ips_Change_Bayer", slot_of(&B::Ips_Change_Bayer), slot_of(&R::Ips_Change_Bayer), 17},
+        {"Ips_Change_Color", slot_of(&B::Ips_Change_Color), slot_of(&R::Ips_Change_Color), 18},
+        {"Ips_Activate_Imaging_Profile", slot_of(&B::Ips_Activate_Imaging_Profile),
+         slot_of(&R::Ips_Activate_Imaging_Profile), 19},
+        {"Ips_Detect_DeviantPixel", slot_of(&B::Ips_Detect_DeviantPixel), slot_of(&R::Ips_Detect_DeviantPixel), 20},
+        {"Ips_Change_Config_File", slot_of(&B::Ips_Change_Config_File), slot_of(&R::Ips_Change_Config_File), 21},
+        {"Ips_Change_WB", slot_of(&B::Ips_Change_WB), slot_of(&R::Ips_Change_WB), 22},
+        {"Ips_Change_SatFactor", slot_of(&B::Ips_Change_SatFactor), slot_of(&R::Ips_Change_SatFactor), 23},
+        {"Ips_Enable_DP_Correction", slot_of(&B::Ips_Enable_DP_Correction), slot_of(&R::Ips_Enable_DP_Correction),
          24},
-        {"Ippl_Hold_WBGain", slotOf(&B::Ippl_Hold_WBGain), slotOf(&R::Ippl_Hold_WBGain), 25},
-        {"Ippl_Enable_Saturation", slotOf(&B::Ippl_Enable_Saturation), slotOf(&R::Ippl_Enable_Saturation), 26},
-        {"File_Save_Bin", slotOf(&B::File_Save_Bin), slotOf(&R::File_Save_Bin), 27},
-        {"File_Save_Bmp", slotOf(&B::File_Save_Bmp), slotOf(&R::File_Save_Bmp), 28},
-        {"Cam_Change_Format", slotOf(&B::Cam_Change_Format), slotOf(&R::Cam_Change_Format), 29},
-        {"Cam_Change_ArmTrigger", slotOf(&B::Cam_Change_ArmTrigger), slotOf(&R::Cam_Change_ArmTrigger), 30},
-        {"Info_ColorMode", slotOf(&B::Info_ColorMode), slotOf(&R::Info_ColorMode), 31},
-        {"Info_Enable_Record", slotOf(&B::Info_Enable_Record), slotOf(&R::Info_Enable_Record), 32},
-        {"GetXCamera", slotOf(&B::GetXCamera), slotOf(&R::GetXCamera), 33},
+        {"Ippl_Hold_WBGain", slot_of(&B::Ippl_Hold_WBGain), slot_of(&R::Ippl_Hold_WBGain), 25},
+        {"Ippl_Enable_Saturation", slot_of(&B::Ippl_Enable_Saturation), slot_of(&R::Ippl_Enable_Saturation), 26},
+        {"File_Save_Bin", slot_of(&B::File_Save_Bin), slot_of(&R::File_Save_Bin), 27},
+        {"File_Save_Bmp", slot_of(&B::File_Save_Bmp), slot_of(&R::File_Save_Bmp), 28},
+        {"Cam_Change_Format", slot_of(&B::Cam_Change_Format), slot_of(&R::Cam_Change_Format), 29},
+        {"Cam_Change_ArmTrigger", slot_of(&B::Cam_Change_ArmTrigger), slot_of(&R::Cam_Change_ArmTrigger), 30},
+        {"Info_ColorMode", slot_of(&B::Info_ColorMode), slot_of(&R::Info_ColorMode), 31},
+        {"Info_Enable_Record", slot_of(&B::Info_Enable_Record), slot_of(&R::Info_Enable_Record), 32},
+        {"GetXCamera", slot_of(&B::GetXCamera), slot_of(&R::GetXCamera), 33},
     };
     for (const Slot& s : kSlots) {
         EXPECT_EQ(s.base, s.expected) << s.name;
@@ -89,22 +89,22 @@ TEST(ObjectManager, VirtualOperationsKeepTheirSlots) {
 class Probe final : public CORVBinFileManager {
 public:
     using CORVBinFileManager::CORVBinFileManager;
-    CKZEvent* Sink() const { return m_pEvent; }
-    int ManagerType() const { return m_nManagerType; }
+    CKZEvent* sink() const { return m_pEvent; }
+    int manager_type() const { return m_nManagerType; }
 };
 
 TEST(ObjectManager, ConstructsIdleWithTheSinkOrTheDefaultSink) {
     kztest::RecordingSink sink;
     Probe withSink(&sink);
     Probe withoutSink(nullptr);
-    EXPECT_EQ(withSink.Sink(), &sink);
-    EXPECT_EQ(withoutSink.Sink(), DefaultEventSink::Instance());
+    EXPECT_EQ(withSink.sink(), &sink);
+    EXPECT_EQ(withoutSink.sink(), DefaultEventSink::Instance());
     for (Probe* m : {&withSink, &withoutSink}) {
         EXPECT_EQ(m->Info_Status(), CORVObjectManager::STATUS_IDLE);
         EXPECT_TRUE(m->Info_Enable_Display());
         EXPECT_TRUE(m->Info_Config_File().IsEmpty());
         EXPECT_EQ(m->Info_ColorMode(), KZ_COLOR_MODE_MONO);
-        EXPECT_EQ(m->ManagerType(), 0);
+        EXPECT_EQ(m->manager_type(), 0);
         EXPECT_EQ(m->get_ippl()->m_nState, CKZLiveTask::LIVE_STOPPED);
     }
     withoutSink.Cam_Change_Format({});

@@ -34,7 +34,7 @@ constexpr int kHeight = 24;
 // The reader's record for a model (no file: its defaults), with a small
 // window, deviant-pixel correction off (so that raw frames reach the block
 // as the camera rendered them) and the given colour mode.
-tagKZUCConfig SmallConfig(KZCameraModel model, int depth, int colorMode) {
+tagKZUCConfig small_config(KZCameraModel model, int depth, int colorMode) {
     tagKZUCConfig config{};
     EXPECT_EQ(KZ_ReadConfig(nullptr, &config, model), KZ_ERR_FILE);
     config.cameraConfig.width = kWidth;
@@ -48,7 +48,7 @@ tagKZUCConfig SmallConfig(KZCameraModel model, int depth, int colorMode) {
 
 // Plugs a camera of the simulator's model at an index that takes any window
 // and delivers its frames at once; clean frames on request.
-void PlugCamera(int index, int model, bool clean = false) {
+void plug_camera(int index, int model, bool clean = false) {
     tagKZSimCamera camera;
     ASSERT_EQ(KZSim_DefaultCamera(model, &camera), 0);
     camera.framePeriodUs = 0;
@@ -61,26 +61,26 @@ void PlugCamera(int index, int model, bool clean = false) {
     ASSERT_EQ(KZSim_Plug(index, &camera), 0);
 }
 
-int BytesPerSample(int depth) { return depth == 8 ? 1 : 2; }
+int bytes_per_sample(int depth) { return depth == 8 ? 1 : 2; }
 
 // The frame the camera at index renders as frame `number`, as a snap delivers it.
-std::vector<BYTE> Rendered(int index, int depth, unsigned number) {
-    std::vector<BYTE> frame(static_cast<std::size_t>(kWidth * kHeight * BytesPerSample(depth)));
+std::vector<BYTE> rendered(int index, int depth, unsigned number) {
+    std::vector<BYTE> frame(static_cast<std::size_t>(kWidth * kHeight * bytes_per_sample(depth)));
     EXPECT_EQ(KZSim_RenderFrame(index, kWidth, kHeight, depth, 0, number, frame.data()), 0);
     return frame;
 }
 
 // The number the camera's next frame will carry.
-unsigned NextFrameNumber(int index) {
+unsigned next_frame_number(int index) {
     tagKZSimDeviceState state{};
     EXPECT_EQ(KZSim_GetDeviceState(index, &state), 0);
     return state.frameCounter;
 }
 
 // The image's rows without their padding.
-std::vector<BYTE> Samples(const tagKZMonoImage& image) {
+std::vector<BYTE> samples(const tagKZMonoImage& image) {
     std::vector<BYTE> bytes;
-    const int rowBytes = image.width * BytesPerSample(image.bitDepth);
+    const int rowBytes = image.width * bytes_per_sample(image.bitDepth);
     for (int y = 0; y < image.height; ++y) {
         const BYTE* row = image.data + static_cast<std::ptrdiff_t>(y) * image.pitch;
         bytes.insert(bytes.end(), row, row + rowBytes);
@@ -89,7 +89,7 @@ std::vector<BYTE> Samples(const tagKZMonoImage& image) {
 }
 
 // Sample by sample, a minus b, with 0 where b is larger.
-std::vector<BYTE> Subtracted(const std::vector<BYTE>& a, const std::vector<BYTE>& b, int depth) {
+std::vector<BYTE> subtracted(const std::vector<BYTE>& a, const std::vector<BYTE>& b, int depth) {
     std::vector<BYTE> out(a.size());
     if (depth == 8) {
         for (std::size_t i = 0; i < a.size(); ++i) out[i] = a[i] > b[i] ? static_cast<BYTE>(a[i] - b[i]) : 0;
@@ -106,13 +106,13 @@ std::vector<BYTE> Subtracted(const std::vector<BYTE>& a, const std::vector<BYTE>
 }
 
 // The display bitmap's pixel bytes, rows padded to four bytes as the bitmap holds them.
-std::vector<BYTE> DibBytes(const tagKZPackedDIB& dib) {
+std::vector<BYTE> dib_bytes(const tagKZPackedDIB& dib) {
     const int rowBytes = (dib.bmiHeader.biBitCount * dib.bmiHeader.biWidth + 31) / 32 * 4;
     const int rows = dib.bmiHeader.biHeight < 0 ? -dib.bmiHeader.biHeight : dib.bmiHeader.biHeight;
     return std::vector<BYTE>(dib.pixels, dib.pixels + static_cast<std::ptrdiff_t>(rowBytes) * rows);
 }
 
-std::vector<BYTE> BlockBytes(const tagKZCaptureBlock& block) {
+std::vector<BYTE> block_bytes(const tagKZCaptureBlock& block) {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&block);
     return std::vector<BYTE>(bytes, bytes + sizeof block);
 }
@@ -131,20 +131,20 @@ protected:
     }
 
     // A block the test owns, filled with a pattern as fresh memory would be.
-    tagKZCaptureBlock& NewBlock() {
+    tagKZCaptureBlock& new_block() {
         m_blocks.push_back(std::make_unique<tagKZCaptureBlock>());
         std::memset(m_blocks.back().get(), 0x5a, sizeof(tagKZCaptureBlock));
         return *m_blocks.back();
     }
     // Begins a capture that the test expects to succeed; it is ended at the
     // latest in TearDown.
-    tagKZCaptureBlock& Begin(const tagKZUCConfig* config) {
-        tagKZCaptureBlock& block = NewBlock();
+    tagKZCaptureBlock& begin(const tagKZUCConfig* config) {
+        tagKZCaptureBlock& block = new_block();
         EXPECT_EQ(KZ_BeginCapture(config, &block), KZ_SUCCESS);
         m_open.insert(&block);
         return block;
     }
-    KZResult End(tagKZCaptureBlock& block) {
+    KZResult end(tagKZCaptureBlock& block) {
         m_open.erase(&block);
         return KZ_EndCapture(&block);
     }
@@ -199,7 +199,7 @@ TEST_F(CaptureTest, EveryPerCaptureCallOnABlockThatIsNotOpenGivesNoCameraIdAndTo
         SCOPED_TRACE(c.name);
         KZSim_ResetBus();
         KZSim_SetFrameClock(0, 0, 0);
-        tagKZCaptureBlock& block = NewBlock();
+        tagKZCaptureBlock& block = new_block();
         switch (c.how) {
         case Closed::NeverBegun:
             block.nCameraID = c.cameraId;
@@ -211,19 +211,19 @@ TEST_F(CaptureTest, EveryPerCaptureCallOnABlockThatIsNotOpenGivesNoCameraIdAndTo
             ASSERT_EQ(block.nCameraID, 0);
             break;
         case Closed::Ended: {
-            const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 8, 0);
+            const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 8, 0);
             ASSERT_EQ(KZ_BeginCapture(&config, &block), KZ_SUCCESS);
             ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
             ASSERT_EQ(KZ_EndCapture(&block), KZ_SUCCESS);
             break;
         }
         }
-        const std::vector<BYTE> before = BlockBytes(block);
+        const std::vector<BYTE> before = block_bytes(block);
         for (const PerCaptureCall& call : kPerCaptureCalls) {
             SCOPED_TRACE(call.name);
             KZSim_ClearCallLog();
             EXPECT_EQ(call.call(&block), KZ_ERR_NO_CAMERA_ID);
-            EXPECT_EQ(BlockBytes(block), before);
+            EXPECT_EQ(block_bytes(block), before);
             EXPECT_EQ(KZSim_CallCount(), 0) << "the bus was used";
             EXPECT_EQ(call.call(nullptr), KZ_ERR_NO_CAMERA_ID) << "a null block";
         }
@@ -241,16 +241,16 @@ TEST_F(CaptureTest, BeginWithoutABlockFailsWithoutTouchingTheBus) {
 // Sixteen captures.
 
 TEST_F(CaptureTest, SixteenCapturesTakeEveryCameraIdAndASeventeenthGetsNone) {
-    for (int index = 0; index < KZ_CAMERA_ID_COUNT; ++index) PlugCamera(index, KZ_MODEL_VOLE_MONO);
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_MONO, 8, 0);
+    for (int index = 0; index < KZ_CAMERA_ID_COUNT; ++index) plug_camera(index, KZ_MODEL_VOLE_MONO);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_MONO, 8, 0);
     std::vector<tagKZCaptureBlock*> blocks;
     for (int id = 0; id < KZ_CAMERA_ID_COUNT; ++id) {
-        blocks.push_back(&Begin(&config));
+        blocks.push_back(&begin(&config));
         EXPECT_EQ(blocks.back()->nCameraID, id);
     }
     EXPECT_EQ(KZUCM_GetNextAvailableCameraID(), -1);
 
-    tagKZCaptureBlock& seventeenth = NewBlock();
+    tagKZCaptureBlock& seventeenth = new_block();
     KZSim_ClearCallLog();
     EXPECT_EQ(KZ_BeginCapture(&config, &seventeenth), KZ_ERR_NO_CAMERA_ID);
     EXPECT_EQ(seventeenth.nCameraID, -1);
@@ -260,8 +260,8 @@ TEST_F(CaptureTest, SixteenCapturesTakeEveryCameraIdAndASeventeenthGetsNone) {
     // Every capture snaps from its own camera, and an ended one frees its ID
     // for the next capture.
     for (tagKZCaptureBlock* block : blocks) EXPECT_EQ(KZ_CaptureDIB(block), KZ_SUCCESS) << block->nCameraID;
-    EXPECT_EQ(End(*blocks[5]), KZ_SUCCESS);
-    tagKZCaptureBlock& again = Begin(&config);
+    EXPECT_EQ(end(*blocks[5]), KZ_SUCCESS);
+    tagKZCaptureBlock& again = begin(&config);
     EXPECT_EQ(again.nCameraID, 5);
     EXPECT_EQ(KZ_CaptureDIB(&again), KZ_SUCCESS);
 }
@@ -289,13 +289,13 @@ const RecordCase kRecordCases[] = {
 TEST_F(CaptureTest, BeginWithARecordTakesItUnchangedButForAColourModeOfZero) {
     for (const RecordCase& c : kRecordCases) {
         SCOPED_TRACE(c.name);
-        PlugCamera(0, c.model);
-        tagKZUCConfig config = SmallConfig(c.detected, c.depth, c.colorMode);
+        plug_camera(0, c.model);
+        tagKZUCConfig config = small_config(c.detected, c.depth, c.colorMode);
         std::strcpy(config.imagingProfiles[0].description, "From the record");
         tagKZUCConfig expected = config;
         expected.runStatus.colorMode = c.applied;
 
-        tagKZCaptureBlock& block = Begin(&config);
+        tagKZCaptureBlock& block = begin(&config);
         EXPECT_EQ(block.nCameraID, 0);
         const CKZXCamera* camera = KZUCM_GetCameraHandle(0);
         ASSERT_NE(camera, nullptr);
@@ -306,11 +306,11 @@ TEST_F(CaptureTest, BeginWithARecordTakesItUnchangedButForAColourModeOfZero) {
             EXPECT_EQ(image->height, kHeight);
             EXPECT_EQ(image->bitDepth, c.depth);
             EXPECT_NE(image->data, nullptr);
-            EXPECT_GE(image->pitch, kWidth * BytesPerSample(c.depth));
+            EXPECT_GE(image->pitch, kWidth * bytes_per_sample(c.depth));
         }
         ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
         EXPECT_EQ(block.dib.bmiHeader.biBitCount, c.applied == KZ_COLOR_MODE_MONO ? 8 : 24);
-        EXPECT_EQ(End(block), KZ_SUCCESS);
+        EXPECT_EQ(end(block), KZ_SUCCESS);
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F(CaptureTest, BeginWithoutARecordReadsTheDetectedModelsFile) {
     }
     // Index 0 holds the colour camera and 1 the monochrome one; a Kudu
     // colour camera, whose file is missing, goes to index 2.
-    PlugCamera(2, KZ_MODEL_KUDU_COLOR);
+    plug_camera(2, KZ_MODEL_KUDU_COLOR);
     struct Expected {
         KZCameraModel model;
         int width, height, depth;
@@ -355,7 +355,7 @@ TEST_F(CaptureTest, BeginWithoutARecordReadsTheDetectedModelsFile) {
     for (int id = 0; id < 3; ++id) {
         SCOPED_TRACE(id);
         const Expected& e = kExpected[id];
-        tagKZCaptureBlock& block = Begin(nullptr);
+        tagKZCaptureBlock& block = begin(nullptr);
         ASSERT_EQ(block.nCameraID, id);
         const CKZXCamera* camera = KZUCM_GetCameraHandle(id);
         ASSERT_NE(camera, nullptr);
@@ -374,12 +374,12 @@ TEST_F(CaptureTest, BeginWithoutARecordReadsTheDetectedModelsFile) {
 }
 
 TEST_F(CaptureTest, EndReleasesTheCameraItsIdAndTheImages) {
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 12, 0);
-    tagKZCaptureBlock& block = Begin(&config);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 12, 0);
+    tagKZCaptureBlock& block = begin(&config);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     ASSERT_EQ(KZUCM_GetNextAvailableCameraID(), 1);
 
-    EXPECT_EQ(End(block), KZ_SUCCESS);
+    EXPECT_EQ(end(block), KZ_SUCCESS);
     EXPECT_EQ(block.imgLastBin.data, nullptr);
     EXPECT_EQ(block.imgBlackReference.data, nullptr);
     EXPECT_EQ(KZUCM_GetCameraHandle(0), nullptr);
@@ -391,7 +391,7 @@ TEST_F(CaptureTest, EndReleasesTheCameraItsIdAndTheImages) {
     // The block may begin a new capture.
     EXPECT_EQ(KZ_BeginCapture(&config, &block), KZ_SUCCESS);
     EXPECT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
-    EXPECT_EQ(End(block), KZ_SUCCESS);
+    EXPECT_EQ(end(block), KZ_SUCCESS);
 }
 
 // ---------------------------------------------------------------------------
@@ -414,11 +414,11 @@ const SnapCase kSnapCases[] = {
 TEST_F(CaptureTest, CaptureDibCopiesTheDisplayBitmapOfEachSnap) {
     for (const SnapCase& c : kSnapCases) {
         SCOPED_TRACE(c.name);
-        PlugCamera(0, c.model);
-        const tagKZUCConfig config = SmallConfig(static_cast<KZCameraModel>(c.model), c.depth, 0);
-        tagKZCaptureBlock& block = Begin(&config);
+        plug_camera(0, c.model);
+        const tagKZUCConfig config = small_config(static_cast<KZCameraModel>(c.model), c.depth, 0);
+        tagKZCaptureBlock& block = begin(&config);
         for (int frame = 0; frame < 3; ++frame) {
-            const unsigned number = NextFrameNumber(0);
+            const unsigned number = next_frame_number(0);
             ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
             const BITMAPINFOHEADER& header = block.dib.bmiHeader;
             EXPECT_EQ(header.biSize, 40u);
@@ -430,42 +430,42 @@ TEST_F(CaptureTest, CaptureDibCopiesTheDisplayBitmapOfEachSnap) {
                 for (int i = 0; i < 256; i += 51) EXPECT_EQ(block.dib.bmiColors[i].rgbRed, i);
             }
             ASSERT_EQ(KZ_GetLastCapturedBinImage(&block), KZ_SUCCESS);
-            EXPECT_EQ(Samples(block.imgLastBin), Rendered(0, c.depth, number)) << "frame " << frame;
+            EXPECT_EQ(samples(block.imgLastBin), rendered(0, c.depth, number)) << "frame " << frame;
             // An 8-bit monochrome bitmap shows the raw frame itself.
             if (c.model == 7 && c.depth == 8) {
-                EXPECT_EQ(DibBytes(block.dib), Rendered(0, 8, number));
+                EXPECT_EQ(dib_bytes(block.dib), rendered(0, 8, number));
             }
         }
-        EXPECT_EQ(End(block), KZ_SUCCESS);
+        EXPECT_EQ(end(block), KZ_SUCCESS);
     }
 }
 
 // A subsampled window delivers smaller frames than the window; the block's
 // images take the frames' size, so the raw frame comes whole.
 TEST_F(CaptureTest, ImagesTakeTheSizeOfASubsampledFrame) {
-    tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_MONO, 12, 0);
+    tagKZUCConfig config = small_config(KZ_MODEL_VOLE_MONO, 12, 0);
     config.cameraConfig.subsample = 2;
-    tagKZCaptureBlock& block = Begin(&config);
+    tagKZCaptureBlock& block = begin(&config);
     for (const tagKZMonoImage* image : {&block.imgLastBin, &block.imgBlackReference}) {
         EXPECT_EQ(image->width, kWidth / 2);
         EXPECT_EQ(image->height, kHeight / 2);
     }
-    const unsigned number = NextFrameNumber(0);
+    const unsigned number = next_frame_number(0);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     EXPECT_EQ(block.dib.bmiHeader.biWidth, kWidth / 2);
     EXPECT_EQ(block.dib.bmiHeader.biHeight, -kHeight / 2);
     ASSERT_EQ(KZ_GetLastCapturedBinImage(&block), KZ_SUCCESS);
     std::vector<BYTE> frame(static_cast<std::size_t>(kWidth / 2 * kHeight / 2 * 2));
     ASSERT_EQ(KZSim_RenderFrame(0, kWidth / 2, kHeight / 2, 12, 0, number, frame.data()), 0);
-    EXPECT_EQ(Samples(block.imgLastBin), frame);
+    EXPECT_EQ(samples(block.imgLastBin), frame);
     EXPECT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
 }
 
 // A colour mode that builds no display stage leaves the bitmap without
 // pixels, which is no success.
 TEST_F(CaptureTest, CaptureDibWithoutDisplayPixelsFails) {
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 8, 3);
-    tagKZCaptureBlock& block = Begin(&config);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 8, 3);
+    tagKZCaptureBlock& block = begin(&config);
     EXPECT_EQ(KZ_CaptureDIB(&block), KZ_FAILURE);
 }
 
@@ -483,15 +483,15 @@ const FaultCase kFaultCases[] = {
 };
 
 TEST_F(CaptureTest, TransportFaultsDuringASnapArePassedOnAndLeaveTheBlockAsItWas) {
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 12, 0);
-    tagKZCaptureBlock& block = Begin(&config);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 12, 0);
+    tagKZCaptureBlock& block = begin(&config);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     for (const FaultCase& c : kFaultCases) {
         SCOPED_TRACE(c.name);
-        const std::vector<BYTE> before = BlockBytes(block);
+        const std::vector<BYTE> before = block_bytes(block);
         ASSERT_EQ(KZSim_InjectResult(0, "KZ_SnapBulkImage", c.transport, 1), 0);
         EXPECT_EQ(KZ_CaptureDIB(&block), c.expected);
-        EXPECT_EQ(BlockBytes(block), before);
+        EXPECT_EQ(block_bytes(block), before);
         // The next snap is a good one again.
         EXPECT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     }
@@ -537,28 +537,28 @@ const CopyCase kCopyCases[] = {
 TEST_F(CaptureTest, CopiesIntoAnImageOfAnotherDepthOrSizeCopyNothing) {
     for (const CopyCase& c : kCopyCases) {
         SCOPED_TRACE(c.name);
-        const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, c.frameDepth, 0);
-        tagKZCaptureBlock& block = Begin(&config);
+        const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, c.frameDepth, 0);
+        tagKZCaptureBlock& block = begin(&config);
         ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
         tagKZMonoImage& image = block.*c.image;
         const tagKZMonoImage allocated = image;
         std::memset(image.data, 0xa5, static_cast<std::size_t>(image.pitch) * image.height);
-        const std::vector<BYTE> sentinel = Samples(image);
+        const std::vector<BYTE> sentinel = samples(image);
 
         image.bitDepth = c.depth;
         image.width += c.widthChange;
         image.height += c.heightChange;
         EXPECT_EQ(c.copy(&block), c.expected);
         image = allocated;
-        EXPECT_EQ(Samples(image), sentinel) << "the image was written";
+        EXPECT_EQ(samples(image), sentinel) << "the image was written";
         EXPECT_EQ(c.copy(&block), KZ_SUCCESS) << "as allocated";
-        EXPECT_EQ(End(block), KZ_SUCCESS);
+        EXPECT_EQ(end(block), KZ_SUCCESS);
     }
 }
 
 TEST_F(CaptureTest, CopiesNeedPixelsOnBothSides) {
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_MONO, 12, 0);
-    tagKZCaptureBlock& block = Begin(&config);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_MONO, 12, 0);
+    tagKZCaptureBlock& block = begin(&config);
     // No frame has been snapped yet.
     EXPECT_EQ(KZ_GetLastCapturedBinImage(&block), KZ_FAILURE);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
@@ -580,11 +580,11 @@ TEST_F(CaptureTest, CopiesNeedPixelsOnBothSides) {
 // Imaging profiles.
 
 TEST_F(CaptureTest, ProfileSetIsReadBackAndShowsOnlyInTheNextSnap) {
-    PlugCamera(0, KZ_MODEL_VOLE_COLOR, true);
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 8, 0);
-    tagKZCaptureBlock& block = Begin(&config);
+    plug_camera(0, KZ_MODEL_VOLE_COLOR, true);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 8, 0);
+    tagKZCaptureBlock& block = begin(&config);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
-    const std::vector<BYTE> shown = DibBytes(block.dib);
+    const std::vector<BYTE> shown = dib_bytes(block.dib);
     ASSERT_NE(std::count(shown.begin(), shown.end(), 0), static_cast<std::ptrdiff_t>(shown.size()))
         << "the scene should not be black";
 
@@ -598,14 +598,14 @@ TEST_F(CaptureTest, ProfileSetIsReadBackAndShowsOnlyInTheNextSnap) {
     KZSim_ClearCallLog();
     ASSERT_EQ(KZ_SetImagingProfile(&block, &profile), KZ_SUCCESS);
     EXPECT_EQ(KZSim_CallCount(), 0) << "nothing is snapped";
-    EXPECT_EQ(DibBytes(block.dib), shown) << "nothing is run again";
+    EXPECT_EQ(dib_bytes(block.dib), shown) << "nothing is run again";
 
     tagKZU_ImagingProfile readBack{};
     ASSERT_EQ(KZ_GetImagingProfile(&block, &readBack), KZ_SUCCESS);
     EXPECT_EQ(std::memcmp(&readBack, &profile, sizeof profile), 0);
 
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
-    const std::vector<BYTE> black = DibBytes(block.dib);
+    const std::vector<BYTE> black = dib_bytes(block.dib);
     EXPECT_EQ(std::count(black.begin(), black.end(), 0), static_cast<std::ptrdiff_t>(black.size()));
 
     EXPECT_EQ(KZ_GetImagingProfile(&block, nullptr), KZ_FAILURE);
@@ -619,36 +619,36 @@ class BlackReferenceTest : public CaptureTest, public testing::WithParamInterfac
 
 TEST_P(BlackReferenceTest, CapturedReferenceIsTheNextFrameAndSubtractionUsesIt) {
     const int depth = GetParam();
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, depth, 0);
-    tagKZCaptureBlock& block = Begin(&config);
-    const std::vector<BYTE> zero(static_cast<std::size_t>(kWidth * kHeight * BytesPerSample(depth)), 0);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, depth, 0);
+    tagKZCaptureBlock& block = begin(&config);
+    const std::vector<BYTE> zero(static_cast<std::size_t>(kWidth * kHeight * bytes_per_sample(depth)), 0);
     ASSERT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
-    EXPECT_EQ(Samples(block.imgBlackReference), zero) << "no reference before the first grab";
+    EXPECT_EQ(samples(block.imgBlackReference), zero) << "no reference before the first grab";
 
     // Switched on: the grab takes the next frame, and later snaps have it
     // subtracted.
     block.bApplyBlackReference = 1;
-    const unsigned referenceNumber = NextFrameNumber(0);
+    const unsigned referenceNumber = next_frame_number(0);
     ASSERT_EQ(KZ_CaptureBlackReferenceImage(&block), KZ_SUCCESS);
     ASSERT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
-    const std::vector<BYTE> reference = Rendered(0, depth, referenceNumber);
-    EXPECT_EQ(Samples(block.imgBlackReference), reference);
+    const std::vector<BYTE> reference = rendered(0, depth, referenceNumber);
+    EXPECT_EQ(samples(block.imgBlackReference), reference);
 
-    unsigned number = NextFrameNumber(0);
+    unsigned number = next_frame_number(0);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     ASSERT_EQ(KZ_GetLastCapturedBinImage(&block), KZ_SUCCESS);
-    EXPECT_EQ(Samples(block.imgLastBin), Subtracted(Rendered(0, depth, number), reference, depth));
+    EXPECT_EQ(samples(block.imgLastBin), subtracted(rendered(0, depth, number), reference, depth));
 
     // Switched off: a new reference is taken, and the snaps come as they are.
     block.bApplyBlackReference = 0;
-    const unsigned secondNumber = NextFrameNumber(0);
+    const unsigned secondNumber = next_frame_number(0);
     ASSERT_EQ(KZ_CaptureBlackReferenceImage(&block), KZ_SUCCESS);
     ASSERT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
-    EXPECT_EQ(Samples(block.imgBlackReference), Rendered(0, depth, secondNumber));
-    number = NextFrameNumber(0);
+    EXPECT_EQ(samples(block.imgBlackReference), rendered(0, depth, secondNumber));
+    number = next_frame_number(0);
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     ASSERT_EQ(KZ_GetLastCapturedBinImage(&block), KZ_SUCCESS);
-    EXPECT_EQ(Samples(block.imgLastBin), Rendered(0, depth, number));
+    EXPECT_EQ(samples(block.imgLastBin), rendered(0, depth, number));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BlackReferenceTest, testing::Values(8, 12),
@@ -658,15 +658,15 @@ INSTANTIATE_TEST_SUITE_P(Depths, BlackReferenceTest, testing::Values(8, 12),
 
 // A grab whose frame does not come keeps the reference as it was.
 TEST_F(CaptureTest, AFailedGrabKeepsTheReference) {
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 12, 0);
-    tagKZCaptureBlock& block = Begin(&config);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 12, 0);
+    tagKZCaptureBlock& block = begin(&config);
     block.bApplyBlackReference = 1;
-    const unsigned referenceNumber = NextFrameNumber(0);
+    const unsigned referenceNumber = next_frame_number(0);
     ASSERT_EQ(KZ_CaptureBlackReferenceImage(&block), KZ_SUCCESS);
     ASSERT_EQ(KZSim_InjectResult(0, "KZ_SnapBulkImage", KZUSB_TIME_OUT, 1), 0);
     EXPECT_EQ(KZ_CaptureBlackReferenceImage(&block), KZ_SUCCESS);
     ASSERT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
-    EXPECT_EQ(Samples(block.imgBlackReference), Rendered(0, 12, referenceNumber));
+    EXPECT_EQ(samples(block.imgBlackReference), rendered(0, 12, referenceNumber));
 }
 
 // ---------------------------------------------------------------------------
@@ -742,19 +742,19 @@ TEST_F(CaptureTest, ReadConfigPassesTheReadersResultOn) {
 }
 
 TEST_F(CaptureTest, LoadingABlackReferenceFromAFileIsNotOffered) {
-    const tagKZUCConfig config = SmallConfig(KZ_MODEL_VOLE_COLOR, 8, 0);
-    tagKZCaptureBlock& block = Begin(&config);
+    const tagKZUCConfig config = small_config(KZ_MODEL_VOLE_COLOR, 8, 0);
+    tagKZCaptureBlock& block = begin(&config);
     block.bApplyBlackReference = 1;
     ASSERT_EQ(KZ_CaptureBlackReferenceImage(&block), KZ_SUCCESS);
     ASSERT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
-    const std::vector<BYTE> reference = Samples(block.imgBlackReference);
+    const std::vector<BYTE> reference = samples(block.imgBlackReference);
     for (int argument : {0, 1, -1, 1024, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(argument);
         KZSim_ClearCallLog();
         EXPECT_EQ(KZ_LoadBlackReferenceImageFromFile(argument), KZ_NOT_SUPPORTED);
         EXPECT_EQ(KZSim_CallCount(), 0);
         ASSERT_EQ(KZ_GetCapturedBlackReferenceImage(&block), KZ_SUCCESS);
-        EXPECT_EQ(Samples(block.imgBlackReference), reference);
+        EXPECT_EQ(samples(block.imgBlackReference), reference);
     }
 }
 

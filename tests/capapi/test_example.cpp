@@ -34,7 +34,7 @@ struct Decoded {
     }
 };
 
-Decoded Decode(const std::string& path) {
+Decoded decode(const std::string& path) {
     const std::vector<std::uint8_t> file = read_whole_file(path);
     Decoded out;
     int channels = 0;
@@ -59,17 +59,17 @@ public:
         std::filesystem::create_directory(m_folder / "out");
     }
 
-    std::filesystem::path Folder() const { return m_folder; }
-    std::filesystem::path Output(const char* name) const { return m_folder / "out" / name; }
+    std::filesystem::path folder() const { return m_folder; }
+    std::filesystem::path output(const char* name) const { return m_folder / "out" / name; }
 
     // The exit status of the example run with these arguments.
-    int Run(const std::string& arguments) {
+    int run(const std::string& arguments) {
         const std::string command = "cd '" + m_folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
                                     KZ_CAPTURE_EXAMPLE + "' --out out " + arguments + " >stdout.txt 2>stderr.txt";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Text(const char* name) const {
+    std::string text(const char* name) const {
         const std::vector<std::uint8_t> bytes = read_whole_file((m_folder / name).string());
         return std::string(bytes.begin(), bytes.end());
     }
@@ -81,7 +81,7 @@ private:
 
 // The colour camera of the simulated bus sees eight colour bars over the
 // top three quarters of its 1280 x 1024 sensor and a grey ramp below.
-void ExpectColourBars(const Decoded& image) {
+void expect_colour_bars(const Decoded& image) {
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 1024);
     struct Probe {
@@ -120,19 +120,19 @@ TEST(CaptureExample, WritesTheLastBitmapTheRawFrameAndItsReplay) {
     for (const SuccessCase& c : kSuccessCases) {
         SCOPED_TRACE(c.name);
         ExampleRun run;
-        ASSERT_EQ(run.Run(c.arguments), 0) << run.Text("stdout.txt") << run.Text("stderr.txt");
-        EXPECT_EQ(run.Text("stderr.txt"), "");
+        ASSERT_EQ(run.run(c.arguments), 0) << run.text("stdout.txt") << run.text("stderr.txt");
+        EXPECT_EQ(run.text("stderr.txt"), "");
 
-        const Decoded last = Decode(run.Output("kz_capture_last.bmp").string());
-        ExpectColourBars(last);
+        const Decoded last = decode(run.output("kz_capture_last.bmp").string());
+        expect_colour_bars(last);
         // 1280 x 1024 samples of two bytes, no header.
-        EXPECT_EQ(std::filesystem::file_size(run.Output("kz_capture_frame.bin")), 1280u * 1024u * 2u);
+        EXPECT_EQ(std::filesystem::file_size(run.output("kz_capture_frame.bin")), 1280u * 1024u * 2u);
         // Replayed with the same profile, the frame shows as it was captured.
-        const Decoded replay = Decode(run.Output("kz_capture_replay.bmp").string());
+        const Decoded replay = decode(run.output("kz_capture_replay.bmp").string());
         EXPECT_EQ(replay.width, last.width);
         EXPECT_EQ(replay.height, last.height);
         EXPECT_TRUE(replay.rgb == last.rgb) << "the replay differs from the capture";
-        EXPECT_TRUE(std::filesystem::exists(run.Output("kz_capture.log")));
+        EXPECT_TRUE(std::filesystem::exists(run.output("kz_capture.log")));
     }
 }
 
@@ -156,9 +156,9 @@ TEST(CaptureExample, FailuresEndWithTheCodesNameAndMeaning) {
     for (const FailureCase& c : kFailureCases) {
         SCOPED_TRACE(c.name);
         ExampleRun run;
-        if (c.removed != nullptr) std::filesystem::remove(run.Folder() / c.removed);
-        EXPECT_EQ(run.Run(c.arguments), c.status) << run.Text("stdout.txt");
-        EXPECT_NE(run.Text("stderr.txt").find(c.message), std::string::npos) << run.Text("stderr.txt");
+        if (c.removed != nullptr) std::filesystem::remove(run.folder() / c.removed);
+        EXPECT_EQ(run.run(c.arguments), c.status) << run.text("stdout.txt");
+        EXPECT_NE(run.text("stderr.txt").find(c.message), std::string::npos) << run.text("stderr.txt");
     }
 }
 

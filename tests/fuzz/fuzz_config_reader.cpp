@@ -16,7 +16,7 @@ namespace {
 // The reader takes a path, so every input goes through one private file.
 std::string g_path;
 
-void removeInputFile() {
+void remove_input_file() {
     std::remove(g_path.c_str());
 }
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     ::close(fd);
     g_path = pattern;
-    std::atexit(removeInputFile);
+    std::atexit(remove_input_file);
     // The log of every read would drown the fuzzer's own output.
     KZU_OpenLogFile("/dev/null");
     return 0;

@@ -13,7 +13,7 @@ namespace {
 
 class BlackReferenceGrab : public testing::Test {
 protected:
-    void Bind(int depth, int descramble) {
+    void bind(int depth, int descramble) {
         db.setup(kWidth, kHeight, depth);
         db.m_bDescramble12b = descramble;
         pipeline.init(camera_config(kWidth, kHeight, depth), neutral_profile(), imaging_config(),
@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override { pipeline.exit(); }
 
-    std::vector<std::uint8_t> Reference() const {
+    std::vector<std::uint8_t> reference() const {
         const tagKZMonoImage& ref = pipeline.get_ippl_context()->imgBlackReference;
         return std::vector<std::uint8_t>(ref.data, ref.data + static_cast<std::size_t>(ref.pitch) * ref.height);
     }
@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(BlackReferenceGrab, TakesAStreamedFrameInOrderAndLeavesItFlagged) {
-    Bind(12, 1);
+    bind(12, 1);
     Frame plain(kWidth, kHeight, 12), streamed(kWidth, kHeight, 12);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -45,30 +45,30 @@ TEST_F(BlackReferenceGrab, TakesAStreamedFrameInOrderAndLeavesItFlagged) {
     }
     hand_over(db, streamed);
     ASSERT_EQ(pipeline.grab_black_reference(0), KZ_SUCCESS);
-    EXPECT_EQ(Reference(), plain.bytes);
+    EXPECT_EQ(reference(), plain.bytes);
     EXPECT_TRUE(db.m_bRefresh.load()) << "the display still gets the frame";
     EXPECT_EQ(pipeline.get_ippl_context()->imgRaw.data, nullptr) << "the raw image is the display's";
 }
 
 TEST_F(BlackReferenceGrab, TakesASnappedFrameAsItIs) {
-    Bind(8, 0);
+    bind(8, 0);
     Frame frame(kWidth, kHeight, 8);
     frame.fill(0);
     frame.set(2, 1, 200);
     hand_over_pulsed(db, frame);
     ASSERT_EQ(pipeline.grab_black_reference(0), KZ_SUCCESS);
-    EXPECT_EQ(Reference(), frame.bytes);
+    EXPECT_EQ(reference(), frame.bytes);
 }
 
 TEST_F(BlackReferenceGrab, WithoutAFrameInTimeTheReferenceStays) {
-    Bind(8, 0);
-    const std::vector<std::uint8_t> before = Reference();
+    bind(8, 0);
+    const std::vector<std::uint8_t> before = reference();
     EXPECT_EQ(pipeline.grab_black_reference(0), KZ_FAILURE);
-    EXPECT_EQ(Reference(), before);
+    EXPECT_EQ(reference(), before);
 }
 
 TEST_F(BlackReferenceGrab, WaitsForTheNextHandOver) {
-    Bind(8, 0);
+    bind(8, 0);
     Frame frame(kWidth, kHeight, 8);
     frame.fill(9);
     KZResult result = KZ_FAILURE;
@@ -77,7 +77,7 @@ TEST_F(BlackReferenceGrab, WaitsForTheNextHandOver) {
     hand_over_pulsed(db, frame);
     grab.join();
     EXPECT_EQ(result, KZ_SUCCESS);
-    EXPECT_EQ(Reference(), frame.bytes);
+    EXPECT_EQ(reference(), frame.bytes);
 }
 
 }  // namespace

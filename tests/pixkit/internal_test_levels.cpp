@@ -30,7 +30,7 @@ struct Shape {
     int pad;  // bytes after each row
 };
 
-std::vector<unsigned char> randomBytes(std::size_t n, std::uint32_t seed, unsigned mask16 = 0xFFFF)
+std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed, unsigned mask16 = 0xFFFF)
 {
     std::mt19937 rng(seed);
     std::vector<unsigned char> bytes(n);
@@ -46,7 +46,7 @@ std::vector<unsigned char> randomBytes(std::size_t n, std::uint32_t seed, unsign
 }
 
 // A colour record over bytes; planar images hold three planes back to back.
-tagKZColorImage colourRecord(std::vector<unsigned char>& bytes, const Shape& s, int depth, bool planar)
+tagKZColorImage colour_record(std::vector<unsigned char>& bytes, const Shape& s, int depth, bool planar)
 {
     const int sample = depth == 8 ? 1 : 2;
     tagKZColorImage rec{};
@@ -81,12 +81,12 @@ const Coefficients kCoefficients[] = {
     {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1.0f, 1, std::numeric_limits<float>::quiet_NaN()}, 1.0f, 0, {1, 1, 1}},
 };
 
-Operation colourProcessing(int depth, const Coefficients& c)
+Operation colour_processing(int depth, const Coefficients& c)
 {
     return [depth, &c](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
-        tagKZColorImage rec = colourRecord(bytes, s, depth, false);
-        bytes = randomBytes(bytes.size(), seed, depth == 8 ? 0xFFFF : 0x0FFF);
+        tagKZColorImage rec = colour_record(bytes, s, depth, false);
+        bytes = random_bytes(bytes.size(), seed, depth == 8 ? 0xFFFF : 0x0FFF);
         rec.planes[0] = bytes.data();
         float wb[3] = {c.wb[0], c.wb[1], c.wb[2]};
         KZ_ColorProcessing(&rec, nullptr, c.matrix, c.rgb, c.gain, c.offset, wb, KZ_WB_NONE);
@@ -98,25 +98,25 @@ Operation colourProcessing(int depth, const Coefficients& c)
 // second (a gain just below 2) cannot.
 const float kGains[2][3] = {{1.25f, 1.0f, 1.6f}, {1.37f, 0x1.fffffep0f, 0.61f}};
 
-Operation applyGains(int depth, bool planar, const float (&gains)[3])
+Operation apply_gains(int depth, bool planar, const float (&gains)[3])
 {
     return [depth, planar, &gains](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
-        tagKZColorImage rec = colourRecord(bytes, s, depth, planar);
-        bytes = randomBytes(bytes.size(), seed);
-        rec = colourRecord(bytes, s, depth, planar);
+        tagKZColorImage rec = colour_record(bytes, s, depth, planar);
+        bytes = random_bytes(bytes.size(), seed);
+        rec = colour_record(bytes, s, depth, planar);
         KZ_ApplyWhiteBalanceGains(&rec, gains);
         return bytes;
     };
 }
 
-Operation midRange(int depth, bool planar)
+Operation mid_range(int depth, bool planar)
 {
     return [depth, planar](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
-        tagKZColorImage rec = colourRecord(bytes, s, depth, planar);
-        bytes = randomBytes(bytes.size(), seed, depth == 8 ? 0xFFFF : 0x0FFF);
-        rec = colourRecord(bytes, s, depth, planar);
+        tagKZColorImage rec = colour_record(bytes, s, depth, planar);
+        bytes = random_bytes(bytes.size(), seed, depth == 8 ? 0xFFFF : 0x0FFF);
+        rec = colour_record(bytes, s, depth, planar);
         float gains[3] = {};
         KZ_CalculateAutoWhiteBalance(&rec, gains, KZ_WB_MID_RANGE);
         std::vector<unsigned char> out(sizeof gains);
@@ -130,24 +130,24 @@ Operation demosaic(int depth, int phase, KZBayerInterpAlgorithm method)
     return [=](const Shape& s, std::uint32_t seed) {
         const int sample = depth == 8 ? 1 : 2;
         const int pitch = s.width * sample + s.pad;
-        std::vector<unsigned char> raw = randomBytes(static_cast<std::size_t>(pitch) * s.height, seed, 0x0FFF);
+        std::vector<unsigned char> raw = random_bytes(static_cast<std::size_t>(pitch) * s.height, seed, 0x0FFF);
         tagKZMonoImage in = {s.width, s.height, pitch, depth, raw.data()};
         std::vector<unsigned char> bytes;
-        tagKZColorImage out = colourRecord(bytes, s, depth, true);
-        bytes = randomBytes(bytes.size(), seed + 1);
-        out = colourRecord(bytes, s, depth, true);
+        tagKZColorImage out = colour_record(bytes, s, depth, true);
+        bytes = random_bytes(bytes.size(), seed + 1);
+        out = colour_record(bytes, s, depth, true);
         KZ_BayerToRGBP3(&in, &out, static_cast<KZBayerPhase>(phase), method);
         return bytes;
     };
 }
 
-Operation blackReference(int depth)
+Operation black_reference(int depth)
 {
     return [depth](const Shape& s, std::uint32_t seed) {
         const int sample = depth == 8 ? 1 : 2;
         const int pitch = s.width * sample + (depth == 8 ? s.pad : 2 * (s.pad / 2));
-        std::vector<unsigned char> image = randomBytes(static_cast<std::size_t>(pitch) * s.height, seed, 0x0FFF);
-        std::vector<unsigned char> dark = randomBytes(image.size(), seed + 1, 0x00FF);
+        std::vector<unsigned char> image = random_bytes(static_cast<std::size_t>(pitch) * s.height, seed, 0x0FFF);
+        std::vector<unsigned char> dark = random_bytes(image.size(), seed + 1, 0x00FF);
         tagKZMonoImage img = {s.width, s.height, pitch, depth, image.data()};
         tagKZMonoImage ref = {s.width, s.height, pitch, depth, dark.data()};
         KZ_SubtractBlackReference(&img, &ref);
@@ -160,7 +160,7 @@ Operation deviantPixels(int depth)
     return [depth](const Shape& s, std::uint32_t seed) {
         const int sample = depth == 8 ? 1 : 2;
         const int pitch = s.width * sample;
-        std::vector<unsigned char> image = randomBytes(static_cast<std::size_t>(pitch) * s.height, seed, 0x003F);
+        std::vector<unsigned char> image = random_bytes(static_cast<std::size_t>(pitch) * s.height, seed, 0x003F);
         std::mt19937 rng(seed);
         for (int i = 0; i < s.width * s.height / 50; ++i) {
             const std::size_t at = static_cast<std::size_t>(rng() % (s.width * s.height)) * sample;
@@ -187,19 +187,19 @@ TEST(EveryLevel, GivesTheBaselineBytes)
     for (int depth : {8, 12}) {
         const std::string d = depth == 8 ? " 8u" : " 16u";
         for (const Coefficients& c : kCoefficients) {
-            cases.push_back({"colour processing" + d, colourProcessing(depth, c)});
+            cases.push_back({"colour processing" + d, colour_processing(depth, c)});
         }
         for (bool planar : {false, true}) {
             for (const auto& gains : kGains) {
-                cases.push_back({std::string("gains") + d + (planar ? " planar" : ""), applyGains(depth, planar, gains)});
+                cases.push_back({std::string("gains") + d + (planar ? " planar" : ""), apply_gains(depth, planar, gains)});
             }
-            cases.push_back({std::string("mid-range") + d + (planar ? " planar" : ""), midRange(depth, planar)});
+            cases.push_back({std::string("mid-range") + d + (planar ? " planar" : ""), mid_range(depth, planar)});
         }
         for (int phase = 0; phase < 4; ++phase) {
             cases.push_back({"bilinear" + d, demosaic(depth, phase, KZ_BAYER_BILINEAR)});
             cases.push_back({"replication" + d, demosaic(depth, phase, KZ_BAYER_REPLICATION)});
         }
-        cases.push_back({"black reference" + d, blackReference(depth)});
+        cases.push_back({"black reference" + d, black_reference(depth)});
         cases.push_back({"deviant pixels" + d, deviantPixels(depth)});
     }
     const Shape kShapes[] = {{5, 5, 0}, {13, 6, 1}, {33, 5, 3}, {64, 6, 0}, {65, 7, 1}, {97, 6, 5}, {200, 5, 0}};

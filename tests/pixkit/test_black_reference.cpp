@@ -53,14 +53,14 @@ TEST_P(SamplePairTest, SubtractsAndFloorsAtZero) {
 INSTANTIATE_TEST_SUITE_P(BlackReference, SamplePairTest, ::testing::ValuesIn(kPairCases));
 
 // The samples of a buffer as one run, without regard to rows.
-int RunSample(const Frame& f, size_t i) {
+int run_sample(const Frame& f, size_t i) {
     if (f.image.bitDepth == 8) {
         return f.bytes[i];
     }
     return f.bytes[2 * i] | f.bytes[2 * i + 1] << 8;
 }
 
-void SetRunSample(Frame& f, size_t i, int v) {
+void set_run_sample(Frame& f, size_t i, int v) {
     if (f.image.bitDepth == 8) {
         f.bytes[i] = static_cast<unsigned char>(v);
     } else {
@@ -72,15 +72,15 @@ void SetRunSample(Frame& f, size_t i, int v) {
 // The subtraction as stated: the first width * height samples of both buffers
 // as one run; for two-byte samples signed and saturated, then every sample of
 // the image's region (rows by its pitch) below 0 set to 0.
-void ReferenceSubtract(Frame& image, const Frame& reference) {
+void reference_subtract(Frame& image, const Frame& reference) {
     const size_t n = static_cast<size_t>(image.image.width) * image.image.height;
     for (size_t i = 0; i < n; ++i) {
         if (image.image.bitDepth == 8) {
-            SetRunSample(image, i, std::max(RunSample(image, i) - RunSample(reference, i), 0));
+            set_run_sample(image, i, std::max(run_sample(image, i) - run_sample(reference, i), 0));
         } else {
-            const int d = static_cast<std::int16_t>(RunSample(image, i)) -
-                          static_cast<std::int16_t>(RunSample(reference, i));
-            SetRunSample(image, i, std::clamp(d, -32768, 32767));
+            const int d = static_cast<std::int16_t>(run_sample(image, i)) -
+                          static_cast<std::int16_t>(run_sample(reference, i));
+            set_run_sample(image, i, std::clamp(d, -32768, 32767));
         }
     }
     if (image.image.bitDepth != 8) {
@@ -120,7 +120,7 @@ TEST_P(LayoutTest, PairsSamplesInBufferOrder) {
     fill_random(image.bytes, rng);
     fill_random(reference.bytes, rng);
     Frame expected = image;
-    ReferenceSubtract(expected, reference);
+    reference_subtract(expected, reference);
 
     EXPECT_EQ(KZ_SubtractBlackReference(&image.image, &reference.image), KZ_SUCCESS);
     for (size_t i = 0; i < image.bytes.size(); ++i) {

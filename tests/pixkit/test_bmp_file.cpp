@@ -23,19 +23,19 @@ using kztest::le32s;
 using kztest::read_whole_file;
 using kztest::ScratchDir;
 
-std::uint8_t patternByte(int x, int y)
+std::uint8_t pattern_byte(int x, int y)
 {
     return static_cast<std::uint8_t>(31 * y + 7 * x + 1);
 }
 
-// Pixel memory of `height` rows of `pitch` bytes, each byte from patternByte
+// Pixel memory of `height` rows of `pitch` bytes, each byte from pattern_byte
 // of its byte column, padding included.
-std::vector<std::uint8_t> patternRows(int pitch, int height)
+std::vector<std::uint8_t> pattern_rows(int pitch, int height)
 {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(pitch) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < pitch; ++x)
-            rows[y * pitch + x] = patternByte(x, y);
+            rows[y * pitch + x] = pattern_byte(x, y);
     return rows;
 }
 
@@ -49,7 +49,7 @@ struct Headers {
 
 // Checks every field of the two headers; the fields that the image writers
 // leave at 0 are expected to be 0.
-void expectImageHeaders(const std::vector<std::uint8_t>& file, const Headers& h)
+void expect_image_headers(const std::vector<std::uint8_t>& file, const Headers& h)
 {
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(file[0], 'B');
@@ -84,17 +84,17 @@ TEST(SaveAsBmpColor, RowsAreThreeBytesPerPixelPaddedToFourBottomRowFirst)
     ScratchDir dir;
     for (const ColorCase& c : kColorCases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", pitch " << c.pitch);
-        const std::vector<std::uint8_t> memory = patternRows(c.pitch, c.height);
+        const std::vector<std::uint8_t> memory = pattern_rows(c.pitch, c.height);
         tagKZColorImage image = {c.width, c.height, c.pitch, 8, {const_cast<std::uint8_t*>(memory.data())}, 0};
         const std::string path = dir.file("colour.bmp");
         ASSERT_EQ(KZ_SaveAsBmp_Color(&image, path.c_str()), KZ_SUCCESS);
 
         const std::vector<std::uint8_t> file = read_whole_file(path);
-        expectImageHeaders(file, {54 + c.rowBytes * c.height, 54, c.width, c.height, 24});
+        expect_image_headers(file, {54 + c.rowBytes * c.height, 54, c.width, c.height, 24});
         for (int k = 0; k < c.height; ++k) {
             const int y = c.height - 1 - k;
             for (std::uint32_t i = 0; i < c.rowBytes; ++i) {
-                const std::uint8_t expected = i < 3u * c.width ? patternByte(static_cast<int>(i), y) : 0;
+                const std::uint8_t expected = i < 3u * c.width ? pattern_byte(static_cast<int>(i), y) : 0;
                 ASSERT_EQ(file.at(54 + k * c.rowBytes + i), expected) << "file row " << k << ", byte " << i;
             }
         }
@@ -119,13 +119,13 @@ TEST(SaveAsBmpMono, FileIsAsWideAsThePitchWithAGreyPalette)
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << ", pitch " << c.pitch);
         const int height = 3;
-        const std::vector<std::uint8_t> memory = patternRows(c.pitch, height);
+        const std::vector<std::uint8_t> memory = pattern_rows(c.pitch, height);
         tagKZMonoImage image = {c.width, height, c.pitch, 8, const_cast<std::uint8_t*>(memory.data())};
         const std::string path = dir.file("mono.bmp");
         ASSERT_EQ(KZ_SaveAsBmp_Mono(&image, path.c_str()), KZ_SUCCESS);
 
         const std::vector<std::uint8_t> file = read_whole_file(path);
-        expectImageHeaders(file, {1078 + c.rowBytes * height, 1078, c.fileWidth, height, 8});
+        expect_image_headers(file, {1078 + c.rowBytes * height, 1078, c.fileWidth, height, 8});
         for (int i = 0; i < 256; ++i) {
             ASSERT_EQ(file.at(54 + 4 * i), i) << "palette entry " << i;
             ASSERT_EQ(file.at(55 + 4 * i), i) << "palette entry " << i;
@@ -135,14 +135,14 @@ TEST(SaveAsBmpMono, FileIsAsWideAsThePitchWithAGreyPalette)
         for (int k = 0; k < height; ++k) {
             const int y = height - 1 - k;
             for (std::uint32_t i = 0; i < c.rowBytes; ++i) {
-                const std::uint8_t expected = i < static_cast<std::uint32_t>(c.pitch) ? patternByte(i, y) : 0;
+                const std::uint8_t expected = i < static_cast<std::uint32_t>(c.pitch) ? pattern_byte(i, y) : 0;
                 ASSERT_EQ(file.at(1078 + k * c.rowBytes + i), expected) << "file row " << k << ", byte " << i;
             }
         }
     }
 }
 
-tagKZPackedDIB makeBitmap(int width, int height, int bitCount, std::uint32_t sizeImage, unsigned char* pixels)
+tagKZPackedDIB make_bitmap(int width, int height, int bitCount, std::uint32_t sizeImage, unsigned char* pixels)
 {
     tagKZPackedDIB bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
@@ -186,9 +186,9 @@ TEST(SavePackedDIBAsBmp, HeaderAsItStandsThenPaletteAtEightBitsThenThePixels)
     ScratchDir dir;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> pixels = patternRows(static_cast<int>(c.pixelBytes), 1);
+        const std::vector<std::uint8_t> pixels = pattern_rows(static_cast<int>(c.pixelBytes), 1);
         const tagKZPackedDIB bitmap =
-            makeBitmap(c.width, c.height, c.bitCount, c.sizeImage, const_cast<std::uint8_t*>(pixels.data()));
+            make_bitmap(c.width, c.height, c.bitCount, c.sizeImage, const_cast<std::uint8_t*>(pixels.data()));
         const std::string path = dir.file("display.bmp");
         ASSERT_EQ(KZ_SavePackedDIBAsBmp(&bitmap, path.c_str()), KZ_SUCCESS);
 
@@ -232,7 +232,7 @@ TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile)
     tagKZColorImage color = {4, 4, 12, 8, {nullptr}, 0};
     tagKZMonoImage mono = {4, 4, 4, 8, nullptr};
     // A display bitmap before the first frame: the header is set, the pixels are not.
-    const tagKZPackedDIB bitmap = makeBitmap(4, -4, 8, 0, nullptr);
+    const tagKZPackedDIB bitmap = make_bitmap(4, -4, 8, 0, nullptr);
     EXPECT_EQ(KZ_SaveAsBmp_Color(&color, path.c_str()), KZ_FAILURE);
     EXPECT_EQ(KZ_SaveAsBmp_Mono(&mono, path.c_str()), KZ_FAILURE);
     EXPECT_EQ(KZ_SavePackedDIBAsBmp(&bitmap, path.c_str()), KZ_ERR_FILE);
@@ -243,12 +243,12 @@ TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile)
 }
 
 // Saves one of each kind to `path` and returns the three results: colour, mono, display bitmap.
-std::vector<KZResult> saveAllThree(const std::string& path)
+std::vector<KZResult> save_all_three(const std::string& path)
 {
-    static std::vector<std::uint8_t> memory = patternRows(64, 64);
+    static std::vector<std::uint8_t> memory = pattern_rows(64, 64);
     tagKZColorImage color = {16, 16, 48, 8, {memory.data()}, 0};
     tagKZMonoImage mono = {16, 16, 16, 8, memory.data()};
-    const tagKZPackedDIB bitmap = makeBitmap(16, -16, 8, 0, memory.data());
+    const tagKZPackedDIB bitmap = make_bitmap(16, -16, 8, 0, memory.data());
     return {KZ_SaveAsBmp_Color(&color, path.c_str()), KZ_SaveAsBmp_Mono(&mono, path.c_str()),
             KZ_SavePackedDIBAsBmp(&bitmap, path.c_str())};
 }
@@ -257,21 +257,21 @@ const std::vector<KZResult> kAllFailed = {KZ_FAILURE, KZ_FAILURE, KZ_ERR_FILE};
 
 TEST(BmpWriters, FailedWritesAreReported)
 {
-    EXPECT_EQ(saveAllThree("/dev/full"), kAllFailed) << "no space left on the device";
+    EXPECT_EQ(save_all_three("/dev/full"), kAllFailed) << "no space left on the device";
 
     // A file-size limit stops each writer part-way, like a disk that fills up.
     ScratchDir dir;
     const std::string path = dir.file("short.bmp");
     kztest::FileSizeLimit limit(300);
-    EXPECT_EQ(saveAllThree(path), kAllFailed);
+    EXPECT_EQ(save_all_three(path), kAllFailed);
     EXPECT_EQ(read_whole_file(path).size(), 300u) << "the short file stays behind";
 }
 
 TEST(BmpWriters, FilesThatCannotBeCreated)
 {
     ScratchDir dir;
-    EXPECT_EQ(saveAllThree(dir.file("no-such-folder/x.bmp")), kAllFailed);
-    EXPECT_EQ(saveAllThree(""), kAllFailed);
+    EXPECT_EQ(save_all_three(dir.file("no-such-folder/x.bmp")), kAllFailed);
+    EXPECT_EQ(save_all_three(""), kAllFailed);
 
     const std::string path = dir.file("held.bmp");
     kztest::write_whole_file(path, {1, 2, 3});
@@ -279,10 +279,10 @@ TEST(BmpWriters, FilesThatCannotBeCreated)
                                                      kz::platform::FileCreation::OpenExisting,
                                                      kz::platform::FileShare::None);
     ASSERT_TRUE(holder.is_open());
-    EXPECT_EQ(saveAllThree(path), kAllFailed) << "someone else is writing it";
+    EXPECT_EQ(save_all_three(path), kAllFailed) << "someone else is writing it";
     EXPECT_EQ(read_whole_file(path), (std::vector<std::uint8_t>{1, 2, 3}));
     holder.close();
-    EXPECT_EQ(saveAllThree(path), (std::vector<KZResult>{KZ_SUCCESS, KZ_SUCCESS, KZ_SUCCESS}));
+    EXPECT_EQ(save_all_three(path), (std::vector<KZResult>{KZ_SUCCESS, KZ_SUCCESS, KZ_SUCCESS}));
 }
 
 // Decodes a BMP file with stb_image into 8-bit R, G, B.
@@ -314,7 +314,7 @@ TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples)
     // Width 13: the file rows carry three padding bytes.
     const int width = 13;
     const int height = 5;
-    const std::vector<std::uint8_t> memory = patternRows(width, height);
+    const std::vector<std::uint8_t> memory = pattern_rows(width, height);
     tagKZMonoImage image = {width, height, width, 8, const_cast<std::uint8_t*>(memory.data())};
     const std::string path = dir.file("grey.bmp");
     ASSERT_EQ(KZ_SaveAsBmp_Mono(&image, path.c_str()), KZ_SUCCESS);
@@ -325,7 +325,7 @@ TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(decoded.rgb[3 * (y * width + x) + c], patternByte(x, y))
+                ASSERT_EQ(decoded.rgb[3 * (y * width + x) + c], pattern_byte(x, y))
                     << "channel " << c << " at (" << x << ", " << y << ")";
 }
 
@@ -335,7 +335,7 @@ TEST(BmpDecoder, ColourImageDecodesWithItsBytesAsBlueGreenRed)
     // Width 7: 21 pixel bytes per row, padded to 24 in the file; a pitch of 32 in memory.
     const int width = 7;
     const int height = 4;
-    const std::vector<std::uint8_t> memory = patternRows(32, height);
+    const std::vector<std::uint8_t> memory = pattern_rows(32, height);
     tagKZColorImage image = {width, height, 32, 8, {const_cast<std::uint8_t*>(memory.data())}, 0};
     const std::string path = dir.file("colour.bmp");
     ASSERT_EQ(KZ_SaveAsBmp_Color(&image, path.c_str()), KZ_SUCCESS);
@@ -346,7 +346,7 @@ TEST(BmpDecoder, ColourImageDecodesWithItsBytesAsBlueGreenRed)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(decoded.rgb[3 * (y * width + x) + c], patternByte(3 * x + (2 - c), y))
+                ASSERT_EQ(decoded.rgb[3 * (y * width + x) + c], pattern_byte(3 * x + (2 - c), y))
                     << "channel " << c << " at (" << x << ", " << y << ")";
 }
 
@@ -359,9 +359,9 @@ TEST(BmpDecoder, TopDownDisplayBitmapsDecodeTheRightWayUp)
         const int width = 6;
         const int height = 3;
         const int rowBytes = bitCount == 8 ? 8 : 20;
-        const std::vector<std::uint8_t> pixels = patternRows(rowBytes, height);
+        const std::vector<std::uint8_t> pixels = pattern_rows(rowBytes, height);
         const tagKZPackedDIB bitmap =
-            makeBitmap(width, -height, bitCount, 0, const_cast<std::uint8_t*>(pixels.data()));
+            make_bitmap(width, -height, bitCount, 0, const_cast<std::uint8_t*>(pixels.data()));
         const std::string path = dir.file("display.bmp");
         ASSERT_EQ(KZ_SavePackedDIBAsBmp(&bitmap, path.c_str()), KZ_SUCCESS);
 
@@ -372,13 +372,13 @@ TEST(BmpDecoder, TopDownDisplayBitmapsDecodeTheRightWayUp)
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* rgb = &decoded.rgb[3 * (y * width + x)];
                 if (bitCount == 8) {
-                    const RGBQUAD entry = bitmap.bmiColors[patternByte(x, y)];
+                    const RGBQUAD entry = bitmap.bmiColors[pattern_byte(x, y)];
                     ASSERT_EQ(rgb[0], entry.rgbRed) << "at (" << x << ", " << y << ")";
                     ASSERT_EQ(rgb[1], entry.rgbGreen) << "at (" << x << ", " << y << ")";
                     ASSERT_EQ(rgb[2], entry.rgbBlue) << "at (" << x << ", " << y << ")";
                 } else {
                     for (int c = 0; c < 3; ++c)
-                        ASSERT_EQ(rgb[c], patternByte(3 * x + (2 - c), y))
+                        ASSERT_EQ(rgb[c], pattern_byte(3 * x + (2 - c), y))
                             << "channel " << c << " at (" << x << ", " << y << ")";
                 }
             }

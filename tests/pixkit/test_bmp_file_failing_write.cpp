@@ -16,11 +16,11 @@ namespace {
 
 // The platform's write hook: fails the next *writesToFail writes, the way a
 // disk that is full for a moment does, and lets the others through.
-ssize_t failingWrite(int fd, const void* data, std::size_t bytes, void* writesToFail)
+ssize_t failing_write(int fd, const void* data, std::size_t bytes, void* writesToFail)
 {
-    int& toFail = *static_cast<int*>(writesToFail);
-    if (toFail > 0) {
-        --toFail;
+    int& to_fail = *static_cast<int*>(writesToFail);
+    if (to_fail > 0) {
+        --to_fail;
         errno = ENOSPC;
         return -1;
     }
@@ -31,12 +31,12 @@ ssize_t failingWrite(int fd, const void* data, std::size_t bytes, void* writesTo
 // still to fail is set between saves.
 class FailingWrites {
 public:
-    FailingWrites() { kz::platform::set_file_write_hook(failingWrite, &m_toFail); }
+    FailingWrites() { kz::platform::set_file_write_hook(failing_write, &m_toFail); }
     ~FailingWrites() { kz::platform::set_file_write_hook(nullptr, nullptr); }
     FailingWrites(const FailingWrites&) = delete;
     FailingWrites& operator=(const FailingWrites&) = delete;
 
-    int& toFail() { return m_toFail; }
+    int& to_fail() { return m_toFail; }
 
 private:
     int m_toFail = 0;
@@ -85,10 +85,10 @@ TEST(BmpWriters, OneFailedWriteFailsTheFileEvenWhenLaterWritesSucceed)
         ASSERT_EQ(c.save(saves, path.c_str()), KZ_SUCCESS);
         const std::size_t whole = kztest::read_whole_file(path).size();
 
-        writes.toFail() = 1;
+        writes.to_fail() = 1;
         EXPECT_EQ(c.save(saves, path.c_str()), c.failure);
-        EXPECT_EQ(writes.toFail(), 0) << "the save wrote nothing";
-        writes.toFail() = 0;
+        EXPECT_EQ(writes.to_fail(), 0) << "the save wrote nothing";
+        writes.to_fail() = 0;
         EXPECT_LT(kztest::read_whole_file(path).size(), whole) << "the file is short a piece";
     }
 }

@@ -27,7 +27,7 @@ struct Detection {
     std::vector<tagKZPoint> points;
 };
 
-Detection Detect(Frame& f, int maximum, int capacity = -1, KZDPCAlgorithm algorithm = kDetect) {
+Detection detect(Frame& f, int maximum, int capacity = -1, KZDPCAlgorithm algorithm = kDetect) {
     Detection d{KZ_FAILURE, -12345,
                 std::vector<tagKZPoint>(capacity < 0 ? std::max(maximum, 0) + 4 : capacity, kUnwritten)};
     d.result = KZ_DeviantPixelDetection(&f.image, algorithm, &d.count, d.points.data(), maximum);
@@ -35,7 +35,7 @@ Detection Detect(Frame& f, int maximum, int capacity = -1, KZDPCAlgorithm algori
 }
 
 // The first mismatching pixel, as "(x, y): got a, want b", or empty.
-std::string FirstDifference(const Frame& got, const Frame& want) {
+std::string first_difference(const Frame& got, const Frame& want) {
     for (int y = 0; y < want.image.height; ++y) {
         for (int x = 0; x < want.image.width; ++x) {
             if (got.get(x, y) != want.get(x, y)) {
@@ -51,7 +51,7 @@ std::string FirstDifference(const Frame& got, const Frame& want) {
 // Checks a detection against the reference's found list: the count, that the
 // points are the best-scoring ones in order of score (ties in any order), each
 // found once, and that nothing is written beyond the count.
-void ExpectSameDetection(const Detection& got, const std::vector<Found>& found, int maximum) {
+void expect_same_detection(const Detection& got, const std::vector<Found>& found, int maximum) {
     ASSERT_EQ(got.result, KZ_SUCCESS);
     const int expectedCount = std::min(static_cast<int>(found.size()), maximum);
     ASSERT_EQ(got.count, expectedCount);
@@ -125,14 +125,14 @@ TEST_P(RingTest, JudgesTheCentreOfAFiveByFiveFrame) {
         EXPECT_EQ(found[0].score, c.score) << c.name;
     }
 
-    const Detection d = Detect(f, 10);
+    const Detection d = detect(f, 10);
     ASSERT_EQ(d.result, KZ_SUCCESS);
     ASSERT_EQ(d.count, c.deviant ? 1 : 0) << c.name;
     if (c.deviant) {
         EXPECT_EQ(d.points[0].x, 2);
         EXPECT_EQ(d.points[0].y, 2);
     }
-    EXPECT_EQ(FirstDifference(f, expected), "") << c.name;
+    EXPECT_EQ(first_difference(f, expected), "") << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDepths, RingTest,
@@ -171,9 +171,9 @@ TEST_P(ExtremeTest, MatchesTheReference) {
               c.deviant ? 1 : 0)
         << c.name;
 
-    const Detection d = Detect(f, 50);
-    ExpectSameDetection(d, found, 50);
-    EXPECT_EQ(FirstDifference(f, expected), "") << c.name;
+    const Detection d = detect(f, 50);
+    expect_same_detection(d, found, 50);
+    EXPECT_EQ(first_difference(f, expected), "") << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, ExtremeTest, ::testing::ValuesIn(kExtremeCases));
@@ -220,14 +220,14 @@ TEST_P(ScanTest, LaterPixelsSeeRepairedValues) {
     Frame expected = f;
     const std::vector<Found> found = kztest::deviant_reference::detect(expected);
 
-    const Detection d = Detect(f, 50);
+    const Detection d = detect(f, 50);
     ASSERT_EQ(d.count, static_cast<int>(c.deviant.size())) << c.name;
     for (size_t i = 0; i < c.deviant.size(); ++i) {
         EXPECT_EQ(d.points[i].x, c.deviant[i].x) << c.name << ", point " << i;
         EXPECT_EQ(d.points[i].y, c.deviant[i].y) << c.name << ", point " << i;
     }
-    ExpectSameDetection(d, found, 50);
-    EXPECT_EQ(FirstDifference(f, expected), "") << c.name;
+    expect_same_detection(d, found, 50);
+    EXPECT_EQ(first_difference(f, expected), "") << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, ScanTest, ::testing::ValuesIn(kScanCases));
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Detection, ScanTest, ::testing::ValuesIn(kScanCases));
 // Count and points
 
 // Seven isolated deviant pixels on a flat frame; pixel i scores 100 * (i + 1) - 8.
-Frame SevenDeviantPixels() {
+Frame seven_deviant_pixels() {
     Frame f(40, 12, 12);
     f.fill(1000);
     const int order[7] = {3, 0, 6, 1, 5, 2, 4};  // scan order differs from score order
@@ -255,15 +255,15 @@ class MaximumTest : public ::testing::TestWithParam<MaximumCase> {};
 
 TEST_P(MaximumTest, KeepsTheBestAndRepairsAll) {
     const MaximumCase c = GetParam();
-    Frame f = SevenDeviantPixels();
+    Frame f = seven_deviant_pixels();
     Frame expected = f;
     const std::vector<Found> found = kztest::deviant_reference::detect(expected);
     ASSERT_EQ(found.size(), 7u);
 
-    const Detection d = Detect(f, c.maximum);
+    const Detection d = detect(f, c.maximum);
     EXPECT_EQ(d.count, c.count);
-    ExpectSameDetection(d, found, c.maximum);
-    EXPECT_EQ(FirstDifference(f, expected), "") << "every deviant pixel is repaired, listed or not";
+    expect_same_detection(d, found, c.maximum);
+    EXPECT_EQ(first_difference(f, expected), "") << "every deviant pixel is repaired, listed or not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, MaximumTest,
@@ -271,20 +271,20 @@ INSTANTIATE_TEST_SUITE_P(Detection, MaximumTest,
                                            MaximumCase{1, 1}, MaximumCase{0, 0}, MaximumCase{-3, -3}));
 
 TEST(DeviantPixelDetection, WritesNoMoreThanMaximumPoints) {
-    Frame f = SevenDeviantPixels();
-    Detection d = Detect(f, 3, 3);  // the array holds exactly maximum entries
+    Frame f = seven_deviant_pixels();
+    Detection d = detect(f, 3, 3);  // the array holds exactly maximum entries
     EXPECT_EQ(d.count, 3);
 }
 
 TEST(DeviantPixelDetection, OtherAlgorithmsTouchNothing) {
     for (const int algorithm : {0, 2, -1}) {
-        Frame f = SevenDeviantPixels();
+        Frame f = seven_deviant_pixels();
         const Frame before = f;
-        const Detection d = Detect(f, 10, -1, static_cast<KZDPCAlgorithm>(algorithm));
+        const Detection d = detect(f, 10, -1, static_cast<KZDPCAlgorithm>(algorithm));
         EXPECT_EQ(d.result, KZ_SUCCESS);
         EXPECT_EQ(d.count, -12345) << "algorithm " << algorithm;
         EXPECT_EQ(d.points[0].x, kUnwritten.x) << "algorithm " << algorithm;
-        EXPECT_EQ(FirstDifference(f, before), "") << "algorithm " << algorithm;
+        EXPECT_EQ(first_difference(f, before), "") << "algorithm " << algorithm;
     }
 }
 
@@ -304,13 +304,13 @@ TEST_P(TooSmallTest, FindsNothingAndReadsNothingOutside) {
         f.bytes[i] = static_cast<unsigned char>(i * 37);
     }
     const Frame before = f;
-    const Detection d = Detect(f, 10);
+    const Detection d = detect(f, 10);
     EXPECT_EQ(d.result, KZ_SUCCESS);
     EXPECT_EQ(d.count, 0);
     EXPECT_EQ(d.points[0].x, kUnwritten.x);
     EXPECT_EQ(f.bytes, before.bytes);
 
-    const Detection negative = Detect(f, -2);
+    const Detection negative = detect(f, -2);
     EXPECT_EQ(negative.count, -2) << "the count is min(found, maximum) here too";
 }
 
@@ -325,14 +325,14 @@ TEST(DeviantPixelDetection, FiveByFiveReadsOnlyItsOwnPixels) {
         Frame f(5, 5, depth);
         f.fill(10);
         f.set(2, 2, 200);
-        const Detection d = Detect(f, 4);
+        const Detection d = detect(f, 4);
         EXPECT_EQ(d.count, 1);
         EXPECT_EQ(f.get(2, 2), 10);
     }
 }
 
 TEST(DeviantPixelDetection, MissingRecordsTouchNothing) {
-    Frame f = SevenDeviantPixels();
+    Frame f = seven_deviant_pixels();
     const Frame before = f;
     int count = -12345;
     tagKZPoint points[10];
@@ -342,7 +342,7 @@ TEST(DeviantPixelDetection, MissingRecordsTouchNothing) {
     EXPECT_EQ(KZ_DeviantPixelDetection(&f.image, kDetect, &count, nullptr, 10), KZ_SUCCESS);
     EXPECT_EQ(count, -12345);
     EXPECT_EQ(points[0].x, kUnwritten.x);
-    EXPECT_EQ(FirstDifference(f, before), "");
+    EXPECT_EQ(first_difference(f, before), "");
 
     tagKZMonoImage noPixels = f.image;
     noPixels.data = nullptr;
@@ -356,7 +356,7 @@ TEST(DeviantPixelDetection, UsesHalfThePitchAsRowStepOfTwoByteSamples) {
     ASSERT_EQ(f.image.pitch, 18);
     f.fill(500);
     f.set(4, 6, 900);
-    const Detection d = Detect(f, 4);
+    const Detection d = detect(f, 4);
     ASSERT_EQ(d.count, 1);
     EXPECT_EQ(d.points[0].x, 4);
     EXPECT_EQ(d.points[0].y, 6);
@@ -364,9 +364,9 @@ TEST(DeviantPixelDetection, UsesHalfThePitchAsRowStepOfTwoByteSamples) {
 }
 
 TEST(DeviantPixelDetection, FiveArgumentCorrectionDetects) {
-    Frame a = SevenDeviantPixels();
+    Frame a = seven_deviant_pixels();
     Frame b = a;
-    const Detection viaDetection = Detect(a, 5);
+    const Detection viaDetection = detect(a, 5);
     Detection viaCorrection{KZ_FAILURE, 0, std::vector<tagKZPoint>(9, kUnwritten)};
     viaCorrection.result =
         KZ_DeviantPixelCorrection(&b.image, kDetect, &viaCorrection.count, viaCorrection.points.data(), 5);
@@ -376,7 +376,7 @@ TEST(DeviantPixelDetection, FiveArgumentCorrectionDetects) {
         EXPECT_EQ(viaCorrection.points[i].x, viaDetection.points[i].x) << "point " << i;
         EXPECT_EQ(viaCorrection.points[i].y, viaDetection.points[i].y) << "point " << i;
     }
-    EXPECT_EQ(FirstDifference(b, a), "");
+    EXPECT_EQ(first_difference(b, a), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -389,7 +389,7 @@ struct RandomFrame {
 
 // A textured frame with clusters of deviant pixels: single ones, pairs two
 // apart in every direction, neighbours, short runs, bright and dark.
-RandomFrame MakeRandomFrame(std::mt19937& rng) {
+RandomFrame make_random_frame(std::mt19937& rng) {
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int depths[] = {8, 12, 16};
     const int depth = depths[uniform(0, 2)];
@@ -430,16 +430,16 @@ RandomFrame MakeRandomFrame(std::mt19937& rng) {
 TEST(DeviantPixelDetection, MatchesTheReferenceOnRandomFrames) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
         std::mt19937 rng(seed);
-        RandomFrame r = MakeRandomFrame(rng);
+        RandomFrame r = make_random_frame(rng);
         Frame expected = r.frame;
         const std::vector<Found> found = kztest::deviant_reference::detect(expected);
 
         SCOPED_TRACE(::testing::Message()
                      << "seed " << seed << ", " << r.frame.image.width << " x " << r.frame.image.height
                      << " at " << r.frame.image.bitDepth << " bits, maximum " << r.maximum);
-        const Detection d = Detect(r.frame, r.maximum);
-        ExpectSameDetection(d, found, r.maximum);
-        ASSERT_EQ(FirstDifference(r.frame, expected), "");
+        const Detection d = detect(r.frame, r.maximum);
+        expect_same_detection(d, found, r.maximum);
+        ASSERT_EQ(first_difference(r.frame, expected), "");
     }
 }
 
@@ -449,7 +449,7 @@ TEST(DeviantPixelDetection, MatchesTheReferenceOnRandomFrames) {
 TEST(DeviantPixelCorrection, MatchesTheReferenceOnRandomLists) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 rng(seed);
-        RandomFrame r = MakeRandomFrame(rng);
+        RandomFrame r = make_random_frame(rng);
         const int width = r.frame.image.width;
         const int height = r.frame.image.height;
         auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -473,17 +473,17 @@ TEST(DeviantPixelCorrection, MatchesTheReferenceOnRandomLists) {
 
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         EXPECT_EQ(KZ_DeviantPixelCorrection(&r.frame.image, n, points.data()), KZ_SUCCESS);
-        ASSERT_EQ(FirstDifference(r.frame, expected), "");
+        ASSERT_EQ(first_difference(r.frame, expected), "");
     }
 }
 
 TEST(DeviantPixelCorrection, RepairsTheListedPixelsOfADetection) {
-    Frame detected = SevenDeviantPixels();
-    Frame corrected = SevenDeviantPixels();
-    const Detection d = Detect(detected, 50);
+    Frame detected = seven_deviant_pixels();
+    Frame corrected = seven_deviant_pixels();
+    const Detection d = detect(detected, 50);
     ASSERT_EQ(d.count, 7);
     EXPECT_EQ(KZ_DeviantPixelCorrection(&corrected.image, d.count, d.points.data()), KZ_SUCCESS);
-    EXPECT_EQ(FirstDifference(corrected, detected), "");
+    EXPECT_EQ(first_difference(corrected, detected), "");
 }
 
 TEST(DeviantPixelCorrection, SamePointTwiceWritesTheSameMean) {
@@ -504,7 +504,7 @@ TEST(DeviantPixelCorrection, SamePointTwiceWritesTheSameMean) {
 }
 
 TEST(DeviantPixelCorrection, CorrectsNothingForNoCountOrRecords) {
-    Frame f = SevenDeviantPixels();
+    Frame f = seven_deviant_pixels();
     const Frame before = f;
     const tagKZPoint point{3, 3};
     for (const int count : {0, -1, -100000}) {
@@ -512,7 +512,7 @@ TEST(DeviantPixelCorrection, CorrectsNothingForNoCountOrRecords) {
     }
     EXPECT_EQ(KZ_DeviantPixelCorrection(&f.image, 1, nullptr), KZ_SUCCESS);
     EXPECT_EQ(KZ_DeviantPixelCorrection(nullptr, 1, &point), KZ_SUCCESS);
-    EXPECT_EQ(FirstDifference(f, before), "");
+    EXPECT_EQ(first_difference(f, before), "");
 }
 
 TEST(DeviantPixelCorrection, SkipsPointsWhoseRingLeavesTheImage) {
@@ -527,7 +527,7 @@ TEST(DeviantPixelCorrection, SkipsPointsWhoseRingLeavesTheImage) {
         const tagKZPoint outside[] = {{1, 3},    {3, 1},       {6, 3}, {3, 4},
                                       {-100, 3}, {3, 1 << 30}, {0, 0}, {7, 5}};
         EXPECT_EQ(KZ_DeviantPixelCorrection(&f.image, 8, outside), KZ_SUCCESS);
-        EXPECT_EQ(FirstDifference(f, before), "") << depth << " bits";
+        EXPECT_EQ(first_difference(f, before), "") << depth << " bits";
 
         Frame tiny(4, 4, depth);
         const tagKZPoint centre{2, 2};

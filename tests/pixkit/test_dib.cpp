@@ -10,7 +10,7 @@
 
 namespace {
 
-unsigned char* pixelsOf(BITMAPINFOHEADER* block)
+unsigned char* pixels_of(BITMAPINFOHEADER* block)
 {
     return reinterpret_cast<unsigned char*>(block + 1);
 }
@@ -37,7 +37,7 @@ TEST(AllocDIB, HeaderDescribesATopDownBitmapAndNothingElse)
         EXPECT_EQ(block->biClrUsed, 0u);
         EXPECT_EQ(block->biClrImportant, 0u);
         // The whole pixel area is the block's (the sanitizer build checks the bound).
-        std::memset(pixelsOf(block), 0x7e, static_cast<std::size_t>(7 * 5 * c.bytesPerPixel));
+        std::memset(pixels_of(block), 0x7e, static_cast<std::size_t>(7 * 5 * c.bytesPerPixel));
         KZ_FreeDIB(block);
     }
 }
@@ -54,7 +54,7 @@ TEST(AllocDIB, SizesThatCannotBeABlock)
     KZ_FreeDIB(nullptr);
 }
 
-tagKZColorImage interleavedImage(std::vector<unsigned char>& memory, int width, int height, int pitch)
+tagKZColorImage interleaved_image(std::vector<unsigned char>& memory, int width, int height, int pitch)
 {
     memory.resize(static_cast<std::size_t>(pitch) * height);
     for (std::size_t i = 0; i < memory.size(); ++i)
@@ -68,16 +68,16 @@ TEST(ConvertRGBToDIB, CopiesHeightTimesPitchBytesPaddingIncluded)
     BITMAPINFOHEADER* block = KZ_AllocDIB(6, 4, 24);
     ASSERT_NE(block, nullptr);
     // A pitch of exactly three bytes per pixel fills the block.
-    const tagKZColorImage exact = interleavedImage(memory, 6, 4, 18);
+    const tagKZColorImage exact = interleaved_image(memory, 6, 4, 18);
     ASSERT_EQ(KZ_ConvertRGBToDIB(&exact, block), KZ_SUCCESS);
-    EXPECT_EQ(std::memcmp(pixelsOf(block), memory.data(), memory.size()), 0);
+    EXPECT_EQ(std::memcmp(pixels_of(block), memory.data(), memory.size()), 0);
 
     // A smaller image with row padding copies its rows and padding as they stand.
-    std::memset(pixelsOf(block), 0, 72);
-    const tagKZColorImage padded = interleavedImage(memory, 4, 3, 16);
+    std::memset(pixels_of(block), 0, 72);
+    const tagKZColorImage padded = interleaved_image(memory, 4, 3, 16);
     ASSERT_EQ(KZ_ConvertRGBToDIB(&padded, block), KZ_SUCCESS);
-    EXPECT_EQ(std::memcmp(pixelsOf(block), memory.data(), 48), 0);
-    EXPECT_EQ(pixelsOf(block)[48], 0) << "nothing past height x pitch";
+    EXPECT_EQ(std::memcmp(pixels_of(block), memory.data(), 48), 0);
+    EXPECT_EQ(pixels_of(block)[48], 0) << "nothing past height x pitch";
     EXPECT_EQ(block->biWidth, 6) << "the header is not touched";
     KZ_FreeDIB(block);
 }
@@ -87,7 +87,7 @@ TEST(ConvertRGBToDIB, ImageLargerThanThePixelAreaIsRefused)
     std::vector<unsigned char> memory;
     BITMAPINFOHEADER* block = KZ_AllocDIB(6, 4, 24);
     ASSERT_NE(block, nullptr);
-    std::memset(pixelsOf(block), 0x5a, 72);
+    std::memset(pixels_of(block), 0x5a, 72);
     struct Case {
         const char* what;
         int width;
@@ -99,23 +99,23 @@ TEST(ConvertRGBToDIB, ImageLargerThanThePixelAreaIsRefused)
         {"one byte too many", 73, 1, 73},
     };
     for (const Case& c : kCases) {
-        const tagKZColorImage image = interleavedImage(memory, c.width, c.height, c.pitch);
+        const tagKZColorImage image = interleaved_image(memory, c.width, c.height, c.pitch);
         EXPECT_EQ(KZ_ConvertRGBToDIB(&image, block), KZ_ERR_BAD_BUFFER) << c.what;
     }
     // The size comes from the allocation, not from a header someone rewrote.
     block->biWidth = 1000;
     block->biHeight = -1000;
-    const tagKZColorImage big = interleavedImage(memory, 100, 10, 300);
+    const tagKZColorImage big = interleaved_image(memory, 100, 10, 300);
     EXPECT_EQ(KZ_ConvertRGBToDIB(&big, block), KZ_ERR_BAD_BUFFER);
     for (int i = 0; i < 72; ++i)
-        ASSERT_EQ(pixelsOf(block)[i], 0x5a) << "pixel byte " << i;
+        ASSERT_EQ(pixels_of(block)[i], 0x5a) << "pixel byte " << i;
     KZ_FreeDIB(block);
 }
 
 TEST(ConvertRGBToDIB, MissingBlockOrPixels)
 {
     std::vector<unsigned char> memory;
-    const tagKZColorImage image = interleavedImage(memory, 2, 2, 6);
+    const tagKZColorImage image = interleaved_image(memory, 2, 2, 6);
     const tagKZColorImage noPixels = {2, 2, 6, 8, {nullptr}, 0};
     const tagKZColorImage empty = {0, 0, 0, 8, {nullptr}, 0};
     BITMAPINFOHEADER* block = KZ_AllocDIB(2, 2, 24);

@@ -11,12 +11,12 @@
 namespace {
 
 // A recognisable sample for every channel, column and row.
-int sampleAt(int channel, int x, int y)
+int sample_at(int channel, int x, int y)
 {
     return 1000 * channel + 37 * y + x;
 }
 
-tagKZColorImage allocColor(int width, int height, int bitDepth, int planar)
+tagKZColorImage alloc_color(int width, int height, int bitDepth, int planar)
 {
     tagKZColorImage image = {};
     image.width = width;
@@ -27,7 +27,7 @@ tagKZColorImage allocColor(int width, int height, int bitDepth, int planar)
     return image;
 }
 
-tagKZMonoImage allocMono(int width, int height, int bitDepth)
+tagKZMonoImage alloc_mono(int width, int height, int bitDepth)
 {
     tagKZMonoImage image = {};
     image.width = width;
@@ -59,18 +59,18 @@ void poke(unsigned char* plane, int pitch, int bytesPerSample, int x, int y, int
     }
 }
 
-void fillPlanar(tagKZColorImage& image, int bytesPerSample)
+void fill_planar(tagKZColorImage& image, int bytesPerSample)
 {
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
                 poke(image.planes[c], image.pitch, bytesPerSample, x, y,
-                     sampleAt(c, x, y) & (bytesPerSample == 1 ? 0xff : 0xffff));
+                     sample_at(c, x, y) & (bytesPerSample == 1 ? 0xff : 0xffff));
 }
 
 TEST(AllocColorImage, PlanarImageIsOneBlockOfThreePlanes)
 {
-    tagKZColorImage image = allocColor(640, 480, 8, 1);
+    tagKZColorImage image = alloc_color(640, 480, 8, 1);
     EXPECT_GE(image.pitch, 640);
     EXPECT_EQ(image.planes[1] - image.planes[0], 480 * image.pitch);
     EXPECT_EQ(image.planes[2] - image.planes[0], 960 * image.pitch);
@@ -81,7 +81,7 @@ TEST(AllocColorImage, PlanarImageIsOneBlockOfThreePlanes)
 
 TEST(AllocColorImage, AnyNonzeroPlanarMeansPlanarAndSixteenBitsTakeTwoBytes)
 {
-    tagKZColorImage image = allocColor(9, 5, 12, 2);
+    tagKZColorImage image = alloc_color(9, 5, 12, 2);
     EXPECT_GE(image.pitch, 18);
     EXPECT_EQ(image.planes[1] - image.planes[0], 5 * image.pitch);
     KZ_FreeColorImage(&image);
@@ -129,9 +129,9 @@ TEST(AllocImages, FailedAllocationGivesFailureAndNullPixels)
 
 TEST(AllocMonoImage, PitchCoversTheRowAtEitherDepth)
 {
-    tagKZMonoImage eight = allocMono(13, 4, 8);
+    tagKZMonoImage eight = alloc_mono(13, 4, 8);
     EXPECT_GE(eight.pitch, 13);
-    tagKZMonoImage twelve = allocMono(13, 4, 12);
+    tagKZMonoImage twelve = alloc_mono(13, 4, 12);
     EXPECT_GE(twelve.pitch, 26);
     KZ_FreeMonoImage(&eight);
     KZ_FreeMonoImage(&twelve);
@@ -139,18 +139,18 @@ TEST(AllocMonoImage, PitchCoversTheRowAtEitherDepth)
 
 TEST(CopyMonoImage, TwelveBitImagesCopyTwoBytesPerSampleWithEachPitch)
 {
-    tagKZMonoImage source = allocMono(11, 6, 12);
+    tagKZMonoImage source = alloc_mono(11, 6, 12);
     tagKZMonoImage destination = {};
     std::vector<unsigned char> wide(6 * 40, 0xee);
     destination = {11, 6, 40, 12, wide.data()};
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 11; ++x)
-            poke(source.data, source.pitch, 2, x, y, 4095 - sampleAt(0, x, y));
+            poke(source.data, source.pitch, 2, x, y, 4095 - sample_at(0, x, y));
 
     EXPECT_EQ(KZ_CopyMonoImage(&source, &destination), KZ_SUCCESS);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 11; ++x)
-            ASSERT_EQ(peek(wide.data(), 40, 2, x, y), 4095 - sampleAt(0, x, y))
+            ASSERT_EQ(peek(wide.data(), 40, 2, x, y), 4095 - sample_at(0, x, y))
                 << "at (" << x << ", " << y << ")";
         EXPECT_EQ(wide[y * 40 + 22], 0xee) << "row padding of row " << y << " untouched";
     }
@@ -171,7 +171,7 @@ TEST(CopyMonoImage, RegionIsTheSourceWidthByTheDestinationHeight)
 
 TEST(CopyMonoImage, DifferentDepthsCopyNothing)
 {
-    tagKZMonoImage source = allocMono(4, 4, 8);
+    tagKZMonoImage source = alloc_mono(4, 4, 8);
     std::memset(source.data, 9, static_cast<std::size_t>(source.pitch) * 4);
     std::vector<unsigned char> dst(4 * 8, 0xaa);
     tagKZMonoImage destination = {4, 4, 8, 12, dst.data()};
@@ -181,14 +181,14 @@ TEST(CopyMonoImage, DifferentDepthsCopyNothing)
     KZ_FreeMonoImage(&source);
 }
 
-// Checks that an interleaved image holds plane c of sampleAt() in channel c.
-void expectInterleaved(const unsigned char* pixels, int pitch, int width, int height, int bytesPerSample)
+// Checks that an interleaved image holds plane c of sample_at() in channel c.
+void expect_interleaved(const unsigned char* pixels, int pitch, int width, int height, int bytesPerSample)
 {
     const int mask = bytesPerSample == 1 ? 0xff : 0xffff;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(peek(pixels, pitch, bytesPerSample, 3 * x + c, y), sampleAt(c, x, y) & mask)
+                ASSERT_EQ(peek(pixels, pitch, bytesPerSample, 3 * x + c, y), sample_at(c, x, y) & mask)
                     << "channel " << c << " at (" << x << ", " << y << ")";
 }
 
@@ -196,11 +196,11 @@ TEST(ConvertRGBP3ToC3, InterleavesEightAndSixteenBitPlanes)
 {
     for (const int depth : {8, 12}) {
         const int bytes = depth == 8 ? 1 : 2;
-        tagKZColorImage planar = allocColor(5, 4, depth, 1);
-        fillPlanar(planar, bytes);
-        tagKZColorImage interleaved = allocColor(5, 4, depth, 0);
+        tagKZColorImage planar = alloc_color(5, 4, depth, 1);
+        fill_planar(planar, bytes);
+        tagKZColorImage interleaved = alloc_color(5, 4, depth, 0);
         EXPECT_EQ(KZ_ConvertRGBP3ToC3(&planar, &interleaved), KZ_SUCCESS);
-        expectInterleaved(interleaved.planes[0], interleaved.pitch, 5, 4, bytes);
+        expect_interleaved(interleaved.planes[0], interleaved.pitch, 5, 4, bytes);
         KZ_FreeColorImage(&planar);
         KZ_FreeColorImage(&interleaved);
     }
@@ -208,12 +208,12 @@ TEST(ConvertRGBP3ToC3, InterleavesEightAndSixteenBitPlanes)
 
 TEST(ConvertRGBP3ToC3, DestinationDepthIsNotConsulted)
 {
-    tagKZColorImage planar = allocColor(3, 2, 12, 1);
-    fillPlanar(planar, 2);
-    tagKZColorImage interleaved = allocColor(3, 2, 12, 0);
+    tagKZColorImage planar = alloc_color(3, 2, 12, 1);
+    fill_planar(planar, 2);
+    tagKZColorImage interleaved = alloc_color(3, 2, 12, 0);
     interleaved.bitDepth = 8;
     EXPECT_EQ(KZ_ConvertRGBP3ToC3(&planar, &interleaved), KZ_SUCCESS);
-    expectInterleaved(interleaved.planes[0], interleaved.pitch, 3, 2, 2);
+    expect_interleaved(interleaved.planes[0], interleaved.pitch, 3, 2, 2);
     KZ_FreeColorImage(&planar);
     KZ_FreeColorImage(&interleaved);
 }
@@ -225,8 +225,8 @@ TEST(ConvertRGBP3ToC3, LayoutsOtherThanPlanarToInterleavedAreRefused)
         int destinationPlanar;
     } const kCases[] = {{2, 0}, {0, 0}, {1, 1}, {1, 2}};
     for (const Case& c : kCases) {
-        tagKZColorImage source = allocColor(4, 4, 8, 1);
-        tagKZColorImage destination = allocColor(4, 4, 8, 0);
+        tagKZColorImage source = alloc_color(4, 4, 8, 1);
+        tagKZColorImage destination = alloc_color(4, 4, 8, 0);
         std::memset(destination.planes[0], 0x55, static_cast<std::size_t>(destination.pitch) * 4);
         source.planar = c.sourcePlanar;
         destination.planar = c.destinationPlanar;
@@ -264,12 +264,12 @@ TEST(SwapBR, ChecksDepthThenLayoutThenExchangesTheOuterChannels)
     for (const SwapCase& c : kSwapCases) {
         SCOPED_TRACE(c.what);
         // Both images are 8-bit interleaved buffers; only the records' fields vary.
-        tagKZColorImage image = allocColor(5, 3, 8, 0);
-        tagKZColorImage target = allocColor(5, 3, 8, 0);
+        tagKZColorImage image = alloc_color(5, 3, 8, 0);
+        tagKZColorImage target = alloc_color(5, 3, 8, 0);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x)
                 for (int ch = 0; ch < 3; ++ch)
-                    poke(image.planes[0], image.pitch, 1, 3 * x + ch, y, sampleAt(ch, x, y) & 0xff);
+                    poke(image.planes[0], image.pitch, 1, 3 * x + ch, y, sample_at(ch, x, y) & 0xff);
         std::memset(target.planes[0], 0, static_cast<std::size_t>(target.pitch) * 3);
         image.bitDepth = c.depth;
         image.planar = c.planar;
@@ -283,7 +283,7 @@ TEST(SwapBR, ChecksDepthThenLayoutThenExchangesTheOuterChannels)
             for (int x = 0; x < 5; ++x) {
                 for (int ch = 0; ch < 3; ++ch) {
                     const int source = swapped ? 2 - ch : ch;
-                    const int expected = (c.withDestination && !swapped) ? 0 : sampleAt(source, x, y) & 0xff;
+                    const int expected = (c.withDestination && !swapped) ? 0 : sample_at(source, x, y) & 0xff;
                     ASSERT_EQ(peek(result, image.pitch, 1, 3 * x + ch, y), expected)
                         << "channel " << ch << " at (" << x << ", " << y << ")";
                 }
@@ -319,9 +319,9 @@ TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock)
         for (const RawCase& c : kRawCases) {
             SCOPED_TRACE(testing::Message() << c.what << ", depth " << depth);
             const int bytes = depth == 8 ? 1 : 2;
-            tagKZColorImage planes = allocColor(6, 4, depth, 1);
-            fillPlanar(planes, bytes);
-            tagKZColorImage out = allocColor(6, 4, depth, 0);
+            tagKZColorImage planes = alloc_color(6, 4, depth, 1);
+            fill_planar(planes, bytes);
+            tagKZColorImage out = alloc_color(6, 4, depth, 0);
             std::memset(out.planes[0], 0, static_cast<std::size_t>(out.pitch) * 4);
             // The planes of the record are found from data alone.
             const KZRawImage source = {6, 4, planes.pitch, planes.planes[0], depth, c.sourceChannels,
@@ -331,7 +331,7 @@ TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock)
 
             EXPECT_EQ(KZ_RGBP3ToC3(&source, &destination), c.expected);
             if (c.expected == KZ_SUCCESS) {
-                expectInterleaved(out.planes[0], out.pitch, 6, 4, bytes);
+                expect_interleaved(out.planes[0], out.pitch, 6, 4, bytes);
             } else {
                 EXPECT_EQ(out.planes[0][0], 0) << "nothing written";
             }

@@ -19,7 +19,7 @@ using kztest::read_whole_file;
 using kztest::ScratchDir;
 using kztest::write_whole_file;
 
-std::vector<std::uint8_t> countingBytes(std::size_t n)
+std::vector<std::uint8_t> counting_bytes(std::size_t n)
 {
     std::vector<std::uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -47,7 +47,7 @@ TEST(LoadBinFile, TwelveBitFrameNeedsTwoBytesPerSampleAndPitchIsAlwaysSet)
     for (const LoadCase& c : kLoadCases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("frame.bin");
-        const std::vector<std::uint8_t> file = countingBytes(kImageBytes + c.fileBytesOverImage);
+        const std::vector<std::uint8_t> file = counting_bytes(kImageBytes + c.fileBytesOverImage);
         write_whole_file(path, file);
         // The buffer is larger than the frame so that an overrun would show.
         std::vector<std::uint8_t> buffer(kImageBytes + 64, 0xcd);
@@ -87,7 +87,7 @@ TEST(LoadBinFile, BufferIsCheckedBeforeTheFileAndNeverTouched)
     ScratchDir dir;
     const std::string missing = dir.file("missing.bin");
     const std::string present = dir.file("frame.bin");
-    write_whole_file(present, countingBytes(64));
+    write_whole_file(present, counting_bytes(64));
     GuardPages pages;
     struct Case {
         const char* what;
@@ -142,7 +142,7 @@ TEST(LoadBinFile, ReadersDoNotWaitForAWriter)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    write_whole_file(path, countingBytes(16));
+    write_whole_file(path, counting_bytes(16));
     kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
                                                      kz::platform::FileCreation::OpenExisting,
                                                      kz::platform::FileShare::None);
@@ -174,7 +174,7 @@ TEST(SaveBinFile, WritesWidthTimesHeightSamplesAndDropsThePadding)
     for (const SaveCase& c : kSaveCases) {
         SCOPED_TRACE(c.what);
         const int bytesPerSample = c.bitDepth == 8 ? 1 : 2;
-        const std::vector<std::uint8_t> memory = countingBytes(static_cast<std::size_t>(c.pitch) * c.height);
+        const std::vector<std::uint8_t> memory = counting_bytes(static_cast<std::size_t>(c.pitch) * c.height);
         const tagKZMonoImage image = {c.width, c.height, c.pitch, c.bitDepth,
                                       const_cast<unsigned char*>(memory.data())};
         const std::string path = dir.file("frame.bin");
@@ -216,7 +216,7 @@ TEST(SaveBinFile, ReplacesALongerFile)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    write_whole_file(path, countingBytes(10000));
+    write_whole_file(path, counting_bytes(10000));
     const std::vector<std::uint8_t> memory(4 * 4, 0x11);
     const tagKZMonoImage image = {4, 4, 4, 8, const_cast<unsigned char*>(memory.data())};
     ASSERT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS);
@@ -230,7 +230,7 @@ TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile)
         {0, 0, 0, 8, nullptr}, {640, 0, 1280, 12, nullptr}, {0, 480, 0, 12, nullptr}};
     for (const tagKZMonoImage& image : kEmpty) {
         const std::string path = dir.file("empty.bin");
-        write_whole_file(path, countingBytes(100));
+        write_whole_file(path, counting_bytes(100));
         EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS) << image.width << " x " << image.height;
         EXPECT_TRUE(kztest::file_exists(path));
         EXPECT_TRUE(read_whole_file(path).empty());
@@ -290,7 +290,7 @@ TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied)
 {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    write_whole_file(path, countingBytes(10));
+    write_whole_file(path, counting_bytes(10));
     kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
                                                      kz::platform::FileCreation::OpenExisting,
                                                      kz::platform::FileShare::None);
@@ -298,7 +298,7 @@ TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied)
     const std::vector<std::uint8_t> memory(16, 0x44);
     const tagKZMonoImage image = {4, 4, 4, 8, const_cast<unsigned char*>(memory.data())};
     EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_ERR_FILE);
-    EXPECT_EQ(read_whole_file(path), countingBytes(10));
+    EXPECT_EQ(read_whole_file(path), counting_bytes(10));
     writer.close();
     EXPECT_EQ(KZ_SaveBinFile(&image, path.c_str()), KZ_SUCCESS);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-tagKZVFEConfig MakeConfig(int width, int height, int bitDepth, int colorMode, int phase = 2, int interp = 1) {
+tagKZVFEConfig make_config(int width, int height, int bitDepth, int colorMode, int phase = 2, int interp = 1) {
     tagKZVFEConfig config{};
     config.format.width = width;
     config.format.height = height;
@@ -26,7 +26,7 @@ tagKZVFEConfig MakeConfig(int width, int height, int bitDepth, int colorMode, in
 }
 
 // A raw frame as a capture buffer holds it: rows of width samples, no padding.
-std::vector<unsigned char> MakeFrame(int width, int height, int bitDepth, unsigned seed) {
+std::vector<unsigned char> make_frame(int width, int height, int bitDepth, unsigned seed) {
     const int sampleBytes = bitDepth == 8 ? 1 : 2;
     std::vector<unsigned char> frame(static_cast<size_t>(width) * height * sampleBytes);
     std::mt19937 rng(seed);
@@ -38,7 +38,7 @@ std::vector<unsigned char> MakeFrame(int width, int height, int bitDepth, unsign
     return frame;
 }
 
-int Sample(const unsigned char* row, int i, int bitDepth) {
+int sample(const unsigned char* row, int i, int bitDepth) {
     if (bitDepth == 8) {
         return row[i];
     }
@@ -70,12 +70,12 @@ private:
 
 // Bytes per row that a reader of the bitmap takes: the row of samples rounded
 // up to 4 bytes.
-int BitmapRowBytes(const BITMAPINFOHEADER& header) {
+int bitmap_row_bytes(const BITMAPINFOHEADER& header) {
     return (header.biWidth * header.biBitCount + 31) / 32 * 4;
 }
 
 // The interleaved 8-bit pixels of a colour run, built from the demosaic itself.
-std::vector<unsigned char> ExpectedColour(std::vector<unsigned char>& frame, const tagKZVFEConfig& config) {
+std::vector<unsigned char> expected_colour(std::vector<unsigned char>& frame, const tagKZVFEConfig& config) {
     const tagKZU_CAMIFFormat& f = config.format;
     tagKZMonoImage raw{f.width, f.height, f.width * (f.bitDepth == 8 ? 1 : 2), f.bitDepth, frame.data()};
     tagKZColorImage planar{};
@@ -91,7 +91,7 @@ std::vector<unsigned char> ExpectedColour(std::vector<unsigned char>& frame, con
     for (int y = 0; y < f.height; ++y) {
         for (int x = 0; x < f.width; ++x) {
             for (int k = 0; k < 3; ++k) {
-                const int v = Sample(planar.planes[k] + static_cast<size_t>(y) * planar.pitch, x, f.bitDepth);
+                const int v = sample(planar.planes[k] + static_cast<size_t>(y) * planar.pitch, x, f.bitDepth);
                 rgb[(static_cast<size_t>(y) * f.width + x) * 3 + k] =
                     static_cast<unsigned char>(std::min(v >> shift, 255));
             }
@@ -101,9 +101,9 @@ std::vector<unsigned char> ExpectedColour(std::vector<unsigned char>& frame, con
     return rgb;
 }
 
-// The bitmap's pixels as a reader takes them, rows of BitmapRowBytes, less the padding.
-std::vector<unsigned char> BitmapPixels(const tagKZPackedDIB& dib) {
-    const int rowBytes = BitmapRowBytes(dib.bmiHeader);
+// The bitmap's pixels as a reader takes them, rows of bitmap_row_bytes, less the padding.
+std::vector<unsigned char> bitmap_pixels(const tagKZPackedDIB& dib) {
+    const int rowBytes = bitmap_row_bytes(dib.bmiHeader);
     const int used = dib.bmiHeader.biWidth * dib.bmiHeader.biBitCount / 8;
     std::vector<unsigned char> pixels;
     for (int y = 0; y < -dib.bmiHeader.biHeight; ++y) {
@@ -117,7 +117,7 @@ std::vector<unsigned char> BitmapPixels(const tagKZPackedDIB& dib) {
 // Header
 
 TEST(VFE, ColourHeaderAndPixels) {
-    Context context(MakeConfig(640, 480, 8, 2));
+    Context context(make_config(640, 480, 8, 2));
     ASSERT_EQ(context.result(), KZ_SUCCESS);
     const BITMAPINFOHEADER& h = context->dib.bmiHeader;
     EXPECT_EQ(h.biSize, 40u);
@@ -138,14 +138,14 @@ TEST(VFE, ColourHeaderAndPixels) {
     EXPECT_EQ(context->planarImage.planar, 1);
     EXPECT_EQ(context->rgbImage.planar, 0);
 
-    std::vector<unsigned char> frame = MakeFrame(640, 480, 8, 1);
+    std::vector<unsigned char> frame = make_frame(640, 480, 8, 1);
     EXPECT_EQ(KZ_RunVFESync(frame.data(), &context.config(), &*context), KZ_SUCCESS);
     EXPECT_EQ(context->dib.pixels, context->rgbImage.planes[0]);
     EXPECT_EQ(context->rawImage.data, frame.data());
 }
 
 TEST(VFE, MonochromeHeaderHasAGreyPalette) {
-    Context context(MakeConfig(64, 48, 8, 1));
+    Context context(make_config(64, 48, 8, 1));
     ASSERT_EQ(context.result(), KZ_SUCCESS);
     EXPECT_EQ(context->dib.bmiHeader.biBitCount, 8);
     EXPECT_EQ(context->dib.bmiHeader.biHeight, -48);
@@ -180,9 +180,9 @@ class RunTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RunTest, PresentsEightBitRowsOfTheBitmapsLength) {
     const RunCase c = GetParam();
-    Context context(MakeConfig(c.width, c.height, c.bitDepth, c.colorMode));
+    Context context(make_config(c.width, c.height, c.bitDepth, c.colorMode));
     ASSERT_EQ(context.result(), KZ_SUCCESS) << c.name;
-    std::vector<unsigned char> frame = MakeFrame(c.width, c.height, c.bitDepth, 7);
+    std::vector<unsigned char> frame = make_frame(c.width, c.height, c.bitDepth, 7);
     ASSERT_EQ(KZ_RunVFESync(frame.data(), &context.config(), &*context), KZ_SUCCESS) << c.name;
 
     const tagKZPackedDIB& dib = context->dib;
@@ -191,22 +191,22 @@ TEST_P(RunTest, PresentsEightBitRowsOfTheBitmapsLength) {
     const int pitch = grey ? context->grayImage.pitch : context->rgbImage.pitch;
     const unsigned char* start = grey ? context->grayImage.data : context->rgbImage.planes[0];
     EXPECT_EQ(dib.pixels, start) << c.name;
-    EXPECT_EQ(pitch, BitmapRowBytes(dib.bmiHeader)) << c.name;
+    EXPECT_EQ(pitch, bitmap_row_bytes(dib.bmiHeader)) << c.name;
 
     std::vector<unsigned char> expected;
     if (grey) {
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const int v =
-                    Sample(frame.data() + static_cast<size_t>(y) * c.width * (c.bitDepth == 8 ? 1 : 2), x,
+                    sample(frame.data() + static_cast<size_t>(y) * c.width * (c.bitDepth == 8 ? 1 : 2), x,
                            c.bitDepth);
                 expected.push_back(static_cast<unsigned char>(c.bitDepth == 8 ? v : v >> (c.bitDepth - 8)));
             }
         }
     } else {
-        expected = ExpectedColour(frame, context.config());
+        expected = expected_colour(frame, context.config());
     }
-    const std::vector<unsigned char> got = BitmapPixels(dib);
+    const std::vector<unsigned char> got = bitmap_pixels(dib);
     ASSERT_EQ(got.size(), expected.size());
     const int channels = grey ? 1 : 3;
     for (size_t i = 0; i < got.size(); ++i) {
@@ -219,19 +219,19 @@ TEST_P(RunTest, PresentsEightBitRowsOfTheBitmapsLength) {
 INSTANTIATE_TEST_SUITE_P(VFE, RunTest, ::testing::ValuesIn(kRunCases));
 
 TEST(VFE, EachRunUsesItsOwnBayerPhase) {
-    Context context(MakeConfig(16, 12, 8, 2, 0, 1));
+    Context context(make_config(16, 12, 8, 2, 0, 1));
     ASSERT_EQ(context.result(), KZ_SUCCESS);
-    std::vector<unsigned char> frame = MakeFrame(16, 12, 8, 3);
+    std::vector<unsigned char> frame = make_frame(16, 12, 8, 3);
 
     ASSERT_EQ(KZ_RunVFESync(frame.data(), &context.config(), &*context), KZ_SUCCESS);
-    const std::vector<unsigned char> first = BitmapPixels(context->dib);
-    EXPECT_EQ(first, ExpectedColour(frame, context.config()));
+    const std::vector<unsigned char> first = bitmap_pixels(context->dib);
+    EXPECT_EQ(first, expected_colour(frame, context.config()));
 
     context.config().profile.bayerPhase = KZ_BAYER_PHASE_2;
     context.config().profile.bayerInterpAlgo = KZ_BAYER_REPLICATION;
     ASSERT_EQ(KZ_RunVFESync(frame.data(), &context.config(), &*context), KZ_SUCCESS);
-    const std::vector<unsigned char> second = BitmapPixels(context->dib);
-    EXPECT_EQ(second, ExpectedColour(frame, context.config()));
+    const std::vector<unsigned char> second = bitmap_pixels(context->dib);
+    EXPECT_EQ(second, expected_colour(frame, context.config()));
     EXPECT_NE(first, second);
 }
 
@@ -240,7 +240,7 @@ TEST(VFE, EachRunUsesItsOwnBayerPhase) {
 
 TEST(VFE, RefusesDepthsItCannotShowAndAllocatesNothing) {
     for (const int depth : {0, 4, 7, 17, 32, -12}) {
-        Context context(MakeConfig(16, 8, depth, 2));
+        Context context(make_config(16, 8, depth, 2));
         EXPECT_EQ(context.result(), KZ_ERR_BIT_DEPTH) << depth << " bits";
         EXPECT_EQ(context->planarImage.planes[0], nullptr);
         EXPECT_EQ(context->rgbImage.planes[0], nullptr);
@@ -252,7 +252,7 @@ TEST(VFE, RefusesDepthsItCannotShowAndAllocatesNothing) {
 TEST(VFE, FailedAllocationLeavesNothingBehind) {
     for (const int mode : {1, 2}) {
         for (const auto& size : {std::pair{0, 8}, std::pair{8, -1}, std::pair{1 << 20, 1 << 20}}) {
-            Context context(MakeConfig(size.first, size.second, 12, mode));
+            Context context(make_config(size.first, size.second, 12, mode));
             EXPECT_EQ(context.result(), KZ_FAILURE) << size.first << " x " << size.second;
             EXPECT_EQ(context->planarImage.planes[0], nullptr);
             EXPECT_EQ(context->rgbImage.planes[0], nullptr);
@@ -264,7 +264,7 @@ TEST(VFE, FailedAllocationLeavesNothingBehind) {
 }
 
 TEST(VFE, MissingRecordsFail) {
-    tagKZVFEConfig config = MakeConfig(8, 8, 8, 2);
+    tagKZVFEConfig config = make_config(8, 8, 8, 2);
     tagKZVFEContext context{};
     EXPECT_EQ(KZ_InitVFE(nullptr, &context), KZ_FAILURE);
     EXPECT_EQ(KZ_InitVFE(&config, nullptr), KZ_FAILURE);
@@ -278,10 +278,10 @@ TEST(VFE, MissingRecordsFail) {
 }
 
 TEST(VFE, ExitEmptiesTheContextAndMayRepeat) {
-    tagKZVFEConfig config = MakeConfig(8, 8, 12, 2);
+    tagKZVFEConfig config = make_config(8, 8, 12, 2);
     tagKZVFEContext context{};
     ASSERT_EQ(KZ_InitVFE(&config, &context), KZ_SUCCESS);
-    std::vector<unsigned char> frame = MakeFrame(8, 8, 12, 1);
+    std::vector<unsigned char> frame = make_frame(8, 8, 12, 1);
     ASSERT_EQ(KZ_RunVFESync(frame.data(), &config, &context), KZ_SUCCESS);
     EXPECT_EQ(KZ_ExitVFE(&config, &context), KZ_SUCCESS);
     EXPECT_EQ(context.dib.pixels, nullptr);

@@ -22,12 +22,12 @@ using kz::platform::FileCreation;
 using kz::platform::FileMapping;
 using kz::platform::FileShare;
 
-File openExclusive(const std::string& path, FileAccess access = FileAccess::ReadWrite)
+File open_exclusive(const std::string& path, FileAccess access = FileAccess::ReadWrite)
 {
     return File::open(path.c_str(), access, FileCreation::CreateAlways, FileShare::None);
 }
 
-File openForReading(const std::string& path)
+File open_for_reading(const std::string& path)
 {
     return File::open(path.c_str(), FileAccess::Read, FileCreation::OpenExisting, FileShare::Read);
 }
@@ -36,12 +36,12 @@ TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    EXPECT_FALSE(openForReading(path).is_open());
+    EXPECT_FALSE(open_for_reading(path).is_open());
     EXPECT_FALSE(kztest::file_exists(path));
 
     kztest::write_whole_file(path, {1, 2, 3, 4, 5});
     {
-        File file = openExclusive(path);
+        File file = open_exclusive(path);
         ASSERT_TRUE(file.is_open());
         std::uint64_t bytes = 99;
         ASSERT_TRUE(file.size(&bytes));
@@ -55,28 +55,28 @@ TEST(FileOpen, RefusesMissingPathsAndFolders)
     kztest::ScratchDir dir;
     EXPECT_FALSE(File::open(nullptr, FileAccess::Read, FileCreation::OpenExisting, FileShare::Read).is_open());
     EXPECT_FALSE(File::open("", FileAccess::Write, FileCreation::CreateAlways, FileShare::None).is_open());
-    EXPECT_FALSE(openExclusive(dir.file("no-such-folder/frame.bin")).is_open());
-    EXPECT_FALSE(openExclusive(dir.file(".")).is_open());
-    EXPECT_FALSE(openForReading(dir.file(".")).is_open()) << "a folder is not a file";
+    EXPECT_FALSE(open_exclusive(dir.file("no-such-folder/frame.bin")).is_open());
+    EXPECT_FALSE(open_exclusive(dir.file(".")).is_open());
+    EXPECT_FALSE(open_for_reading(dir.file(".")).is_open()) << "a folder is not a file";
 }
 
 TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    File writer = openExclusive(path);
+    File writer = open_exclusive(path);
     ASSERT_TRUE(writer.is_open());
     ASSERT_TRUE(writer.write("abc", 3));
 
     // A refused CreateAlways must not empty the file that is being written.
-    EXPECT_FALSE(openExclusive(path).is_open());
+    EXPECT_FALSE(open_exclusive(path).is_open());
     EXPECT_EQ(kztest::read_whole_file(path).size(), 3u);
 
     // Readers take no lock, so they get in even now.
-    EXPECT_TRUE(openForReading(path).is_open());
+    EXPECT_TRUE(open_for_reading(path).is_open());
 
     ASSERT_TRUE(writer.close());
-    EXPECT_TRUE(openExclusive(path).is_open());
+    EXPECT_TRUE(open_exclusive(path).is_open());
 }
 
 TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
@@ -88,7 +88,7 @@ TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
     std::atomic<int> winners{0};
     auto contender = [&] {
         start.arrive_and_wait();
-        File file = openExclusive(path);
+        File file = open_exclusive(path);
         if (file.is_open())
             ++winners;
         // Both hold (or failed to get) the file before either lets go.
@@ -106,7 +106,7 @@ TEST(FileRead, ReadsExactlyOrFails)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     kztest::write_whole_file(path, {10, 20, 30, 40});
-    File file = openForReading(path);
+    File file = open_for_reading(path);
     ASSERT_TRUE(file.is_open());
     unsigned char bytes[8] = {};
     ASSERT_TRUE(file.read(bytes, 3));
@@ -127,7 +127,7 @@ TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     kztest::FileSizeLimit limit(100);
-    File file = openExclusive(path, FileAccess::Write);
+    File file = open_exclusive(path, FileAccess::Write);
     ASSERT_TRUE(file.is_open());
     const std::vector<char> data(150, 'x');
     EXPECT_FALSE(file.write(data.data(), data.size()));
@@ -177,7 +177,7 @@ TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("frame.bin");
-        File file = openExclusive(path, FileAccess::Write);
+        File file = open_exclusive(path, FileAccess::Write);
         ASSERT_TRUE(file.is_open());
         ScriptedWrites script{c.answers};
         kz::platform::set_file_write_hook(&ScriptedWrites::write, &script);
@@ -191,7 +191,7 @@ TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
 
     // Without the hook the system writes again.
     const std::string path = dir.file("frame.bin");
-    File file = openExclusive(path, FileAccess::Write);
+    File file = open_exclusive(path, FileAccess::Write);
     ScriptedWrites unused{{kDiskFull}};
     kz::platform::set_file_write_hook(&ScriptedWrites::write, &unused);
     kz::platform::set_file_write_hook(nullptr, nullptr);
@@ -203,7 +203,7 @@ TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    File file = openExclusive(path);
+    File file = open_exclusive(path);
     ASSERT_TRUE(file.is_open());
     FileMapping mapping = FileMapping::create(file, 5000);
     ASSERT_TRUE(mapping.is_valid());
@@ -225,29 +225,29 @@ TEST(FileMapping, KeepsTheExclusiveLockAfterTheFileIsClosed)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    File file = openExclusive(path);
+    File file = open_exclusive(path);
     FileMapping mapping = FileMapping::create(file, 64);
     ASSERT_TRUE(mapping.is_valid());
     ASSERT_TRUE(file.close());
 
-    EXPECT_FALSE(openExclusive(path).is_open()) << "the file is still being written through the mapping";
+    EXPECT_FALSE(open_exclusive(path).is_open()) << "the file is still being written through the mapping";
     FileMapping moved = std::move(mapping);
     EXPECT_FALSE(mapping.is_valid());
-    EXPECT_FALSE(openExclusive(path).is_open());
+    EXPECT_FALSE(open_exclusive(path).is_open());
     moved.release();
-    EXPECT_TRUE(openExclusive(path).is_open());
+    EXPECT_TRUE(open_exclusive(path).is_open());
 }
 
 TEST(FileMapping, RefusesWhatCannotBeMapped)
 {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
-    File writable = openExclusive(path);
+    File writable = open_exclusive(path);
     EXPECT_FALSE(FileMapping::create(writable, 0).is_valid()) << "nothing to map";
     EXPECT_FALSE(FileMapping::create(File(), 16).is_valid()) << "no file";
 
     kztest::write_whole_file(dir.file("other.bin"), std::vector<std::uint8_t>(16));
-    File readOnly = openForReading(dir.file("other.bin"));
+    File readOnly = open_for_reading(dir.file("other.bin"));
     EXPECT_FALSE(FileMapping::create(readOnly, 16).is_valid()) << "opened for reading only";
 
     File device = File::open("/dev/full", FileAccess::ReadWrite, FileCreation::CreateAlways, FileShare::None);
@@ -260,7 +260,7 @@ TEST(FileMapping, FileSizeLimitFailsTheMappingNotTheWrites)
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     kztest::FileSizeLimit limit(4096);
-    File file = openExclusive(path);
+    File file = open_exclusive(path);
     ASSERT_TRUE(file.is_open());
     // The blocks are reserved before the pages exist, so the failure is a
     // result here instead of SIGBUS when the mapping would be written.

@@ -10,7 +10,7 @@
 
 namespace {
 
-DWORD ReturnSeven(void* /*param*/) { return 7; }
+DWORD return_seven(void* /*param*/) { return 7; }
 
 using NamedHandles = std::vector<std::pair<const char*, HANDLE>>;
 
@@ -23,14 +23,14 @@ using NamedHandles = std::vector<std::pair<const char*, HANDLE>>;
 class HandleChecks : public testing::Test {
 protected:
     void SetUp() override {
-        m_thread = CreateThread(nullptr, 0, &ReturnSeven, nullptr, CREATE_SUSPENDED, nullptr);
+        m_thread = CreateThread(nullptr, 0, &return_seven, nullptr, CREATE_SUSPENDED, nullptr);
         ASSERT_NE(m_thread, nullptr);
         m_createdEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
         ASSERT_NE(m_createdEvent, nullptr);
 
         m_closedEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
         ASSERT_TRUE(CloseHandle(m_closedEvent));
-        m_closedThread = CreateThread(nullptr, 0, &ReturnSeven, nullptr, 0, nullptr);
+        m_closedThread = CreateThread(nullptr, 0, &return_seven, nullptr, 0, nullptr);
         ASSERT_EQ(WaitForSingleObject(m_closedThread, INFINITE), WAIT_OBJECT_0);
         ASSERT_TRUE(CloseHandle(m_closedThread));
     }
@@ -42,17 +42,17 @@ protected:
         EXPECT_TRUE(CloseHandle(m_createdEvent));
     }
 
-    NamedHandles NoHandles() const {
+    NamedHandles no_handles() const {
         return {{"null", nullptr}, {"stray", m_stray.get()}, {"closed event", m_closedEvent},
                 {"closed thread", m_closedThread}};
     }
-    NamedHandles NoEvents() const {
-        NamedHandles h = NoHandles();
+    NamedHandles no_events() const {
+        NamedHandles h = no_handles();
         h.emplace_back("thread", m_thread);
         return h;
     }
-    NamedHandles NoThreads() const {
-        NamedHandles h = NoHandles();
+    NamedHandles no_threads() const {
+        NamedHandles h = no_handles();
         h.emplace_back("event", m_event.m_hObject);
         h.emplace_back("created event", m_createdEvent);
         return h;
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(HandleChecks, EventCallsRefuseWhatIsNoOpenEvent) {
-    for (const auto& [name, h] : NoEvents()) {
+    for (const auto& [name, h] : no_events()) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SetEvent(h));
         EXPECT_FALSE(PulseEvent(h));
@@ -79,7 +79,7 @@ TEST_F(HandleChecks, EventCallsRefuseWhatIsNoOpenEvent) {
 }
 
 TEST_F(HandleChecks, ThreadCallsRefuseWhatIsNoOpenThread) {
-    for (const auto& [name, h] : NoThreads()) {
+    for (const auto& [name, h] : no_threads()) {
         SCOPED_TRACE(name);
         EXPECT_EQ(SuspendThread(h), static_cast<DWORD>(-1));
         EXPECT_EQ(ResumeThread(h), static_cast<DWORD>(-1));
@@ -94,7 +94,7 @@ TEST_F(HandleChecks, ThreadCallsRefuseWhatIsNoOpenThread) {
 }
 
 TEST_F(HandleChecks, WaitsAndClosesRefuseWhatIsNoOpenHandle) {
-    for (const auto& [name, h] : NoHandles()) {
+    for (const auto& [name, h] : no_handles()) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
         HANDLE pair[2] = {m_createdEvent, h};

@@ -19,7 +19,7 @@ constexpr DWORD kDeadlineMs = 10000;
 class OutsideWorker {
 public:
     explicit OutsideWorker(bool holdLock = false) : m_holdLock(holdLock) {
-        m_thread = CreateThread(nullptr, 0, &OutsideWorker::Run, this, 0, nullptr);
+        m_thread = CreateThread(nullptr, 0, &OutsideWorker::run, this, 0, nullptr);
     }
     ~OutsideWorker() {
         Open();
@@ -29,7 +29,7 @@ public:
     }
 
     // Waits until the worker stands inside its outside call.
-    bool WaitInside() {
+    bool wait_inside() {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [this] { return m_inside; });
     }
@@ -43,7 +43,7 @@ public:
     std::atomic<bool> m_wentOn{false};
 
 private:
-    static DWORD Run(void* self) {
+    static DWORD run(void* self) {
         auto& w = *static_cast<OutsideWorker*>(self);
         if (w.m_holdLock) w.m_lock.Lock();
         KZ_BeginOutsideCall();
@@ -69,14 +69,14 @@ private:
 
 TEST(OutsideCall, APauseCountsAsTakenWhileTheWorkerIsOutside) {
     OutsideWorker worker;
-    ASSERT_TRUE(worker.WaitInside());
+    ASSERT_TRUE(worker.wait_inside());
     SuspendThread(worker.m_thread);
     EXPECT_EQ(WaitForThreadSuspended(worker.m_thread, kDeadlineMs), WAIT_OBJECT_0);
 }
 
 TEST(OutsideCall, TheWorkerGoesOnOnlyOnceResumed) {
     OutsideWorker worker;
-    ASSERT_TRUE(worker.WaitInside());
+    ASSERT_TRUE(worker.wait_inside());
     SuspendThread(worker.m_thread);
     ASSERT_EQ(WaitForThreadSuspended(worker.m_thread, kDeadlineMs), WAIT_OBJECT_0);
     worker.Open();
@@ -91,7 +91,7 @@ TEST(OutsideCall, TheWorkerGoesOnOnlyOnceResumed) {
 
 TEST(OutsideCall, AResumeBeforeTheCallReturnsLetsTheWorkerGoOnAtOnce) {
     OutsideWorker worker;
-    ASSERT_TRUE(worker.WaitInside());
+    ASSERT_TRUE(worker.wait_inside());
     SuspendThread(worker.m_thread);
     ASSERT_EQ(WaitForThreadSuspended(worker.m_thread, kDeadlineMs), WAIT_OBJECT_0);
     ResumeThread(worker.m_thread);
@@ -102,7 +102,7 @@ TEST(OutsideCall, AResumeBeforeTheCallReturnsLetsTheWorkerGoOnAtOnce) {
 
 TEST(OutsideCall, AWorkerHoldingALockDoesNotCount) {
     OutsideWorker worker(true);
-    ASSERT_TRUE(worker.WaitInside());
+    ASSERT_TRUE(worker.wait_inside());
     SuspendThread(worker.m_thread);
     EXPECT_EQ(WaitForThreadSuspended(worker.m_thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }

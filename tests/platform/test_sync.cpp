@@ -21,7 +21,7 @@ public:
               m_result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                                 timeout);
           }) {}
-    DWORD Join() {
+    DWORD join() {
         m_thread.join();
         return m_result;
     }
@@ -70,12 +70,12 @@ TEST(Event, PulseReleasesOneWaiterInOrderAndLeavesTheEventReset) {
     ASSERT_TRUE(KZ_WaitForWaiters(event, 2, kDeadlineMs));
 
     event.PulseEvent();
-    EXPECT_EQ(first.Join(), WAIT_OBJECT_0) << "the earlier waiter goes first";
+    EXPECT_EQ(first.join(), WAIT_OBJECT_0) << "the earlier waiter goes first";
     EXPECT_TRUE(KZ_WaitForWaiters(event, 1, 0)) << "the second still waits";
     EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT) << "the pulse is not remembered";
 
     event.SetEvent();
-    EXPECT_EQ(second.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(second.join(), WAIT_OBJECT_0);
     EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT) << "a set that released a waiter is consumed";
 }
 
@@ -85,8 +85,8 @@ TEST(Event, ManualResetPulseReleasesEveryWaiter) {
     WaitingThread b({event});
     ASSERT_TRUE(KZ_WaitForWaiters(event, 2, kDeadlineMs));
     event.PulseEvent();
-    EXPECT_EQ(a.Join(), WAIT_OBJECT_0);
-    EXPECT_EQ(b.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(a.join(), WAIT_OBJECT_0);
+    EXPECT_EQ(b.join(), WAIT_OBJECT_0);
     EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT);
 }
 
@@ -94,7 +94,7 @@ TEST(Event, WaitWithTimeOutGivesUp) {
     CEvent event;
     EXPECT_EQ(event.Wait(1), WAIT_TIMEOUT);
     WaitingThread waiter({event}, 1);
-    EXPECT_EQ(waiter.Join(), WAIT_TIMEOUT);
+    EXPECT_EQ(waiter.join(), WAIT_TIMEOUT);
     EXPECT_FALSE(KZ_WaitForWaiters(event, 1, 0)) << "a timed-out wait leaves the list";
 }
 
@@ -114,7 +114,7 @@ TEST(WaitForMultipleObjects, ReturnsTheIndexOfTheSignalledEvent) {
         WaitingThread waiter({events[0], events[1], events[2]});
         ASSERT_TRUE(KZ_WaitForWaiters(events[k], 1, kDeadlineMs));
         k == 1 ? PulseEvent(events[k]) : SetEvent(events[k]);
-        EXPECT_EQ(waiter.Join(), WAIT_OBJECT_0 + k);
+        EXPECT_EQ(waiter.join(), WAIT_OBJECT_0 + k);
         for (HANDLE e : events) {
             EXPECT_FALSE(KZ_WaitForWaiters(e, 1, 0)) << "a released waiter leaves every list";
         }

@@ -15,12 +15,12 @@ constexpr DWORD kDeadlineMs = 10000;
 // exit code.
 struct Work {
     std::function<DWORD()> body;
-    static DWORD Run(void* param) { return static_cast<Work*>(param)->body(); }
+    static DWORD run(void* param) { return static_cast<Work*>(param)->body(); }
 };
 
-HANDLE Start(Work& work, DWORD flags = 0) { return CreateThread(nullptr, 0, &Work::Run, &work, flags, nullptr); }
+HANDLE start(Work& work, DWORD flags = 0) { return CreateThread(nullptr, 0, &Work::run, &work, flags, nullptr); }
 
-DWORD JoinAndClose(HANDLE thread) {
+DWORD join_and_close(HANDLE thread) {
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
@@ -35,7 +35,7 @@ TEST(Thread, CreatedSuspendedRunsOnlyAfterResume) {
         return DWORD{42};
     }};
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, &Work::Run, &work, CREATE_SUSPENDED, &id);
+    HANDLE thread = CreateThread(nullptr, 0, &Work::run, &work, CREATE_SUSPENDED, &id);
     ASSERT_NE(thread, nullptr);
     EXPECT_NE(id, 0u);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "parks before its procedure";
@@ -44,18 +44,18 @@ TEST(Thread, CreatedSuspendedRunsOnlyAfterResume) {
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, STILL_ACTIVE);
     EXPECT_EQ(ResumeThread(thread), 1u);
-    EXPECT_EQ(JoinAndClose(thread), 42u);
+    EXPECT_EQ(join_and_close(thread), 42u);
     EXPECT_TRUE(ran);
 }
 
 TEST(Thread, SuspendCountsNest) {
     Work work{[] { return DWORD{7}; }};
-    HANDLE thread = Start(work, CREATE_SUSPENDED);
+    HANDLE thread = start(work, CREATE_SUSPENDED);
     EXPECT_EQ(SuspendThread(thread), 1u);
     EXPECT_EQ(ResumeThread(thread), 2u);
     EXPECT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0) << "one resume short";
     EXPECT_EQ(ResumeThread(thread), 1u);
-    EXPECT_EQ(JoinAndClose(thread), 7u);
+    EXPECT_EQ(join_and_close(thread), 7u);
 }
 
 TEST(Thread, BadHandlesAndEndedThreadsAreRefused) {
@@ -70,7 +70,7 @@ TEST(Thread, BadHandlesAndEndedThreadsAreRefused) {
     EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
 
     Work work{[] { return DWORD{0}; }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(SuspendThread(thread), static_cast<DWORD>(-1));
     EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
@@ -88,7 +88,7 @@ TEST(Thread, AResumedThreadIsNoLongerReportedParked) {
         }
         return DWORD{0};
     }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     // Failures end the loop, so that the worker is always stopped and joined.
     int failedRound = -1;
     for (int round = 0; round < 200 && failedRound < 0; ++round) {
@@ -100,14 +100,14 @@ TEST(Thread, AResumedThreadIsNoLongerReportedParked) {
         }
     }
     stop = 1;
-    JoinAndClose(thread);
+    join_and_close(thread);
     EXPECT_EQ(failedRound, -1) << "still reported parked after its resume";
 }
 
 TEST(Thread, PriorityIsBestEffort) {
     CEvent release;
     Work work{[&] { return release.Wait(INFINITE); }};
-    HANDLE thread = Start(work, CREATE_SUSPENDED);
+    HANDLE thread = start(work, CREATE_SUSPENDED);
     EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
     EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL)) << "a refusal of the host is ignored";
     EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -115,7 +115,7 @@ TEST(Thread, PriorityIsBestEffort) {
     ResumeThread(thread);
     EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_NORMAL));
     release.SetEvent();
-    EXPECT_EQ(JoinAndClose(thread), WAIT_OBJECT_0);
+    EXPECT_EQ(join_and_close(thread), WAIT_OBJECT_0);
 }
 
 // While the worker is parked the pauser owns the worker's data: a plain
@@ -130,7 +130,7 @@ TEST(Thread, PauseParksAtASafePointAndHandsOverTheData) {
         }
         return DWORD{0};
     }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     for (int round = 0; round < 200; ++round) {
         EXPECT_EQ(SuspendThread(thread), 0u);
         ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
@@ -139,7 +139,7 @@ TEST(Thread, PauseParksAtASafePointAndHandsOverTheData) {
         EXPECT_EQ(ResumeThread(thread), 1u);
     }
     stop = 1;
-    JoinAndClose(thread);
+    join_and_close(thread);
 }
 
 TEST(Thread, NeverParksInsideALock) {
@@ -158,7 +158,7 @@ TEST(Thread, NeverParksInsideALock) {
         }
         return DWORD{0};
     }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     ASSERT_EQ(locked.Wait(kDeadlineMs), WAIT_OBJECT_0);
     ASSERT_TRUE(KZ_WaitForWaiters(go, 1, kDeadlineMs));
     SuspendThread(thread);
@@ -169,13 +169,13 @@ TEST(Thread, NeverParksInsideALock) {
     cs.Unlock();
     stop = 1;
     ResumeThread(thread);
-    JoinAndClose(thread);
+    join_and_close(thread);
 }
 
 TEST(Thread, PauseOfAThreadBlockedInAWait) {
     CEvent event;
     Work work{[&] { return event.Wait(INFINITE); }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     ASSERT_TRUE(KZ_WaitForWaiters(event, 1, kDeadlineMs));
 
     SuspendThread(thread);
@@ -189,7 +189,7 @@ TEST(Thread, PauseOfAThreadBlockedInAWait) {
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
     event.SetEvent();  // stays set while the thread is parked
     ResumeThread(thread);
-    EXPECT_EQ(JoinAndClose(thread), WAIT_OBJECT_0);
+    EXPECT_EQ(join_and_close(thread), WAIT_OBJECT_0);
 }
 
 TEST(Thread, PauseOfAThreadInAMultipleWaitAndInSleep) {
@@ -199,13 +199,13 @@ TEST(Thread, PauseOfAThreadInAMultipleWaitAndInSleep) {
         HANDLE handles[2] = {a, b};
         return WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     }};
-    HANDLE thread = Start(waiting);
+    HANDLE thread = start(waiting);
     ASSERT_TRUE(KZ_WaitForWaiters(b, 1, kDeadlineMs));
     SuspendThread(thread);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
     b.SetEvent();
     ResumeThread(thread);
-    EXPECT_EQ(JoinAndClose(thread), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(join_and_close(thread), WAIT_OBJECT_0 + 1);
 
     std::atomic<int> stop{0};
     Work sleeping{[&] {
@@ -214,12 +214,12 @@ TEST(Thread, PauseOfAThreadInAMultipleWaitAndInSleep) {
         }
         return DWORD{0};
     }};
-    thread = Start(sleeping);
+    thread = start(sleeping);
     SuspendThread(thread);
     ASSERT_EQ(WaitForThreadSuspended(thread, kDeadlineMs), WAIT_OBJECT_0);
     stop = 1;
     ResumeThread(thread);
-    JoinAndClose(thread);
+    join_and_close(thread);
 }
 
 // The way a live task stops a paused worker: stop request, resume, release
@@ -234,7 +234,7 @@ TEST(Thread, StopWhilePaused) {
         }
         return DWORD{3};
     }};
-    HANDLE thread = Start(work, CREATE_SUSPENDED);
+    HANDLE thread = start(work, CREATE_SUSPENDED);
     ResumeThread(thread);
     ASSERT_TRUE(KZ_WaitForWaiters(wake, 1, kDeadlineMs));
     SuspendThread(thread);
@@ -243,7 +243,7 @@ TEST(Thread, StopWhilePaused) {
     stop = 1;
     ResumeThread(thread);
     wake.SetEvent();
-    EXPECT_EQ(JoinAndClose(thread), 3u);
+    EXPECT_EQ(join_and_close(thread), 3u);
 }
 
 TEST(Thread, HandleClosedBeforeTheThreadEnds) {
@@ -254,7 +254,7 @@ TEST(Thread, HandleClosedBeforeTheThreadEnds) {
         ended.SetEvent();
         return DWORD{0};
     }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     EXPECT_TRUE(CloseHandle(thread));
     go.SetEvent();
     EXPECT_EQ(ended.Wait(kDeadlineMs), WAIT_OBJECT_0);
@@ -263,11 +263,11 @@ TEST(Thread, HandleClosedBeforeTheThreadEnds) {
 TEST(Thread, JoinThroughAMultipleWait) {
     CEvent never;
     Work work{[] { return DWORD{5}; }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     HANDLE handles[2] = {never, thread};
     EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "an ended thread stays signalled";
-    EXPECT_EQ(JoinAndClose(thread), 5u);
+    EXPECT_EQ(join_and_close(thread), 5u);
 }
 
 // A pause that races the release of a waiting worker: whichever comes first,
@@ -288,7 +288,7 @@ TEST(Thread, PauseRacingASetNeitherLosesNorDoublesIt) {
         }
         return DWORD{0};
     }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) {
             event.SetEvent();
@@ -303,7 +303,7 @@ TEST(Thread, PauseRacingASetNeitherLosesNorDoublesIt) {
     }
     stop = 1;
     event.SetEvent();
-    JoinAndClose(thread);
+    join_and_close(thread);
     EXPECT_EQ(consumed.load(), kRounds);
 }
 
@@ -329,13 +329,13 @@ TEST(Thread, TimedWaitsNeverSwallowASet) {
         }
         return DWORD{0};
     }};
-    HANDLE thread = Start(work);
+    HANDLE thread = start(work);
     for (int round = 0; round < kRounds; ++round) {
         (round % 3 == 0 ? b : a).SetEvent();
         ASSERT_EQ(ack.Wait(kDeadlineMs), WAIT_OBJECT_0) << "the set of round " << round << " was lost";
     }
     stop = 1;
-    EXPECT_EQ(JoinAndClose(thread), 0u);
+    EXPECT_EQ(join_and_close(thread), 0u);
     EXPECT_EQ(taken[1].load(), (kRounds + 2) / 3);
     EXPECT_EQ(taken[0].load() + taken[1].load(), kRounds);
 }

@@ -63,11 +63,11 @@ struct Captured {
     const char* answer = nullptr;  // null: cancel
 };
 
-void RecordBox(const char* text, const char* caption, void* context) {
+void record_box(const char* text, const char* caption, void* context) {
     static_cast<Captured*>(context)->boxes.push_back(std::string(caption) + "|" + text);
 }
 
-int AnswerDialog(const KZFileDialogRequest* request, CString* path, void* context) {
+int answer_dialog(const KZFileDialogRequest* request, CString* path, void* context) {
     auto* c = static_cast<Captured*>(context);
     c->request = *request;
     c->filter = request->filter != nullptr ? request->filter : "";
@@ -81,8 +81,8 @@ int AnswerDialog(const KZFileDialogRequest* request, CString* path, void* contex
 class Hooked : public testing::Test {
 protected:
     Hooked() {
-        KZ_SetErrorBoxHook(&RecordBox, &m_captured);
-        KZ_SetFileDialogHook(&AnswerDialog, &m_captured);
+        KZ_SetErrorBoxHook(&record_box, &m_captured);
+        KZ_SetFileDialogHook(&answer_dialog, &m_captured);
     }
     ~Hooked() override {
         KZ_SetErrorBoxHook(nullptr, nullptr);
@@ -152,7 +152,7 @@ protected:
         std::remove((m_dir + "/zenity").c_str());
         rmdir(m_dir.c_str());
     }
-    std::vector<std::string> Args() const {
+    std::vector<std::string> args() const {
         std::ifstream in(m_args);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
@@ -172,7 +172,7 @@ TEST_F(FakeDesktop, ErrorBoxPassesTheTextAsOneArgumentWithoutAShell) {
     testing::internal::CaptureStderr();
     KZ_ShowErrorBox(text, "Error");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "shown on the desktop";
-    EXPECT_EQ(Args(), (std::vector<std::string>{"--error", "--no-markup", "--title=Error",
+    EXPECT_EQ(args(), (std::vector<std::string>{"--error", "--no-markup", "--title=Error",
                                                 std::string("--text=") + text}));
 }
 
@@ -180,7 +180,7 @@ TEST_F(FakeDesktop, SaveDialogAsksForASaveWithTheFiltersAndTakesThePath) {
     CFileDialog dialog(FALSE, "bmp", nullptr, OFN_OVERWRITEPROMPT, kBmpFilter);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), "/tmp/chosen name.bmp");
-    EXPECT_EQ(Args(), (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
+    EXPECT_EQ(args(), (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
                                                 "--file-filter=Bmp Files (*.bmp) | *.bmp",
                                                 "--file-filter=All files (*.*) | *.*"}));
 }

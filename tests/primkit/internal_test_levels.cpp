@@ -23,7 +23,7 @@ using kztest::Lcg;
 
 // Random bytes whose 16-bit samples stay below 32768 where asked, so the
 // mean's signed reading and the twist's range both get typical samples.
-std::vector<unsigned char> randomBytes(std::size_t n, std::uint32_t seed)
+std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed)
 {
     std::vector<unsigned char> bytes(n);
     Lcg rng(seed);
@@ -46,13 +46,13 @@ using Operation = std::function<std::vector<unsigned char>(const Shape&, std::ui
 const Ipp32f kTwist[3][4] = {{1.2f, -0.15f, -0.05f, 0.5f}, {-0.1f, 1.3f, -0.2f, 3.0f}, {0.0f, -0.4f, 1.4f, -2.0f}};
 
 template <typename T>
-Operation maskedCopy()
+Operation masked_copy()
 {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = s.width * static_cast<int>(sizeof(T)) + s.pad;
-        auto src = randomBytes(static_cast<std::size_t>(step) * s.height, seed);
-        auto dst = randomBytes(src.size(), seed + 1);
-        auto mask = randomBytes(static_cast<std::size_t>(s.width + 3) * s.height, seed + 2);
+        auto src = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
+        auto dst = random_bytes(src.size(), seed + 1);
+        auto mask = random_bytes(static_cast<std::size_t>(s.width + 3) * s.height, seed + 2);
         for (auto& m : mask) {
             m = m % 3 == 0 ? 0 : m;
         }
@@ -72,8 +72,8 @@ Operation interleave()
     return [](const Shape& s, std::uint32_t seed) {
         const int step = s.width * static_cast<int>(sizeof(T)) + s.pad;
         const int dstStep = 3 * s.width * static_cast<int>(sizeof(T)) + s.pad;
-        auto planes = randomBytes(3u * step * s.height, seed);
-        auto dst = randomBytes(static_cast<std::size_t>(dstStep) * s.height, seed + 1);
+        auto planes = random_bytes(3u * step * s.height, seed);
+        auto dst = random_bytes(static_cast<std::size_t>(dstStep) * s.height, seed + 1);
         const std::size_t plane = static_cast<std::size_t>(step) * s.height;
         const T* p[3] = {reinterpret_cast<const T*>(planes.data()), reinterpret_cast<const T*>(planes.data() + plane),
                          reinterpret_cast<const T*>(planes.data() + 2 * plane)};
@@ -87,11 +87,11 @@ Operation interleave()
 }
 
 template <typename T>
-Operation twistInterleaved()
+Operation twist_interleaved()
 {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = 3 * s.width * static_cast<int>(sizeof(T)) + s.pad;
-        auto img = randomBytes(static_cast<std::size_t>(step) * s.height, seed);
+        auto img = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
         if constexpr (sizeof(T) == 1) {
             ippiColorTwist32f_8u_C3IR(img.data(), step, {s.width, s.height}, kTwist);
         } else {
@@ -102,11 +102,11 @@ Operation twistInterleaved()
 }
 
 template <typename T>
-Operation twistPlanar()
+Operation twist_planar()
 {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = s.width * static_cast<int>(sizeof(T)) + s.pad;
-        auto img = randomBytes(3u * step * s.height, seed);
+        auto img = random_bytes(3u * step * s.height, seed);
         const std::size_t plane = static_cast<std::size_t>(step) * s.height;
         T* p[3] = {reinterpret_cast<T*>(img.data()), reinterpret_cast<T*>(img.data() + plane),
                    reinterpret_cast<T*>(img.data() + 2 * plane)};
@@ -119,17 +119,17 @@ Operation twistPlanar()
     };
 }
 
-Operation swapChannels(int o0, int o1, int o2, bool inPlace)
+Operation swap_channels(int o0, int o1, int o2, bool inPlace)
 {
     return [=](const Shape& s, std::uint32_t seed) {
         const int order[3] = {o0, o1, o2};
         const int step = 3 * s.width + s.pad;
-        auto src = randomBytes(static_cast<std::size_t>(step) * s.height, seed);
+        auto src = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
         if (inPlace) {
             ippiSwapChannels_8u_C3IR(src.data(), step, {s.width, s.height}, order);
             return src;
         }
-        auto dst = randomBytes(src.size(), seed + 1);
+        auto dst = random_bytes(src.size(), seed + 1);
         ippiSwapChannels_8u_C3R(src.data(), step, dst.data(), step, {s.width, s.height}, order);
         return dst;
     };
@@ -141,8 +141,8 @@ Operation cbycr()
         const int width = 2 * s.width;
         const int step = 2 * width + s.pad;
         const int dstStep = 3 * width + s.pad;
-        auto src = randomBytes(static_cast<std::size_t>(step) * s.height, seed);
-        auto dst = randomBytes(static_cast<std::size_t>(dstStep) * s.height, seed + 1);
+        auto src = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
+        auto dst = random_bytes(static_cast<std::size_t>(dstStep) * s.height, seed + 1);
         ippiCbYCr422ToRGB_8u_C2C3R(src.data(), step, dst.data(), dstStep, {width, s.height});
         return dst;
     };
@@ -153,7 +153,7 @@ Operation mean()
 {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = kChannels * s.width * static_cast<int>(sizeof(T)) + s.pad;
-        auto src = randomBytes(static_cast<std::size_t>(step) * s.height, seed);
+        auto src = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
         Ipp64f m[3] = {};
         if constexpr (sizeof(T) == 1 && kChannels == 1) {
             ippiMean_8u_C1R(src.data(), step, {s.width, s.height}, m);
@@ -175,8 +175,8 @@ Operation subtract()
 {
     return [](const Shape& s, std::uint32_t seed) {
         const int len = s.width * s.height;
-        auto a = randomBytes(sizeof(T) * len, seed);
-        auto b = randomBytes(sizeof(T) * len, seed + 1);
+        auto a = random_bytes(sizeof(T) * len, seed);
+        auto b = random_bytes(sizeof(T) * len, seed + 1);
         if constexpr (sizeof(T) == 1) {
             ippsSub_8u_ISfs(a.data(), b.data(), len, 0);
         } else {
@@ -194,7 +194,7 @@ Operation threshold()
 {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = 2 * s.width + s.pad;
-        auto img = randomBytes(static_cast<std::size_t>(step) * s.height, seed);
+        auto img = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
         ippiThreshold_LT_16s_C1IR(reinterpret_cast<Ipp16s*>(img.data()), step, {s.width, s.height}, 0);
         return img;
     };
@@ -208,17 +208,17 @@ struct Case {
 TEST(EveryLevel, GivesTheBaselineBytes)
 {
     const Case kCases[] = {
-        {"masked copy 8u", maskedCopy<Ipp8u>()},
-        {"masked copy 16s", maskedCopy<Ipp16s>()},
+        {"masked copy 8u", masked_copy<Ipp8u>()},
+        {"masked copy 16s", masked_copy<Ipp16s>()},
         {"interleave 8u", interleave<Ipp8u>()},
         {"interleave 16s", interleave<Ipp16s>()},
-        {"twist 8u C3", twistInterleaved<Ipp8u>()},
-        {"twist 16u C3", twistInterleaved<Ipp16u>()},
-        {"twist 8u P3", twistPlanar<Ipp8u>()},
-        {"twist 16u P3", twistPlanar<Ipp16u>()},
-        {"swap 2 1 0 in place", swapChannels(2, 1, 0, true)},
-        {"swap 1 2 0", swapChannels(1, 2, 0, false)},
-        {"swap 0 0 2 in place", swapChannels(0, 0, 2, true)},
+        {"twist 8u C3", twist_interleaved<Ipp8u>()},
+        {"twist 16u C3", twist_interleaved<Ipp16u>()},
+        {"twist 8u P3", twist_planar<Ipp8u>()},
+        {"twist 16u P3", twist_planar<Ipp16u>()},
+        {"swap 2 1 0 in place", swap_channels(2, 1, 0, true)},
+        {"swap 1 2 0", swap_channels(1, 2, 0, false)},
+        {"swap 0 0 2 in place", swap_channels(0, 0, 2, true)},
         {"CbYCr", cbycr()},
         {"mean 8u C1", mean<Ipp8u, 1>()},
         {"mean 8u C3", mean<Ipp8u, 3>()},

@@ -14,7 +14,7 @@ using kztest::Lcg;
 using kztest::TestImage;
 
 template <typename T>
-std::vector<T> randomSamples(int n, std::uint32_t seed)
+std::vector<T> random_samples(int n, std::uint32_t seed)
 {
     Lcg rng(seed);
     std::vector<T> v(static_cast<std::size_t>(n));
@@ -51,15 +51,15 @@ TEST(Subtract, EdgeValuesSaturate)
 TEST(Subtract, MatchesTheReferenceOverOddLengths)
 {
     for (int len : {1, 15, 37, 1000, 4099}) {
-        const auto ref8 = randomSamples<Ipp8u>(len, 1);
-        const auto img8 = randomSamples<Ipp8u>(len, 2);
+        const auto ref8 = random_samples<Ipp8u>(len, 1);
+        const auto img8 = random_samples<Ipp8u>(len, 2);
         auto out8 = img8;
         ASSERT_EQ(ippsSub_8u_ISfs(ref8.data(), out8.data(), len, 0), ippStsNoErr);
         for (int i = 0; i < len; ++i) {
             ASSERT_EQ(out8[i], std::max(img8[i] - ref8[i], 0)) << "length " << len << " at " << i;
         }
-        const auto ref16 = randomSamples<Ipp16s>(len, 3);
-        const auto img16 = randomSamples<Ipp16s>(len, 4);
+        const auto ref16 = random_samples<Ipp16s>(len, 3);
+        const auto img16 = random_samples<Ipp16s>(len, 4);
         auto out16 = img16;
         ASSERT_EQ(ippsSub_16s_ISfs(ref16.data(), out16.data(), len, 0), ippStsNoErr);
         for (int i = 0; i < len; ++i) {
@@ -71,7 +71,7 @@ TEST(Subtract, MatchesTheReferenceOverOddLengths)
 
 TEST(Subtract, ImageMinusItselfIsZero)
 {
-    auto img = randomSamples<Ipp16s>(50, 5);
+    auto img = random_samples<Ipp16s>(50, 5);
     ASSERT_EQ(ippsSub_16s_ISfs(img.data(), img.data(), 50, 0), ippStsNoErr);
     EXPECT_TRUE(std::all_of(img.begin(), img.end(), [](Ipp16s v) { return v == 0; }));
 }

@@ -74,7 +74,7 @@ TEST(SwapChannels, RefusesABadOrderAndWritesNothing)
 
 // Video-range BT.601 with the coefficients as exact fractions of 65536, so the
 // double sum is exact and rounding it half up matches the fixed-point rule.
-std::array<int, 3> referenceRgb(int y, int cb, int cr)
+std::array<int, 3> reference_rgb(int y, int cb, int cr)
 {
     const double luma = 76309.0 / 65536.0 * (y - 16);
     const double r = luma + 104597.0 / 65536.0 * (cr - 128);
@@ -84,7 +84,7 @@ std::array<int, 3> referenceRgb(int y, int cb, int cr)
     return {level(r), level(g), level(b)};
 }
 
-void checkCbYCr(int width, int height, std::uint32_t seed)
+void check_cb_y_cr(int width, int height, std::uint32_t seed)
 {
     // Random bytes cover every Cb, Y, Cr position of the pairs.
     const TestImage<Ipp8u> src(width, height, 2, 3, seed);
@@ -98,7 +98,7 @@ void checkCbYCr(int width, int height, std::uint32_t seed)
             const int cb = src.get(pair, y, 0);
             const int cr = src.get(pair + 1, y, 0);
             const int luma = src.get(x, y, 1);
-            const auto rgb = referenceRgb(luma, cb, cr);
+            const auto rgb = reference_rgb(luma, cb, cr);
             for (int k = 0; k < 3; ++k) {
                 ASSERT_EQ(dst.get(x, y, k), rgb[k]) << "at (" << x << ", " << y << ") channel " << k;
             }
@@ -109,10 +109,10 @@ void checkCbYCr(int width, int height, std::uint32_t seed)
 
 TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout)
 {
-    checkCbYCr(2, 1, 110);
-    checkCbYCr(18, 6, 112);
+    check_cb_y_cr(2, 1, 110);
+    check_cb_y_cr(18, 6, 112);
     // More pairs than one 64-pair block.
-    checkCbYCr(262, 3, 114);
+    check_cb_y_cr(262, 3, 114);
 }
 
 TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
@@ -135,7 +135,7 @@ TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
         for (int k = 0; k < 3; ++k) {
             // Codes are whole numbers, so a primary lands within a level or two.
             EXPECT_LE(std::abs(dst[k] - c.rgb[k]), 2) << c.name << " channel " << k;
-            EXPECT_EQ(dst[3 + k], referenceRgb(16, c.cb, c.cr)[k])
+            EXPECT_EQ(dst[3 + k], reference_rgb(16, c.cb, c.cr)[k])
                 << c.name << " second pixel, channel " << k;
         }
     }

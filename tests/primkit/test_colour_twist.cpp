@@ -18,7 +18,7 @@ using Matrix = Ipp32f[3][4];
 
 // The rule as the header states it, written out longhand.
 template <typename T>
-T referenceTwist(const Matrix& m, int r, T s0, T s1, T s2)
+T reference_twist(const Matrix& m, int r, T s0, T s1, T s2)
 {
     const float c0 = static_cast<float>(s0);
     const float c1 = static_cast<float>(s1);
@@ -49,7 +49,7 @@ const Matrix kMatrices[] = {
 enum class Form { InPlace, OutOfPlace, SameImage };
 
 template <typename T>
-IppStatus twistC3(Form form, const TestImage<T>& src, TestImage<T>& dst, const Matrix& m)
+IppStatus twist_c3(Form form, const TestImage<T>& src, TestImage<T>& dst, const Matrix& m)
 {
     if constexpr (sizeof(T) == 1) {
         switch (form) {
@@ -75,19 +75,19 @@ IppStatus twistC3(Form form, const TestImage<T>& src, TestImage<T>& dst, const M
 }
 
 template <typename T>
-void checkInterleaved(Form form, int width, int height, int pad, std::uint32_t seed)
+void check_interleaved(Form form, int width, int height, int pad, std::uint32_t seed)
 {
     for (const Matrix& m : kMatrices) {
         const TestImage<T> src(width, height, 3, pad, seed);
         // In place the destination starts as the source.
         TestImage<T> dst = form == Form::OutOfPlace ? TestImage<T>(width, height, 3, pad + 2, seed + 1) : src;
         const TestImage<T> before = dst;
-        ASSERT_EQ(twistC3(form, src, dst, m), ippStsNoErr);
+        ASSERT_EQ(twist_c3(form, src, dst, m), ippStsNoErr);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 for (int r = 0; r < 3; ++r) {
                     const T expected =
-                        referenceTwist<T>(m, r, src.get(x, y, 0), src.get(x, y, 1), src.get(x, y, 2));
+                        reference_twist<T>(m, r, src.get(x, y, 0), src.get(x, y, 1), src.get(x, y, 2));
                     ASSERT_EQ(dst.get(x, y, r), expected) << "at (" << x << ", " << y << ") channel " << r;
                 }
             }
@@ -100,16 +100,16 @@ TEST(ColourTwistInterleaved, MatchesTheReferenceInEveryForm)
 {
     for (Form form : {Form::InPlace, Form::OutOfPlace, Form::SameImage}) {
         SCOPED_TRACE(static_cast<int>(form));
-        checkInterleaved<Ipp8u>(form, 1, 1, 0, 1);
-        checkInterleaved<Ipp8u>(form, 13, 5, 3, 2);
-        checkInterleaved<Ipp8u>(form, 37, 3, 0, 3);
+        check_interleaved<Ipp8u>(form, 1, 1, 0, 1);
+        check_interleaved<Ipp8u>(form, 13, 5, 3, 2);
+        check_interleaved<Ipp8u>(form, 37, 3, 0, 3);
         // Rows of one and of several 64-pixel blocks, the last one partial.
-        checkInterleaved<Ipp8u>(form, 64, 2, 1, 7);
-        checkInterleaved<Ipp8u>(form, 139, 2, 3, 8);
-        checkInterleaved<Ipp16u>(form, 1, 1, 0, 4);
-        checkInterleaved<Ipp16u>(form, 13, 5, 6, 5);
-        checkInterleaved<Ipp16u>(form, 37, 3, 2, 6);
-        checkInterleaved<Ipp16u>(form, 139, 2, 4, 9);
+        check_interleaved<Ipp8u>(form, 64, 2, 1, 7);
+        check_interleaved<Ipp8u>(form, 139, 2, 3, 8);
+        check_interleaved<Ipp16u>(form, 1, 1, 0, 4);
+        check_interleaved<Ipp16u>(form, 13, 5, 6, 5);
+        check_interleaved<Ipp16u>(form, 37, 3, 2, 6);
+        check_interleaved<Ipp16u>(form, 139, 2, 4, 9);
     }
 }
 
@@ -124,7 +124,7 @@ struct Planes {
 };
 
 template <typename T>
-IppStatus twistP3(Form form, Planes<T>& src, Planes<T>& dst, const Matrix& m)
+IppStatus twist_p3(Form form, Planes<T>& src, Planes<T>& dst, const Matrix& m)
 {
     const T* const s[3] = {src.p[0].data(), src.p[1].data(), src.p[2].data()};
     T* const d[3] = {dst.p[0].data(), dst.p[1].data(), dst.p[2].data()};
@@ -155,18 +155,18 @@ IppStatus twistP3(Form form, Planes<T>& src, Planes<T>& dst, const Matrix& m)
 }
 
 template <typename T>
-void checkPlanar(Form form, int width, int height, int pad, std::uint32_t seed)
+void check_planar(Form form, int width, int height, int pad, std::uint32_t seed)
 {
     for (const Matrix& m : kMatrices) {
         Planes<T> src(width, height, pad, seed);
         Planes<T> dst = form == Form::OutOfPlace ? Planes<T>(width, height, pad + 4, seed + 7) : src;
         const Planes<T> before = dst;
-        ASSERT_EQ(twistP3(form, src, dst, m), ippStsNoErr);
+        ASSERT_EQ(twist_p3(form, src, dst, m), ippStsNoErr);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 for (int r = 0; r < 3; ++r) {
                     const T expected =
-                        referenceTwist<T>(m, r, src.p[0].get(x, y), src.p[1].get(x, y), src.p[2].get(x, y));
+                        reference_twist<T>(m, r, src.p[0].get(x, y), src.p[1].get(x, y), src.p[2].get(x, y));
                     ASSERT_EQ(dst.p[r].get(x, y), expected) << "at (" << x << ", " << y << ") plane " << r;
                 }
             }
@@ -181,20 +181,20 @@ TEST(ColourTwistPlanar, MatchesTheReferenceInEveryForm)
 {
     for (Form form : {Form::InPlace, Form::OutOfPlace, Form::SameImage}) {
         SCOPED_TRACE(static_cast<int>(form));
-        checkPlanar<Ipp8u>(form, 1, 1, 0, 11);
-        checkPlanar<Ipp8u>(form, 13, 5, 3, 12);
-        checkPlanar<Ipp8u>(form, 67, 2, 1, 13);
-        checkPlanar<Ipp8u>(form, 128, 2, 0, 17);
-        checkPlanar<Ipp16u>(form, 1, 1, 0, 14);
-        checkPlanar<Ipp16u>(form, 13, 5, 2, 15);
-        checkPlanar<Ipp16u>(form, 67, 2, 0, 16);
-        checkPlanar<Ipp16u>(form, 131, 2, 2, 18);
+        check_planar<Ipp8u>(form, 1, 1, 0, 11);
+        check_planar<Ipp8u>(form, 13, 5, 3, 12);
+        check_planar<Ipp8u>(form, 67, 2, 1, 13);
+        check_planar<Ipp8u>(form, 128, 2, 0, 17);
+        check_planar<Ipp16u>(form, 1, 1, 0, 14);
+        check_planar<Ipp16u>(form, 13, 5, 2, 15);
+        check_planar<Ipp16u>(form, 67, 2, 0, 16);
+        check_planar<Ipp16u>(form, 131, 2, 2, 18);
     }
 }
 
 // One pixel through the in-place interleaved form.
 template <typename T>
-std::array<T, 3> twistPixel(const Matrix& m, T c0, T c1, T c2)
+std::array<T, 3> twist_pixel(const Matrix& m, T c0, T c1, T c2)
 {
     T pixel[3] = {c0, c1, c2};
     if constexpr (sizeof(T) == 1) {
@@ -208,16 +208,16 @@ std::array<T, 3> twistPixel(const Matrix& m, T c0, T c1, T c2)
 TEST(ColourTwistSaturation, ClampsAtBothEndsOfTheSampleRange)
 {
     const Matrix gainAndOffset = {{2, 0, 0, 0}, {0, 1, 0, -300}, {0, 0, -1, 0}};
-    EXPECT_EQ(twistPixel<Ipp8u>(gainAndOffset, 200, 255, 10), (std::array<Ipp8u, 3>{255, 0, 0}));
-    EXPECT_EQ(twistPixel<Ipp8u>(gainAndOffset, 127, 301 - 46, 0), (std::array<Ipp8u, 3>{254, 0, 0}));
-    EXPECT_EQ(twistPixel<Ipp16u>(gainAndOffset, 40000, 299, 1), (std::array<Ipp16u, 3>{65535, 0, 0}));
-    EXPECT_EQ(twistPixel<Ipp16u>(gainAndOffset, 32767, 65535, 0), (std::array<Ipp16u, 3>{65534, 65235, 0}));
+    EXPECT_EQ(twist_pixel<Ipp8u>(gainAndOffset, 200, 255, 10), (std::array<Ipp8u, 3>{255, 0, 0}));
+    EXPECT_EQ(twist_pixel<Ipp8u>(gainAndOffset, 127, 301 - 46, 0), (std::array<Ipp8u, 3>{254, 0, 0}));
+    EXPECT_EQ(twist_pixel<Ipp16u>(gainAndOffset, 40000, 299, 1), (std::array<Ipp16u, 3>{65535, 0, 0}));
+    EXPECT_EQ(twist_pixel<Ipp16u>(gainAndOffset, 32767, 65535, 0), (std::array<Ipp16u, 3>{65534, 65235, 0}));
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Matrix odd = {{nan, 0, 0, 0}, {0, inf, 0, 0}, {0, 0, -inf, 0}};
-    EXPECT_EQ(twistPixel<Ipp8u>(odd, 9, 9, 9), (std::array<Ipp8u, 3>{0, 255, 0}));
-    EXPECT_EQ(twistPixel<Ipp16u>(odd, 9, 9, 9), (std::array<Ipp16u, 3>{0, 65535, 0}));
+    EXPECT_EQ(twist_pixel<Ipp8u>(odd, 9, 9, 9), (std::array<Ipp8u, 3>{0, 255, 0}));
+    EXPECT_EQ(twist_pixel<Ipp16u>(odd, 9, 9, 9), (std::array<Ipp16u, 3>{0, 65535, 0}));
 }
 
 // Rows that sum to 1, built in double and stored as float the way a saturation
@@ -240,12 +240,12 @@ TEST(ColourTwistTolerance, GreyKeepsItsLevelThroughRowsThatSumToOne)
         saturationMatrix(s, m);
         for (int level = 0; level <= 255; ++level) {
             const auto g = static_cast<Ipp8u>(level);
-            ASSERT_EQ(twistPixel<Ipp8u>(m, g, g, g), (std::array<Ipp8u, 3>{g, g, g}))
+            ASSERT_EQ(twist_pixel<Ipp8u>(m, g, g, g), (std::array<Ipp8u, 3>{g, g, g}))
                 << "s " << s << " level " << level;
         }
         for (int level = 0; level <= 4095; ++level) {
             const auto g = static_cast<Ipp16u>(level);
-            ASSERT_EQ(twistPixel<Ipp16u>(m, g, g, g), (std::array<Ipp16u, 3>{g, g, g}))
+            ASSERT_EQ(twist_pixel<Ipp16u>(m, g, g, g), (std::array<Ipp16u, 3>{g, g, g}))
                 << "s " << s << " level " << level;
         }
     }
@@ -256,12 +256,12 @@ TEST(ColourTwistTolerance, IdentityKeepsEverySampleAndHalfOffsetRounds)
     const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     for (int v = 0; v <= 65535; ++v) {
         const auto s = static_cast<Ipp16u>(v);
-        ASSERT_EQ(twistPixel<Ipp16u>(identity, s, s, s), (std::array<Ipp16u, 3>{s, s, s})) << v;
+        ASSERT_EQ(twist_pixel<Ipp16u>(identity, s, s, s), (std::array<Ipp16u, 3>{s, s, s})) << v;
     }
     // A gains pass adds 0.5 to round: 3 * 1.5 = 4.5 gives 5, 3 * 1.4 = 4.2 gives 4,
     // and without the 0.5 the fraction is dropped.
     const Matrix gains = {{1.5f, 0, 0, 0.5f}, {0, 1.4f, 0, 0.5f}, {0, 0, 1.5f, 0}};
-    EXPECT_EQ(twistPixel<Ipp8u>(gains, 3, 3, 3), (std::array<Ipp8u, 3>{5, 4, 4}));
+    EXPECT_EQ(twist_pixel<Ipp8u>(gains, 3, 3, 3), (std::array<Ipp8u, 3>{5, 4, 4}));
 }
 
 TEST(ColourTwistArguments, BadArgumentsReturnAStatusAndWriteNothing)

@@ -28,7 +28,7 @@ const Layout kLayouts[] = {
 };
 
 template <typename T>
-void expectCopied(const TestImage<T>& src, const TestImage<T>& dst)
+void expect_copied(const TestImage<T>& src, const TestImage<T>& dst)
 {
     for (int y = 0; y < src.height(); ++y) {
         for (int x = 0; x < src.width(); ++x) {
@@ -47,7 +47,7 @@ TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
         const TestImage<Ipp8u> before8 = dst8;
         ASSERT_EQ(ippiCopy_8u_C1R(src8.data(), src8.step(), dst8.data(), dst8.step(), src8.size()),
                   ippStsNoErr);
-        expectCopied(src8, dst8);
+        expect_copied(src8, dst8);
         EXPECT_TRUE(dst8.unchanged_outside(before8));
 
         // The random fill includes every bit pattern, negative values and all.
@@ -56,7 +56,7 @@ TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
         const TestImage<Ipp16s> before16 = dst16;
         ASSERT_EQ(ippiCopy_16s_C1R(src16.data(), src16.step(), dst16.data(), dst16.step(), src16.size()),
                   ippStsNoErr);
-        expectCopied(src16, dst16);
+        expect_copied(src16, dst16);
         EXPECT_TRUE(dst16.unchanged_outside(before16));
     }
 }
@@ -67,11 +67,11 @@ TEST(RowCopy, CopyOntoItselfChangesNothing)
     const TestImage<Ipp16s> before = image;
     ASSERT_EQ(ippiCopy_16s_C1R(image.data(), image.step(), image.data(), image.step(), image.size()),
               ippStsNoErr);
-    expectCopied(before, image);
+    expect_copied(before, image);
 }
 
 template <typename T>
-void checkMaskedCopy(const Layout& l, std::uint32_t seed)
+void check_masked_copy(const Layout& l, std::uint32_t seed)
 {
     TestImage<T> src(l.width, l.height, 1, static_cast<int>(sizeof(T)) * l.srcPad, seed);
     TestImage<T> dst(l.width, l.height, 1, static_cast<int>(sizeof(T)) * l.dstPad, seed + 1);
@@ -108,13 +108,13 @@ TEST(MaskedCopy, CopiesOnlyWhereTheMaskIsSetAndLeavesTheRest)
 {
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height);
-        checkMaskedCopy<Ipp8u>(l, 10);
-        checkMaskedCopy<Ipp16s>(l, 20);
+        check_masked_copy<Ipp8u>(l, 10);
+        check_masked_copy<Ipp16s>(l, 20);
     }
 }
 
 template <typename T>
-void checkInterleave(const Layout& l, std::uint32_t seed)
+void check_interleave(const Layout& l, std::uint32_t seed)
 {
     const int pad = static_cast<int>(sizeof(T)) * l.srcPad;
     std::array<TestImage<T>, 3> planes = {TestImage<T>(l.width, l.height, 1, pad, seed),
@@ -145,8 +145,8 @@ TEST(PlaneInterleave, PlaneKBecomesChannelK)
 {
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height);
-        checkInterleave<Ipp8u>(l, 30);
-        checkInterleave<Ipp16s>(l, 40);
+        check_interleave<Ipp8u>(l, 30);
+        check_interleave<Ipp16s>(l, 40);
     }
 }
 

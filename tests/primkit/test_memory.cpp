@@ -31,7 +31,7 @@ const AllocCase kAllocators[] = {
     {"16u_P3", [](int w, int h, int* s) -> void* { return ippiMalloc_16u_P3(w, h, s); }, 2, 3},
 };
 
-bool allZero(const unsigned char* p, std::size_t n)
+bool all_zero(const unsigned char* p, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         if (p[i] != 0) {
@@ -52,7 +52,7 @@ TEST(ImageAllocator, PadsRowsToFourBytesAlignsAndZeroFills)
             EXPECT_EQ(step, (width * a.bytesPerPixel + 3) / 4 * 4) << a.name << " width " << width;
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u) << a.name;
             const std::size_t bytes = static_cast<std::size_t>(step) * height * a.planes;
-            EXPECT_TRUE(allZero(block, bytes)) << a.name << " width " << width;
+            EXPECT_TRUE(all_zero(block, bytes)) << a.name << " width " << width;
             // The whole block is ours to write (the sanitizer build checks the extent).
             std::memset(block, 0xA5, bytes);
             ippiFree(block);
@@ -102,7 +102,7 @@ TEST(SignalAllocator, GivesAlignedZeroedBlocks)
         Ipp8u* block = ippsMalloc_8u(len);
         ASSERT_NE(block, nullptr) << len;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
-        EXPECT_TRUE(allZero(block, static_cast<std::size_t>(len))) << len;
+        EXPECT_TRUE(all_zero(block, static_cast<std::size_t>(len))) << len;
         block[len - 1] = 1;
         ippsFree(block);
     }
@@ -111,7 +111,7 @@ TEST(SignalAllocator, GivesAlignedZeroedBlocks)
 }
 
 // Pages of a block that are resident in memory.
-std::size_t residentPages(const unsigned char* block, std::size_t len)
+std::size_t resident_pages(const unsigned char* block, std::size_t len)
 {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
@@ -137,14 +137,14 @@ TEST(SignalAllocator, LargeBlocksTakeMemoryOnlyWhereWritten)
     Ipp8u* block = ippsMalloc_8u(static_cast<int>(kLen));
     ASSERT_NE(small, nullptr);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(residentPages(block, kLen), 0u);
+    EXPECT_EQ(resident_pages(block, kLen), 0u);
     block[kLen / 2] = 7;
-    EXPECT_EQ(residentPages(block, kLen), 1u);
+    EXPECT_EQ(resident_pages(block, kLen), 1u);
     EXPECT_EQ(block[kLen / 2 + 1], 0);
     int step = 0;
     Ipp16u* image = ippiMalloc_16u_P3(2592, 1944, &step);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(residentPages(reinterpret_cast<unsigned char*>(image), 3u * 1944 * step), 0u);
+    EXPECT_EQ(resident_pages(reinterpret_cast<unsigned char*>(image), 3u * 1944 * step), 0u);
     ippsFree(image);
     ippiFree(block);
     ippsFree(small);

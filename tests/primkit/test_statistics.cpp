@@ -10,7 +10,7 @@ namespace {
 using kztest::TestImage;
 
 template <typename T>
-void referenceMean(const TestImage<T>& image, int channels, double mean[3])
+void reference_mean(const TestImage<T>& image, int channels, double mean[3])
 {
     long double sum[3] = {0, 0, 0};
     for (int y = 0; y < image.height(); ++y) {
@@ -43,24 +43,24 @@ TEST(Mean, MatchesTheReferenceForEveryFormAndShape)
         double got[3] = {};
 
         const TestImage<Ipp8u> c1(s.width, s.height, 1, s.pad, 1);
-        referenceMean(c1, 1, expected);
+        reference_mean(c1, 1, expected);
         ASSERT_EQ(ippiMean_8u_C1R(c1.data(), c1.step(), c1.size(), got), ippStsNoErr);
         EXPECT_DOUBLE_EQ(got[0], expected[0]);
 
         const TestImage<Ipp16s> s1(s.width, s.height, 1, 2 * s.pad, 2);
-        referenceMean(s1, 1, expected);
+        reference_mean(s1, 1, expected);
         ASSERT_EQ(ippiMean_16s_C1R(s1.data(), s1.step(), s1.size(), got), ippStsNoErr);
         EXPECT_DOUBLE_EQ(got[0], expected[0]);
 
         const TestImage<Ipp8u> c3(s.width, s.height, 3, s.pad, 3);
-        referenceMean(c3, 3, expected);
+        reference_mean(c3, 3, expected);
         ASSERT_EQ(ippiMean_8u_C3R(c3.data(), c3.step(), c3.size(), got), ippStsNoErr);
         for (int k = 0; k < 3; ++k) {
             EXPECT_DOUBLE_EQ(got[k], expected[k]) << "channel " << k;
         }
 
         const TestImage<Ipp16s> s3(s.width, s.height, 3, 2 * s.pad, 4);
-        referenceMean(s3, 3, expected);
+        reference_mean(s3, 3, expected);
         ASSERT_EQ(ippiMean_16s_C3R(s3.data(), s3.step(), s3.size(), got), ippStsNoErr);
         for (int k = 0; k < 3; ++k) {
             EXPECT_DOUBLE_EQ(got[k], expected[k]) << "channel " << k;

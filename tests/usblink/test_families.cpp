@@ -30,7 +30,7 @@ int snap(int index, int width, int height) {
 }
 
 // A row's description as a test name: its letters and digits.
-std::string Letters(const char* text) {
+std::string letters(const char* text) {
     std::string name;
     for (const char* p = text; *p != '\0'; ++p) {
         if (std::isalnum(static_cast<unsigned char>(*p))) {
@@ -154,7 +154,7 @@ TEST_P(FamilyFormat, TakesOnlyTheFamilysFormats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyFormat, testing::ValuesIn(kFormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& row) { return Letters(row.param.what); });
+                         [](const testing::TestParamInfo<FormatCase>& row) { return letters(row.param.what); });
 
 // A sequence of format requests and the readout it leaves.
 struct ReadoutCase {
@@ -223,7 +223,7 @@ TEST_P(FamilyReadout, SnapsAskForNoMoreThanTheReadout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyReadout, testing::ValuesIn(kReadoutCases),
-                         [](const testing::TestParamInfo<ReadoutCase>& row) { return Letters(row.param.what); });
+                         [](const testing::TestParamInfo<ReadoutCase>& row) { return letters(row.param.what); });
 
 TEST_F(FamilyTest, SensorChecksLeaveTheSnapSizeFree) {
     plug_open(3, small_camera(16, 16, 12));
