@@ -14,6 +14,7 @@ using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
 using kz::camcore::program_setting;
 using kz::camcore::report_message;
+using kz::camcore::set_table_global_gain;
 using kz::camcore::ResultLabel;
 using kz::camcore::kz_result;
 
@@ -97,16 +98,7 @@ KZResult CKZUSBIbex::SetAutoMode(int nMode) {
         });
 }
 
-KZResult CKZUSBIbex::SetGlobalGain(int nIndex) {
-    const int reg = gain_register(GainTable, nIndex);
-    return program_setting(
-        *this, [&] { return reg == kNoRegister ? kRefused : KZ_SetGlobalGain(m_nCameraID, reg); },
-        [&] { m_CameraConfig.globalGain = nIndex; },
-        [&](int code) {
-            report_message(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
-                          static_cast<unsigned>(reg), ResultLabel(code).c_str());
-        });
-}
+KZResult CKZUSBIbex::SetGlobalGain(int nIndex) { return set_table_global_gain(*this, GainTable, nIndex); }
 
 KZResult CKZUSBIbex::SetRGGBGain(const int* pGains) {
     if (pGains == nullptr) {

@@ -48,6 +48,20 @@ KZResult program_setting(const CKZUSB0000& camera, Send send, Store store, Repor
     return kz_result(code);
 }
 
+// The global gain by index into the model's gain table, reported with the
+// register value sent, as the Ibex and Mink sensors take it.
+template <std::size_t N>
+KZResult set_table_global_gain(CKZUSB0000& camera, const CKZUSB0000::tagGain (&table)[N], int index) {
+    const int reg = gain_register(table, index);
+    return program_setting(
+        camera, [&] { return reg == kNoRegister ? kRefused : KZ_SetGlobalGain(camera.m_nCameraID, reg); },
+        [&] { camera.m_CameraConfig.globalGain = index; },
+        [&](int code) {
+            report_message(camera, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", camera.m_nCameraID,
+                           static_cast<unsigned>(reg), ResultLabel(code).c_str());
+        });
+}
+
 // The automatic exposure's brightness window of the Ibex and Tahr sensors,
 // sent as target - bracket and target + bracket.
 inline KZResult set_brightness_targets(CKZUSB0000& camera, int target, int bracket) {

@@ -39,22 +39,9 @@ using Event = ManagerSink::Event;
 
 constexpr int kIndex = 0;
 
-// A fresh bus whose camera at index 0 delivers a frame every millisecond
-// until a test streams from it, and a manager that has not created its camera
-// yet.
-class CamManagerLiveTest : public testing::Test {
+// The live bus and manager, with the clock a test's capture path needs.
+class CamManagerLiveTest : public kztest::LiveCameraManagerTest {
 protected:
-    void SetUp() override {
-        KZSim_ResetBus();
-        kztest::plug_clean_camera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
-        KZSim_ClearCallLog();
-    }
-    void TearDown() override {
-        kztest::free_run(kIndex);
-        manager.reset();
-        KZSim_ResetBus();
-    }
-
     void Create(const tagKZUCConfig& record) { ASSERT_EQ(manager->CreateCamera(false, &sink, &record), 0); }
 
     // The clock for live display on the path it takes (see use_clock_for).
@@ -75,8 +62,6 @@ protected:
 
     CKZUSB0000* camera() { return static_cast<CKZUSB0000*>(manager->GetXCamera()); }
 
-    ManagerSink sink;
-    std::unique_ptr<CORVCamManager> manager = std::make_unique<CORVCamManager>(&sink);
     bool m_granted = false;
 };
 

@@ -37,21 +37,9 @@ using Event = ManagerSink::Event;
 
 constexpr int kIndex = 0;
 
-// A fresh bus whose colour camera at index 0 delivers a frame every
-// millisecond, and a manager that has not created its camera yet.
-class CamManagerProfileTest : public testing::Test {
+// The live bus and manager, with a camera made by the test.
+class CamManagerProfileTest : public kztest::LiveCameraManagerTest {
 protected:
-    void SetUp() override {
-        KZSim_ResetBus();
-        kztest::plug_clean_camera(kIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
-        KZSim_ClearCallLog();
-    }
-    void TearDown() override {
-        kztest::free_run(kIndex);
-        manager.reset();
-        KZSim_ResetBus();
-    }
-
     void Create(int mode, int depth = 8) {
         const tagKZUCConfig record = small_record(KZ_MODEL_VOLE_COLOR, mode, depth);
         ASSERT_EQ(manager->CreateCamera(false, &sink, &record), 0);
@@ -75,8 +63,6 @@ protected:
         return config;
     }
 
-    ManagerSink sink;
-    std::unique_ptr<CORVCamManager> manager = std::make_unique<CORVCamManager>(&sink);
 };
 
 // ---------------------------------------------------------------------------

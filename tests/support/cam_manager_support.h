@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -302,5 +303,27 @@ inline testing::AssertionResult returns_in_time(const std::function<void()>& cal
     done.wait();
     return testing::AssertionFailure() << what << " did not return";
 }
+
+// A fresh bus whose colour camera at index 0 delivers a frame every
+// millisecond, and a manager with a recording sink that has not created its
+// camera yet.
+class LiveCameraManagerTest : public testing::Test {
+protected:
+    static constexpr int kCameraIndex = 0;
+
+    void SetUp() override {
+        KZSim_ResetBus();
+        plug_clean_camera(kCameraIndex, KZ_MODEL_VOLE_COLOR, kLivePeriodUs);
+        KZSim_ClearCallLog();
+    }
+    void TearDown() override {
+        free_run(kCameraIndex);
+        manager.reset();
+        KZSim_ResetBus();
+    }
+
+    ManagerSink sink;
+    std::unique_ptr<CORVCamManager> manager = std::make_unique<CORVCamManager>(&sink);
+};
 
 }  // namespace kztest
