@@ -89,7 +89,13 @@ void BM_SixteenCamerasLive(benchmark::State& state) {
     state.counters["MiB/idle_manager"] = (idle - before) / kCameras;
     state.counters["MiB/live_manager"] = (live - before) / kCameras;
 }
-BENCHMARK(BM_SixteenCamerasLive)->ArgName("depth")->Arg(8)->Arg(12)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixteenCamerasLive)
+    ->ArgName("depth")
+    ->Arg(8)
+    ->Arg(12)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,8 +24,7 @@ struct Images {
     Buffer spare;
     tagKZColorImage rec{};
 
-    Images(int width, int height, int bitDepth)
-    {
+    Images(int width, int height, int bitDepth) {
         const int sampleBytes = bitDepth == 8 ? 1 : 2;
         const int pitch = 3 * width * sampleBytes;
         bytes = static_cast<std::size_t>(pitch) * height;
@@ -42,24 +41,20 @@ struct Images {
     }
 };
 
-void set_counters(benchmark::State& state)
-{
+void set_counters(benchmark::State& state) {
     state.counters["MPix/s"] =
         benchmark::Counter(static_cast<double>(state.range(0)) * state.range(1) * state.iterations(),
                            benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
-Images images_for(const benchmark::State& state)
-{
-    return Images(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                  static_cast<int>(state.range(2)));
+Images images_for(const benchmark::State& state) {
+    return Images(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
 }
 
 // The pipeline's colour set-up: saturation 1.3, RGB gains, global gain and
 // offset, white-balance gains as given. The passes cost the same for any
 // pixels, so repeated in-place calls need no restore.
-void BM_ColorProcessing(benchmark::State& state)
-{
+void BM_ColorProcessing(benchmark::State& state) {
     Images img = images_for(state);
     float matrix[9];
     KZ_BuildColorMatrix(1.3f, matrix);
@@ -74,8 +69,7 @@ void BM_ColorProcessing(benchmark::State& state)
 }
 
 // Arguments after the method: width, height, bit depth.
-void BM_AutoWhiteBalance(benchmark::State& state, KZWhiteBalanceAlgorithm method)
-{
+void BM_AutoWhiteBalance(benchmark::State& state, KZWhiteBalanceAlgorithm method) {
     Images img = images_for(state);
     for (auto _ : state) {
         float gains[3] = {1, 1, 1};
@@ -86,8 +80,7 @@ void BM_AutoWhiteBalance(benchmark::State& state, KZWhiteBalanceAlgorithm method
 }
 
 // Gains of 1 keep the image as it is from call to call.
-void BM_ApplyWhiteBalanceGains(benchmark::State& state)
-{
+void BM_ApplyWhiteBalanceGains(benchmark::State& state) {
     Images img = images_for(state);
     const float gains[3] = {1.0f, 1.0f, 1.0f};
     for (auto _ : state) {
@@ -98,8 +91,7 @@ void BM_ApplyWhiteBalanceGains(benchmark::State& state)
 }
 
 // The floor: one read and one write of the image.
-void BM_MemcpyColorImage(benchmark::State& state)
-{
+void BM_MemcpyColorImage(benchmark::State& state) {
     Images img = images_for(state);
     for (auto _ : state) {
         std::memcpy(img.spare.get(), img.pixels.get(), img.bytes);
@@ -108,8 +100,7 @@ void BM_MemcpyColorImage(benchmark::State& state)
     set_counters(state);
 }
 
-void frame_sizes(benchmark::internal::Benchmark* b)
-{
+void frame_sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"width", "height", "bits"});
     for (int bits : {8, 12}) {
         b->Args({1280, 1024, bits});

@@ -16,8 +16,7 @@ struct Free {
 };
 using Buffer = std::unique_ptr<std::uint8_t[], Free>;
 
-Buffer allocate(std::size_t bytes)
-{
+Buffer allocate(std::size_t bytes) {
     const std::size_t rounded = (bytes + 63) / 64 * 64;
     return Buffer(static_cast<std::uint8_t*>(std::aligned_alloc(64, rounded)));
 }
@@ -29,8 +28,7 @@ struct Frames {
     tagKZMonoImage rawRec{};
     tagKZColorImage rgbRec{};
 
-    Frames(int width, int height, int bitDepth)
-    {
+    Frames(int width, int height, int bitDepth) {
         const int bytes = bitDepth == 8 ? 1 : 2;
         const int pitch = width * bytes;
         const std::size_t frameBytes = static_cast<std::size_t>(pitch) * height;
@@ -43,24 +41,19 @@ struct Frames {
         }
         std::memset(planes.get(), 0, 3 * frameBytes);
         rawRec = {width, height, pitch, bitDepth, raw.get()};
-        rgbRec = {width,
-                  height,
-                  pitch,
-                  bitDepth,
-                  {planes.get(), planes.get() + frameBytes, planes.get() + 2 * frameBytes},
-                  1};
+        rgbRec = {
+            width, height, pitch, bitDepth, {planes.get(), planes.get() + frameBytes, planes.get() + 2 * frameBytes},
+            1};
     }
 };
 
-void set_counters(benchmark::State& state, int width, int height)
-{
+void set_counters(benchmark::State& state, int width, int height) {
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(width) * height * state.iterations(),
                                                   benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
 // Arguments after the method: width, height, bit depth.
-void BM_BayerToRGBP3(benchmark::State& state, KZBayerInterpAlgorithm method)
-{
+void BM_BayerToRGBP3(benchmark::State& state, KZBayerInterpAlgorithm method) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     Frames f(width, height, static_cast<int>(state.range(2)));
@@ -72,8 +65,7 @@ void BM_BayerToRGBP3(benchmark::State& state, KZBayerInterpAlgorithm method)
 }
 
 // The floor: one read and one write of the raw frame.
-void BM_MemcpyRawFrame(benchmark::State& state)
-{
+void BM_MemcpyRawFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     Frames f(width, height, static_cast<int>(state.range(2)));
@@ -85,8 +77,7 @@ void BM_MemcpyRawFrame(benchmark::State& state)
     set_counters(state, width, height);
 }
 
-void frame_sizes(benchmark::internal::Benchmark* b)
-{
+void frame_sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"width", "height", "bits"});
     for (int bits : {8, 12}) {
         b->Args({1280, 1024, bits});

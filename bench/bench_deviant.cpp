@@ -32,8 +32,8 @@ struct Frame {
         std::uniform_int_distribution<int> hotChance(0, 999);
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const double v = 0.45 + 0.25 * std::sin(x * 0.0131 + y * 0.0071) +
-                                 0.15 * std::sin(x * 0.113) * std::cos(y * 0.097);
+                const double v =
+                    0.45 + 0.25 * std::sin(x * 0.0131 + y * 0.0071) + 0.15 * std::sin(x * 0.113) * std::cos(y * 0.097);
                 const double gain = (y & 1) == 0 ? ((x & 1) == 0 ? 0.8 : 1.0) : ((x & 1) == 0 ? 1.0 : 0.6);
                 int s = static_cast<int>(v * gain * 4095.0) + noise(rng);
                 if (hotChance(rng) == 0) {
@@ -42,8 +42,7 @@ struct Frame {
                         hot.push_back({x, y});
                     }
                 }
-                samples[static_cast<size_t>(y) * kWidth + x] =
-                    static_cast<std::uint16_t>(std::clamp(s, 0, 4095));
+                samples[static_cast<size_t>(y) * kWidth + x] = static_cast<std::uint16_t>(std::clamp(s, 0, 4095));
                 dark[static_cast<size_t>(y) * kWidth + x] = static_cast<std::uint16_t>(darkLevel(rng));
             }
         }

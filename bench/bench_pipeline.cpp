@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,8 +36,8 @@ struct Scene {
         auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const double v = 0.45 + 0.25 * std::sin(x * 0.0131 + y * 0.0071) +
-                                 0.15 * std::sin(x * 0.113) * std::cos(y * 0.097);
+                const double v =
+                    0.45 + 0.25 * std::sin(x * 0.0131 + y * 0.0071) + 0.15 * std::sin(x * 0.113) * std::cos(y * 0.097);
                 const double gain = (y & 1) == 0 ? ((x & 1) == 0 ? 0.8 : 1.0) : ((x & 1) == 0 ? 1.0 : 0.6);
                 const double noise = (static_cast<int>(next() % 2001) - 1000) * 0.00003;
                 long level = std::lround((v * gain + noise) * 4095.0);
@@ -102,7 +102,8 @@ struct Bench {
             frame = scene.raw8.data();
             frameBytes = scene.raw8.size();
             std::vector<std::uint8_t> black8(scene.black12.size());
-            for (std::size_t i = 0; i < black8.size(); ++i) black8[i] = static_cast<std::uint8_t>(scene.black12[i] >> 4);
+            for (std::size_t i = 0; i < black8.size(); ++i)
+                black8[i] = static_cast<std::uint8_t>(scene.black12[i] >> 4);
             pipeline->set_black_reference(black8.data());
         } else {
             frame = scene.raw12.data();

@@ -32,15 +32,14 @@ struct Frames {
     std::vector<cv::Mat> planes8, planes16;
 };
 
-Frames make_frames(int w, int h)
-{
+Frames make_frames(int w, int h) {
     Frames f{w, h, cv::Mat(h, w, CV_16UC1), cv::Mat(h, w, CV_16UC1), {}, {}, {}, {}};
     std::uint32_t seed = 0x12345678u;
     auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const double v = 0.45 + 0.25 * std::sin(x * 0.0131 + y * 0.0071) +
-                             0.15 * std::sin(x * 0.113) * std::cos(y * 0.097);
+            const double v =
+                0.45 + 0.25 * std::sin(x * 0.0131 + y * 0.0071) + 0.15 * std::sin(x * 0.113) * std::cos(y * 0.097);
             const double gain = (y & 1) == 0 ? ((x & 1) == 0 ? 0.8 : 1.0) : ((x & 1) == 0 ? 1.0 : 0.6);
             long level = std::lround((v * gain + (static_cast<int>(next() % 2001) - 1000) * 0.00003) * 4095.0);
             if (next() % 20000 == 0) level = 4095;
@@ -58,8 +57,7 @@ Frames make_frames(int w, int h)
 // An SDK colour image holding a copy of m (planar: m split into planes).
 struct SdkColour {
     tagKZColorImage rec{};
-    SdkColour(const cv::Mat& m, bool planar)
-    {
+    SdkColour(const cv::Mat& m, bool planar) {
         rec.width = m.cols;
         rec.height = m.rows;
         rec.bitDepth = m.depth() == CV_8U ? 8 : 12;
@@ -79,10 +77,7 @@ struct SdkColour {
     void restore(const SdkColour& from) { std::memcpy(rec.planes[0], from.rec.planes[0], bytes()); }
 };
 
-tagKZMonoImage mono(cv::Mat& m)
-{
-    return {m.cols, m.rows, static_cast<int>(m.step[0]), 12, m.data};
-}
+tagKZMonoImage mono(cv::Mat& m) { return {m.cols, m.rows, static_cast<int>(m.step[0]), 12, m.data}; }
 
 struct Case {
     std::string name;
@@ -94,8 +89,7 @@ struct Pair {
     std::string sdk, peer;  // case names; the ratio is sdk / peer per round
 };
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
@@ -112,16 +106,14 @@ struct Colour {
 
 // The passes as cv::transform matrices; 1e-6 off the diagonal keeps OpenCV on
 // its vectorised general path.
-cv::Mat twist(const float m[3][4])
-{
+cv::Mat twist(const float m[3][4]) {
     cv::Mat t(3, 4, CV_32F);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) t.at<float>(r, c) = (c < 3 && r != c && m[r][c] == 0.0f) ? 1e-6f : m[r][c];
     return t;
 }
 
-void run_size(int w, int h, int rounds)
-{
+void run_size(int w, int h, int rounds) {
     const Frames f = make_frames(w, h);
     Colour col;
     KZ_BuildColorMatrix(1.3f, col.matrix);
@@ -161,15 +153,25 @@ void run_size(int w, int h, int rounds)
              float wb[3] = {col.wb[0], col.wb[1], col.wb[2]};
              KZ_ColorProcessing(&work8.rec, nullptr, col.matrix, col.rgb, col.gain, col.offset, wb, KZ_WB_NONE);
          }},
-        {"cv::transform x3 8u C3", {},
-         [&] { cv::transform(f.rgb8, t8a, tg); cv::transform(t8a, t8b, tm); cv::transform(t8b, t8a, to); }},
+        {"cv::transform x3 8u C3",
+         {},
+         [&] {
+             cv::transform(f.rgb8, t8a, tg);
+             cv::transform(t8a, t8b, tm);
+             cv::transform(t8b, t8a, to);
+         }},
         {"KZ_ColorProcessing 16u C3", [&] { work16.restore(c3in16); },
          [&] {
              float wb[3] = {col.wb[0], col.wb[1], col.wb[2]};
              KZ_ColorProcessing(&work16.rec, nullptr, col.matrix, col.rgb, col.gain, col.offset, wb, KZ_WB_NONE);
          }},
-        {"cv::transform x3 16u C3", {},
-         [&] { cv::transform(f.rgb16, t16a, tg); cv::transform(t16a, t16b, tm); cv::transform(t16b, t16a, to); }},
+        {"cv::transform x3 16u C3",
+         {},
+         [&] {
+             cv::transform(f.rgb16, t16a, tg);
+             cv::transform(t16a, t16b, tm);
+             cv::transform(t16b, t16a, to);
+         }},
         {"KZ_ApplyWhiteBalanceGains 8u C3", [&] { work8.restore(c3in8); },
          [&] { KZ_ApplyWhiteBalanceGains(&work8.rec, col.wb); }},
         {"KZ chain 12-bit", restore_raw,
@@ -183,7 +185,8 @@ void run_size(int w, int h, int rounds)
              KZ_BitReduction_Color(&colour16.rec, &colour8.rec, 0);
              KZ_SwapBR(&colour8.rec, nullptr);
          }},
-        {"cv chain 16u", {},
+        {"cv chain 16u",
+         {},
          [&] {
              cv::subtract(f.raw16, f.black16, sub16);
              cv::cvtColor(sub16, t16a, cv::COLOR_BayerBG2RGB);
@@ -235,8 +238,7 @@ void run_size(int w, int h, int rounds)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     cv::setNumThreads(1);
     int rounds = 21;
     std::vector<std::pair<int, int>> sizes;

@@ -12,8 +12,7 @@
 
 namespace {
 
-long resident_kib()
-{
+long resident_kib() {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (f == nullptr) return -1;
     char line[256];
@@ -29,8 +28,7 @@ long resident_kib()
 
 }  // namespace
 
-int main()
-{
+int main() {
     constexpr int kSnapBlockBytes = 31457280;
     std::printf("| idle managers' blocks | resident before | resident after | per manager |\n|---|---:|---:|---:|\n");
     for (int managers : {1, 16}) {

@@ -66,7 +66,8 @@ bool check(const char* what, KZResult result) {
         if (entry.code == result) text = &entry;
     }
     std::fprintf(stderr, "kz_capture: %s failed: %d %s (%s)\n", what, static_cast<int>(result),
-                 text != nullptr ? text->name : "(unknown code)", text != nullptr ? text->meaning : "not a result code");
+                 text != nullptr ? text->name : "(unknown code)",
+                 text != nullptr ? text->meaning : "not a result code");
     return false;
 }
 
@@ -111,8 +112,8 @@ bool parse_options(int argc, char** argv, Options* options) {
 const char* colour_name(const tagKZPackedDIB& dib) { return dib.bmiHeader.biBitCount == 8 ? "grey" : "colour"; }
 
 // Steps 1 to 3. On success `frame` describes the raw frame that was saved.
-bool capture(const Options& options, const std::string& lastBmp, const std::string& frameBin,
-             tagKZMonoImage* frame, KZColorMode* colourMode) {
+bool capture(const Options& options, const std::string& lastBmp, const std::string& frameBin, tagKZMonoImage* frame,
+             KZColorMode* colourMode) {
     const int index = KZUCM_GetNextAvailableCameraID();
     if (index < 0) return check("KZUCM_GetNextAvailableCameraID", KZ_ERR_NO_CAMERA_ID);
     KZCameraModel model = KZ_MODEL_NONE;
@@ -155,8 +156,8 @@ bool capture(const Options& options, const std::string& lastBmp, const std::stri
     if (ok) {
         *frame = block.imgLastBin;
         frame->data = nullptr;  // freed by KZ_EndCapture
-        std::printf("kz_capture: wrote %s (%d x %d, %d-bit samples)\n", frameBin.c_str(), frame->width,
-                    frame->height, frame->bitDepth);
+        std::printf("kz_capture: wrote %s (%d x %d, %d-bit samples)\n", frameBin.c_str(), frame->width, frame->height,
+                    frame->bitDepth);
     }
     return check("KZ_EndCapture", KZ_EndCapture(&block)) && ok;
 }
@@ -169,9 +170,8 @@ bool replay(const std::string& frameBin, const tagKZMonoImage& frame, KZColorMod
         return false;
     }
     CORVBinFileManager manager(nullptr);
-    bool ok = check("OpenBinFile",
-                    manager.OpenBinFile(frameBin.c_str(), frame.width, frame.height, frame.bitDepth,
-                                        KZ_COLOR_SPACE_DEFAULT));
+    bool ok = check("OpenBinFile", manager.OpenBinFile(frameBin.c_str(), frame.width, frame.height, frame.bitDepth,
+                                                       KZ_COLOR_SPACE_DEFAULT));
     // The replay processes the frame as the capture did.
     if (ok) manager.Op_ChangeColorMode(colourMode);
     ok = ok && check("Ctrl_Snap", manager.Ctrl_Snap());
@@ -187,8 +187,7 @@ bool replay(const std::string& frameBin, const tagKZMonoImage& frame, KZColorMod
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, &options)) {
-        std::fprintf(stderr,
-                     "usage: kz_capture [--frames N] [--config FILE | --no-config] [--out FOLDER]\n");
+        std::fprintf(stderr, "usage: kz_capture [--frames N] [--config FILE | --no-config] [--out FOLDER]\n");
         return 2;
     }
     const std::string lastBmp = options.folder + "/kz_capture_last.bmp";
@@ -202,8 +201,8 @@ int main(int argc, char** argv) {
 
     tagKZMonoImage frame{};
     KZColorMode colourMode = KZ_COLOR_MODE_COLOR;
-    const bool ok = capture(options, lastBmp, frameBin, &frame, &colourMode) &&
-                    replay(frameBin, frame, colourMode, replayBmp);
+    const bool ok =
+        capture(options, lastBmp, frameBin, &frame, &colourMode) && replay(frameBin, frame, colourMode, replayBmp);
     KZU_CloseLogFile();
     return ok ? 0 : 1;
 }

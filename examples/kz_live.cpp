@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
                 config.bitDepth, manager.Info_Config_File().GetString());
 
     const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(seconds));
+    const auto end =
+        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     // Full colour processing announces every frame on standard output, which
     // would break the progress line; the frames get the white-balance gains
     // alone.

@@ -3,9 +3,9 @@
 #pragma once
 
 // Shared by the libraries: records, image records and result codes, the double buffer, the event sink, the live task.
+#include "kzconfig.h"
 #include "kzexport.h"
 #include "kzimage.h"
-#include "kzconfig.h"
 #ifdef __cplusplus
 #include "kzdualbuffer.h"
 #include "kzlivetask.h"
@@ -30,33 +30,33 @@
 // libpixkit: image operations, files, demosaic, colour, deviant pixels, levels and the synchronous display path.
 #include "kzimageops.h"
 #ifdef __cplusplus
-#include "kzfiles.h"
 #include "kzbayer.h"
+#include "kzbitreduction.h"
+#include "kzblackreference.h"
 #include "kzcolor.h"
 #include "kzdeviant.h"
-#include "kzblackreference.h"
-#include "kzbitreduction.h"
+#include "kzfiles.h"
 #include "kzpixconv.h"
 #include "kzvfe.h"
 
 // libcamcore: cameras, models, the capture job, the raw-file camera, the log stream and the dumps.
-#include "kzlogstream.h"
+#include "kzbinfile.h"
+#include "kzcamera.h"
+#include "kzcapturejob.h"
 #include "kzconfigdump.h"
 #include "kzdefaultconfig.h"
-#include "kzcamera.h"
-#include "kzbinfile.h"
+#include "kzlogstream.h"
 #include "kzusbcamera.h"
 #include "kzusbmodels.h"
-#include "kzcapturejob.h"
 
 // libpipecore: the imaging pipeline.
 #include "kzpipeline.h"
 
 // libcammgr: managers, the configuration reader, handle tables and event sinks.
-#include "kzsinks.h"
-#include "kzreader.h"
 #include "kzhandles.h"
 #include "kzmanager.h"
+#include "kzreader.h"
+#include "kzsinks.h"
 #endif
 
 // libcapapi: the capture interface.

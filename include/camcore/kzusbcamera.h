@@ -136,8 +136,7 @@ public:
     bool SendInitVendorRequest(tagKZU_VendorRequest* pRequests, int nCount);
     // The three below open a closed camera first and give -1 when it does
     // not open; then 0 when the transport accepts the call, else -1.
-    KZResult TransferControlData(int nRequest, int nValue, int nIndex, int nDirection, int nLength,
-                                 BYTE* pData);
+    KZResult TransferControlData(int nRequest, int nValue, int nIndex, int nDirection, int nLength, BYTE* pData);
     KZResult UploadFirmware(const char* pszPath);
     // 0 only when the camera answers "DONE".
     KZResult CommitFirmware(int nArgument);

@@ -10,8 +10,8 @@ class CORVObjectManager;
 // The two ranges of camera IDs. A USB camera's ID is also its index on the
 // USB transport; a replayed raw file takes an ID of its own range.
 enum : int {
-    KZ_CAMERA_ID_COUNT = 16,         // USB cameras: IDs 0 to 15
-    KZ_BIN_FILE_ID_FIRST = 1024,     // replayed raw files: IDs 1024 to 1279
+    KZ_CAMERA_ID_COUNT = 16,      // USB cameras: IDs 0 to 15
+    KZ_BIN_FILE_ID_FIRST = 1024,  // replayed raw files: IDs 1024 to 1279
     KZ_BIN_FILE_ID_COUNT = 256,
 };
 

@@ -14,8 +14,7 @@ extern "C" {
 // then -1 for a missing image or pixels; -25 when the source is not of
 // two-byte samples of 9 to 16 bits, the destination depth is not 8 to 16 or
 // above the source's.
-KZ_PIXKIT_API KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* destination,
-                                            int option);
+KZ_PIXKIT_API KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* destination, int option);
 
 // Reduces a colour source of two-byte samples to the 8-bit destination of the
 // same layout, over the source's width and height, with the shift of
@@ -24,7 +23,6 @@ KZ_PIXKIT_API KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZM
 // the mono reduction does. The option is not examined.
 // Returns 0; -25 for depths as KZ_BitReduction_Mono refuses them; -20 when one
 // image is planar and the other interleaved; -1 for a missing image or pixels.
-KZ_PIXKIT_API KZResult KZ_BitReduction_Color(const tagKZColorImage* source, tagKZColorImage* destination,
-                                             int option);
+KZ_PIXKIT_API KZResult KZ_BitReduction_Color(const tagKZColorImage* source, tagKZColorImage* destination, int option);
 
 }  // extern "C"

@@ -28,8 +28,8 @@ KZ_PIXKIT_API void KZ_BuildColorMatrix(float saturation, float* matrix);
 // Returns KZ_SUCCESS; KZ_ERR_LAYOUT, with nothing measured or written, when
 // dst's planar flag differs from src's; KZ_FAILURE for a null image or array.
 KZ_PIXKIT_API KZResult KZ_ColorProcessing(tagKZColorImage* src, tagKZColorImage* dst, const float* matrix,
-                                          const float* rgbGains, float globalGain, int globalOffset,
-                                          float* wbGains, KZWhiteBalanceAlgorithm wbAlgorithm);
+                                          const float* rgbGains, float globalGain, int globalOffset, float* wbGains,
+                                          KZWhiteBalanceAlgorithm wbAlgorithm);
 
 // Measures white-balance gains (three floats, channel order) on image, which is
 // only read. KZ_WB_NONE leaves gains as they are. KZ_WB_MID_RANGE averages the

@@ -14,8 +14,7 @@ extern "C" {
 // layout and may be the source; the last (height * pitch) % 8 bytes are
 // neither read nor written.
 // Returns 0; -1 for a missing image or pixels; -25 for a bitDepth other than 8.
-KZ_PIXKIT_API KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destination,
-                                          int offset);
+KZ_PIXKIT_API KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destination, int offset);
 
 // Converts a packed CbYCr 4:2:2 frame (source bitDepth 16: two bytes per
 // pixel, Cb Y0 Cr Y1 per pixel pair) of the source's width and height to 8-bit

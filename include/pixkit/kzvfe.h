@@ -54,8 +54,7 @@ KZ_PIXKIT_API KZResult KZ_InitVFE(const tagKZVFEConfig* config, tagKZVFEContext*
 // padding (read only), in context's bitmap, using the Bayer phase and interpolation of
 // config's profile as they are now. Returns 0; -1 for a missing frame or
 // record or a context that KZ_InitVFE did not set up.
-KZ_PIXKIT_API KZResult KZ_RunVFESync(unsigned char* frame, const tagKZVFEConfig* config,
-                                     tagKZVFEContext* context);
+KZ_PIXKIT_API KZResult KZ_RunVFESync(unsigned char* frame, const tagKZVFEConfig* config, tagKZVFEContext* context);
 
 // Releases the context's images and empties its records; the frame belongs to
 // the caller. config is not used. Returns 0, or -1 for a missing context.

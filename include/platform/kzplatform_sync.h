@@ -92,8 +92,7 @@ extern "C" {
 
 // An unnamed event owned by the returned handle; free it with CloseHandle.
 // The security attributes and the name are accepted and ignored.
-KZ_PLATFORM_API HANDLE CreateEvent(void* lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
-                                   const char* lpName);
+KZ_PLATFORM_API HANDLE CreateEvent(void* lpEventAttributes, BOOL bManualReset, BOOL bInitialState, const char* lpName);
 KZ_PLATFORM_API BOOL SetEvent(HANDLE hEvent);
 KZ_PLATFORM_API BOOL PulseEvent(HANDLE hEvent);
 KZ_PLATFORM_API BOOL ResetEvent(HANDLE hEvent);

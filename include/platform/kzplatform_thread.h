@@ -52,8 +52,8 @@ extern "C" {
 // (when given) receives an identifier unique in the process. Null when the
 // thread cannot be started.
 KZ_PLATFORM_API HANDLE CreateThread(void* lpThreadAttributes, std::size_t dwStackSize,
-                                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter,
-                                    DWORD dwCreationFlags, DWORD* lpThreadId);
+                                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD dwCreationFlags,
+                                    DWORD* lpThreadId);
 
 // Both return the suspend count before the call, or (DWORD)-1 for a null or
 // unknown handle or a thread that has ended. ResumeThread on a count of 0

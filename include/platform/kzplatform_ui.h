@@ -60,10 +60,9 @@ KZ_PLATFORM_API void KZ_ShowErrorBox(const char* text, const char* caption);
 // be called from any thread.
 class KZ_PLATFORM_API CFileDialog {
 public:
-    explicit CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
-                         const char* lpszFileName = nullptr,
-                         DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                         const char* lpszFilter = nullptr, void* pParentWnd = nullptr);
+    explicit CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr, const char* lpszFileName = nullptr,
+                         DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* lpszFilter = nullptr,
+                         void* pParentWnd = nullptr);
 
     // IDOK when a file was chosen, IDCANCEL otherwise.
     INT_PTR DoModal();

@@ -56,21 +56,19 @@ KZ_PRIMKIT_API Ipp8u* ippsMalloc_8u(int len);
 KZ_PRIMKIT_API void ippsFree(void* ptr);
 
 // Copies. The 16-bit copies move the bits unchanged.
-KZ_PRIMKIT_API IppStatus ippiCopy_8u_C1R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                         IppiSize roiSize);
-KZ_PRIMKIT_API IppStatus ippiCopy_16s_C1R(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep,
-                                          IppiSize roiSize);
+KZ_PRIMKIT_API IppStatus ippiCopy_8u_C1R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize);
+KZ_PRIMKIT_API IppStatus ippiCopy_16s_C1R(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize);
 // A sample is copied only where the mask byte at the same region position is
 // nonzero; every other destination sample keeps its value.
-KZ_PRIMKIT_API IppStatus ippiCopy_8u_C1MR(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                          IppiSize roiSize, const Ipp8u* pMask, int maskStep);
-KZ_PRIMKIT_API IppStatus ippiCopy_16s_C1MR(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep,
-                                           IppiSize roiSize, const Ipp8u* pMask, int maskStep);
+KZ_PRIMKIT_API IppStatus ippiCopy_8u_C1MR(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                          const Ipp8u* pMask, int maskStep);
+KZ_PRIMKIT_API IppStatus ippiCopy_16s_C1MR(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize,
+                                           const Ipp8u* pMask, int maskStep);
 // Plane k becomes channel k of the interleaved destination; all planes share srcStep.
 KZ_PRIMKIT_API IppStatus ippiCopy_8u_P3C3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* pDst, int dstStep,
                                            IppiSize roiSize);
-KZ_PRIMKIT_API IppStatus ippiCopy_16s_P3C3R(const Ipp16s* const pSrc[3], int srcStep, Ipp16s* pDst,
-                                            int dstStep, IppiSize roiSize);
+KZ_PRIMKIT_API IppStatus ippiCopy_16s_P3C3R(const Ipp16s* const pSrc[3], int srcStep, Ipp16s* pDst, int dstStep,
+                                            IppiSize roiSize);
 // Byte copy; overlapping blocks are allowed.
 KZ_PRIMKIT_API IppStatus ippsCopy_8u(const Ipp8u* pSrc, Ipp8u* pDst, int len);
 
@@ -98,18 +96,16 @@ KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_C3R(const Ipp8u* pSrc, int srcStep
                                                   IppiSize roiSize, const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_IP3R(Ipp8u* const pSrcDst[3], int srcDstStep, IppiSize roiSize,
                                                    const Ipp32f twist[3][4]);
-KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_P3R(const Ipp8u* const pSrc[3], int srcStep,
-                                                  Ipp8u* const pDst[3], int dstStep, IppiSize roiSize,
-                                                  const Ipp32f twist[3][4]);
+KZ_PRIMKIT_API IppStatus ippiColorTwist32f_8u_P3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* const pDst[3],
+                                                  int dstStep, IppiSize roiSize, const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_C3IR(Ipp16u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                                     const Ipp32f twist[3][4]);
 KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_C3R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst, int dstStep,
                                                    IppiSize roiSize, const Ipp32f twist[3][4]);
-KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_IP3R(Ipp16u* const pSrcDst[3], int srcDstStep,
-                                                    IppiSize roiSize, const Ipp32f twist[3][4]);
-KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_P3R(const Ipp16u* const pSrc[3], int srcStep,
-                                                   Ipp16u* const pDst[3], int dstStep, IppiSize roiSize,
-                                                   const Ipp32f twist[3][4]);
+KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_IP3R(Ipp16u* const pSrcDst[3], int srcDstStep, IppiSize roiSize,
+                                                    const Ipp32f twist[3][4]);
+KZ_PRIMKIT_API IppStatus ippiColorTwist32f_16u_P3R(const Ipp16u* const pSrc[3], int srcStep, Ipp16u* const pDst[3],
+                                                   int dstStep, IppiSize roiSize, const Ipp32f twist[3][4]);
 
 // Destination channel k takes source channel dstOrder[k]; the SDK uses
 // {2, 1, 0}, which exchanges channels 0 and 2. An order entry outside 0..2
@@ -146,8 +142,7 @@ KZ_PRIMKIT_API IppStatus ippsSub_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int 
 KZ_PRIMKIT_API IppStatus ippsSub_16s_ISfs(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len, int scaleFactor);
 
 // Every sample below threshold becomes threshold.
-KZ_PRIMKIT_API IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize roiSize,
-                                                   Ipp16s threshold);
+KZ_PRIMKIT_API IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp16s threshold);
 
 }  // extern "C"
 
@@ -159,8 +154,7 @@ inline constexpr float kTwistTolerance = 0.01f;
 // One output of the colour twist from one row of its matrix as the clamped
 // float in [0, maxValue] that truncation turns into the sample; maxValue is 255
 // or 65535.
-inline float twist_level(const float m[4], float c0, float c1, float c2, float maxValue)
-{
+inline float twist_level(const float m[4], float c0, float c1, float c2, float maxValue) {
     float v = m[0] * c0 + m[1] * c1 + m[2] * c2 + m[3];
     v = v + kTwistTolerance;
     // Written so that a NaN fails the first test and ends as 0.
@@ -169,8 +163,7 @@ inline float twist_level(const float m[4], float c0, float c1, float c2, float m
 }
 
 // One output sample, exactly as the ippiColorTwist32f_ functions compute it.
-inline int twist_sample(const float m[4], float c0, float c1, float c2, float maxValue)
-{
+inline int twist_sample(const float m[4], float c0, float c1, float c2, float maxValue) {
     return static_cast<int>(twist_level(m, c0, c1, c2, maxValue));
 }
 

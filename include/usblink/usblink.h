@@ -94,8 +94,7 @@ KZ_USBLINK_API int KZ_SetZoomMode(int index, int x, int y, int code);
 // and stores the bytes received. KZUSB_TIME_OUT: no frame; KZUSB_TRANSFER_ERROR:
 // the frame arrived damaged but fills the buffer all the same. Fails while the
 // camera streams.
-KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth, BYTE* buffer,
-                                    int* bytesReceived);
+KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth, BYTE* buffer, int* bytesReceived);
 
 // Blocks until the external trigger fires (KZUSB_SUCCESS), or until
 // KZ_DisarmTrigger for this index releases it (KZUSB_FAILURE: no trigger).

@@ -258,8 +258,8 @@ KZ_USBLINK_API int KZSim_GetDeviceState(int index, tagKZSimDeviceState* state);
 // as frame number frameNumber, at the given size and depth; rearranged selects
 // the streamed word layout of depths above 8. 0, or 1 for an empty index or a
 // bad argument.
-KZ_USBLINK_API int KZSim_RenderFrame(int index, int width, int height, int depth, int rearranged,
-                                     unsigned frameNumber, BYTE* buffer);
+KZ_USBLINK_API int KZSim_RenderFrame(int index, int width, int height, int depth, int rearranged, unsigned frameNumber,
+                                     BYTE* buffer);
 // The frame number carried by a frame of at least four samples.
 KZ_USBLINK_API unsigned KZSim_ReadFrameCounter(const BYTE* frame, int depth, int rearranged);
 

@@ -10,9 +10,7 @@ namespace kz::camcore {
 // value from a configuration file may lie anywhere in that range, and the
 // camera then gets the nearest value it can be sent, which it refuses as off
 // its sensor, rather than a wrapped one.
-inline int saturated_int(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+inline int saturated_int(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // The last row or column of a window of `size` from `first`.
 inline int window_end(int first, int size) { return saturated_int(static_cast<long long>(first) + size - 1); }

@@ -71,7 +71,7 @@ constexpr tagKZU_CameraConfig kOryxBlock = make_mink_block();
 constexpr tagKZU_CameraConfig kZebuBlock = make_zebu_block();
 constexpr tagKZU_CameraConfig kTahrBlock = make_tahr_block();
 
-} // namespace
+}  // namespace
 
 CKZUSBDefaultConfig KZUSB_ORVDefaultConfig;
 

@@ -18,7 +18,7 @@ void replace_log_file(FILE* file) {
     }
 }
 
-} // namespace
+}  // namespace
 
 FILE* KZU_GetLogFileHandle() {
     FILE* file = g_logFile.load();
@@ -35,6 +35,4 @@ KZResult KZU_OpenLogFile(const char* path) {
     return file != nullptr ? KZ_SUCCESS : KZ_FAILURE;
 }
 
-void KZU_CloseLogFile() {
-    replace_log_file(nullptr);
-}
+void KZU_CloseLogFile() { replace_log_file(nullptr); }

@@ -29,8 +29,7 @@ private:
 // Formats a line and hands it with the raw transport code to the camera's
 // sink: OnMessage, or OnCameraMessage with the camera ID. Nothing without a
 // sink.
-void report_message(const CKZUSB0000& camera, int code, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void report_message(const CKZUSB0000& camera, int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void report_camera_message(const CKZUSB0000& camera, int code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
@@ -39,9 +38,7 @@ void report_camera_message(const CKZUSB0000& camera, int code, const char* forma
 // through these. std::atomic_ref cannot view a const object before C++26, so
 // the load uses the compiler's atomic built-in, the one std::atomic_ref's
 // members call.
-inline std::atomic_ref<int> arm_trigger(tagKZU_CameraConfig& config) {
-    return std::atomic_ref<int>(config.armTrigger);
-}
+inline std::atomic_ref<int> arm_trigger(tagKZU_CameraConfig& config) { return std::atomic_ref<int>(config.armTrigger); }
 inline int load_arm_trigger(const CKZUSB0000& camera) {
     return __atomic_load_n(&camera.m_CameraConfig.armTrigger, __ATOMIC_SEQ_CST);
 }

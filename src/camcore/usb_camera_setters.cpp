@@ -57,7 +57,7 @@ KZResult CKZUSB0000::SetBpp(int nDepth) {
     // The transport knows 8, 12 and -12 bits; every deeper sample is 12 bits.
     const int depth = (nDepth == 8 || nDepth == -12) ? nDepth : 12;
     return set_one_value(*this, m_CameraConfig.bitDepth, depth, KZ_SetPixelDepth,
-                       "[CAM=%d]: pixel depth to %d......[%s]");
+                         "[CAM=%d]: pixel depth to %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetClock(int nIndex) {
@@ -77,7 +77,7 @@ KZResult CKZUSB0000::SetClock(int nIndex) {
 
 KZResult CKZUSB0000::SetBlackOffset(int nOffset) {
     return set_one_value(*this, m_CameraConfig.blackOffset, nOffset, KZ_SetBlackOffset,
-                       "[CAM=%d]: Set black offset to %d......[%s]");
+                         "[CAM=%d]: Set black offset to %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetBlackLevels(const int* pLevels) {
@@ -95,28 +95,28 @@ KZResult CKZUSB0000::SetBlackLevels(const int* pLevels) {
         m_CameraConfig.blackOffset = level;
     }
     report_message(*this, code, "[CAM=%d]: Set black offsets to (%d, %d, %d, %d)......[%s]", m_nCameraID, level, level,
-                  level, level, ResultLabel(code).c_str());
+                   level, level, ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
 
 KZResult CKZUSB0000::SetVerticalBlanking(int nBlanking) {
     return set_one_value(*this, m_CameraConfig.vertBlanking, nBlanking, KZ_SetVerticalBlanking,
-                       "[CAM=%d]: Set Vertical_Blanking = %d......[%s]");
+                         "[CAM=%d]: Set Vertical_Blanking = %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetHorizontalBlanking(int nBlanking) {
     return set_one_value(*this, m_CameraConfig.horiBlanking, nBlanking, KZ_SetHorizontalBlanking,
-                       "[CAM=%d]: Set Horizontal_Blanking = %d......[%s]");
+                         "[CAM=%d]: Set Horizontal_Blanking = %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetColumnOffset(int nOffset) {
     return set_one_value(*this, m_CameraConfig.columnOffset, nOffset, KZ_SetColumnOffset,
-                       "[CAM=%d]: Set Column Offset %d......[%s]");
+                         "[CAM=%d]: Set Column Offset %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetExposureValue(int nExposure) {
     return set_one_value(*this, m_CameraConfig.exposureValue, nExposure, KZ_SetExposureValue,
-                       "[CAM=%d]: Set Exposure_Value = %d......[%s]");
+                         "[CAM=%d]: Set Exposure_Value = %d......[%s]");
 }
 
 KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
@@ -127,11 +127,10 @@ KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
     }
     const int rowsAbove = rows_above_active_area(m_Model);
     const int rowCode =
-        rowsAbove > 0
-            ? KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1,
-                                     kz::camcore::saturated_int(static_cast<long long>(nRow) + rowsAbove),
-                                     KZUSB_HOST_TO_DEVICE, 0, nullptr)
-            : KZ_SetStartRow(m_nCameraID, nRow);
+        rowsAbove > 0 ? KZ_TransferControlData(m_nCameraID, kStartRowRequest, 1,
+                                               kz::camcore::saturated_int(static_cast<long long>(nRow) + rowsAbove),
+                                               KZUSB_HOST_TO_DEVICE, 0, nullptr)
+                      : KZ_SetStartRow(m_nCameraID, nRow);
     const int columnCode = KZ_SetStartColumn(m_nCameraID, nColumn);
     if (rowCode == KZUSB_SUCCESS) {
         m_CameraConfig.startRow = nRow;
@@ -140,9 +139,9 @@ KZResult CKZUSB0000::SetOrigin(int nColumn, int nRow) {
         m_CameraConfig.startColumn = nColumn;
     }
     report_message(*this, rowCode, "[CAM=%d]: Set Start Row = %d......[%s]", m_nCameraID, nRow,
-                  ResultLabel(rowCode).c_str());
+                   ResultLabel(rowCode).c_str());
     report_message(*this, columnCode, "[CAM=%d]: Start Column = %d.......[%s]", m_nCameraID, nColumn,
-                  ResultLabel(columnCode).c_str());
+                   ResultLabel(columnCode).c_str());
     return rowCode == KZUSB_SUCCESS && columnCode == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
 

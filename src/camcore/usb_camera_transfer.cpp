@@ -28,7 +28,7 @@ bool CKZUSB0000::SendInitVendorRequest(tagKZU_VendorRequest* pRequests, int nCou
                                                        request.direction, request.length, request.data)
                               : static_cast<int>(KZUSB_FAILURE);
         report_camera_message(*this, code, "VR: %d,%d,%d,%d,%d", request.request, request.value, request.index,
-                            request.direction, request.length);
+                              request.direction, request.length);
     }
     return true;
 }
@@ -55,7 +55,7 @@ KZResult CKZUSB0000::CommitFirmware(int nArgument) {
         return KZ_FAILURE;
     }
     BYTE reply[sizeof kCommitDone] = {};
-    const int code = KZ_TransferControlData(m_nCameraID, kCommitRequest, 0, nArgument, KZUSB_DEVICE_TO_HOST,
-                                            sizeof reply, reply);
+    const int code =
+        KZ_TransferControlData(m_nCameraID, kCommitRequest, 0, nArgument, KZUSB_DEVICE_TO_HOST, sizeof reply, reply);
     return code == KZUSB_SUCCESS && std::memcmp(reply, kCommitDone, sizeof reply) == 0 ? KZ_SUCCESS : KZ_FAILURE;
 }

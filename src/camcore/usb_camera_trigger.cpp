@@ -27,7 +27,7 @@ KZResult CKZUSB0000::snap_sync(BYTE* pBuffer, int& nBytesReceived) {
     const int number = m_nSnapCount.fetch_add(1);
     if (m_RunStatus.verbose > kVerboseFrames) {
         report_message(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s)...BR=%d......[RET#%d]", number,
-                      m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, "pBuf", "BR", nBytesReceived, code);
+                       m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, "pBuf", "BR", nBytesReceived, code);
     }
     switch (code) {
     case KZUSB_SUCCESS:
@@ -48,9 +48,9 @@ KZResult CKZUSB0000::ArmTriggerSnap(BYTE* pBuffer) {
     const int code = KZ_SnapBulkImage(m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, pBuffer, &bytesReceived);
     const int number = m_nSnapCount.fetch_add(1);
     if (m_RunStatus.verbose > kVerboseFrames) {
-        report_message(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s) (ArmTrigger)...BR=%d......[%s]",
-                      number, m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, "pBuf", "BR", bytesReceived,
-                      ResultLabel(code).c_str());
+        report_message(*this, code, "<%.6d> KZ_SnapBulkImage(%d,%d,%d,%d,%s,%s) (ArmTrigger)...BR=%d......[%s]", number,
+                       m_nCameraID, m_SnapSize.cx, m_SnapSize.cy, depth, "pBuf", "BR", bytesReceived,
+                       ResultLabel(code).c_str());
     }
     return code == KZUSB_SUCCESS ? KZ_SUCCESS : KZ_FAILURE;
 }
@@ -81,6 +81,6 @@ DWORD CKZUSB0000::DisarmTriggerThreadFunc(void* pCamera) {
     kz::camcore::arm_trigger(camera.m_CameraConfig).store(0);
     const int code = KZ_DisarmTrigger(camera.m_nCameraID);
     report_message(camera, code, "[CAM=%d]: Disarm Trigger.........[%s]", camera.m_nCameraID,
-                  ResultLabel(code).c_str());
+                   ResultLabel(code).c_str());
     return 0;
 }

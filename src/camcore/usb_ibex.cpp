@@ -12,11 +12,11 @@
 using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
+using kz::camcore::kz_result;
 using kz::camcore::program_setting;
 using kz::camcore::report_message;
-using kz::camcore::set_table_global_gain;
 using kz::camcore::ResultLabel;
-using kz::camcore::kz_result;
+using kz::camcore::set_table_global_gain;
 
 namespace {
 
@@ -57,9 +57,8 @@ KZResult CKZUSBIbex::Format() {
     // window's share of it.
     const int factor = kz::camcore::subsample_factor(config.subsample);
     m_SnapSize = tagKZSize{config.width / factor, config.height / factor};
-    report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID,
-                  m_nCameraID, 0, lastRow, 0, lastColumn, config.frameTime, config.exposureValue,
-                  ResultLabel(code).c_str());
+    report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID, m_nCameraID,
+                   0, lastRow, 0, lastColumn, config.frameTime, config.exposureValue, ResultLabel(code).c_str());
     return kz_result(code);
 }
 
@@ -76,11 +75,10 @@ tagKZSize CKZUSBIbex::GetMaxSize() { return tagKZSize{kSensorWidth, kSensorHeigh
 
 KZResult CKZUSBIbex::SetSubSampleMode(int nFactor) {
     return program_setting(
-        *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, nFactor); },
-        [&] { m_CameraConfig.subsample = nFactor; },
+        *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, nFactor); }, [&] { m_CameraConfig.subsample = nFactor; },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Subsample Mode (%d)......[%s]", m_nCameraID, nFactor,
-                          ResultLabel(code).c_str());
+                           ResultLabel(code).c_str());
         });
 }
 
@@ -94,7 +92,7 @@ KZResult CKZUSBIbex::SetAutoMode(int nMode) {
         *this, [&] { return KZ_SetAutoModes(m_nCameraID, sensorCode); }, [&] { m_CameraConfig.autoMode = mode; },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Auto Mode (%d)......[%s]", m_nCameraID, sensorCode,
-                          ResultLabel(code).c_str());
+                           ResultLabel(code).c_str());
         });
 }
 
@@ -110,13 +108,11 @@ KZResult CKZUSBIbex::SetRGGBGain(const int* pGains) {
     const int blue = gain_register(GainTable, pGains[3]);
     return program_setting(
         *this,
-        [&] {
-            return red == kNoRegister || blue == kNoRegister ? kRefused : KZ_SetRGBGain(m_nCameraID, red, 0, blue);
-        },
+        [&] { return red == kNoRegister || blue == kNoRegister ? kRefused : KZ_SetRGBGain(m_nCameraID, red, 0, blue); },
         [&] { std::copy(pGains, pGains + 4, m_CameraConfig.rggbGain); },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set RGB Gain = [%d,%d,%d]......[%s]", m_nCameraID, red, 0, blue,
-                          ResultLabel(code).c_str());
+                           ResultLabel(code).c_str());
         });
 }
 

@@ -9,9 +9,9 @@
 using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
+using kz::camcore::kz_result;
 using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::kz_result;
 
 const CKZUSB0000::tagGain CKZUSBKudu::GainTable[12] = {
     {0, 0, "1.0 (1.0 x 1.0)"}, {0, 1, "1.2 (1.0 x 1.2)"}, {0, 2, "1.4 (1.0 x 1.4)"}, {0, 3, "2.0 (1.0 x 2.0)"},
@@ -30,7 +30,7 @@ bool CKZUSBKudu::SetFrameTime(int nFrameTime) {
     }
     const int code = KZ_SetFrameTime(m_nCameraID, nFrameTime);
     report_message(*this, code, "Set KZKudu camera(#%d) frame time  to %d......[%s]", m_nCameraID, nFrameTime,
-                  ResultLabel(code).c_str());
+                   ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS;
 }
 
@@ -39,8 +39,8 @@ bool CKZUSBKudu::InitCamera(int nStartColumn, int nStartRow) {
     const int code = KZ_InitWindowMode(m_nCameraID, nStartRow, config.height, nStartColumn, config.width,
                                        config.frameTime, config.exposureValue);
     report_message(*this, code, "KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID, nStartRow,
-                  config.height, nStartColumn, config.width, config.frameTime, config.exposureValue,
-                  ResultLabel(code).c_str());
+                   config.height, nStartColumn, config.width, config.frameTime, config.exposureValue,
+                   ResultLabel(code).c_str());
     return code == KZUSB_SUCCESS;
 }
 
@@ -48,7 +48,7 @@ KZResult CKZUSBKudu::SetGain(int nIndex) {
     const int reg = gain_register(GainTable, nIndex);
     if (m_bOpen && reg == kNoRegister) {
         report_message(*this, kRefused, "Set camera(#%d) global gain to %d......[%s]", m_nCameraID, reg,
-                      ResultLabel(kRefused).c_str());
+                       ResultLabel(kRefused).c_str());
         return KZ_FAILURE;
     }
     // The index is kept whatever the camera answers.
@@ -58,13 +58,13 @@ KZResult CKZUSBKudu::SetGain(int nIndex) {
     }
     const int globalCode = KZ_SetGlobalGain(m_nCameraID, reg);
     report_message(*this, globalCode, "Set camera(#%d) global gain to %d......[%s]", m_nCameraID, reg,
-                  ResultLabel(globalCode).c_str());
+                   ResultLabel(globalCode).c_str());
     if (globalCode != KZUSB_SUCCESS) {
         return KZ_FAILURE;
     }
     const int channelCode = KZ_SetRGBGain(m_nCameraID, reg, reg, reg);
     report_message(*this, channelCode, "Set camera(#%d) RGB gain (%d,%d,%d)......[%s]", m_nCameraID, reg, reg, reg,
-                  ResultLabel(channelCode).c_str());
+                   ResultLabel(channelCode).c_str());
     return kz_result(channelCode);
 }
 
@@ -77,7 +77,7 @@ KZResult CKZUSBKudu::SetExposure(int nValue, int nTBRange, int nExposure) {
         m_CameraConfig.tbRange = nTBRange;
         m_CameraConfig.exposureValue = nExposure;
     }
-    report_message(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nValue, nTBRange,
-                  nExposure, ResultLabel(code).c_str());
+    report_message(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nValue, nTBRange, nExposure,
+                   ResultLabel(code).c_str());
     return kz_result(code);
 }

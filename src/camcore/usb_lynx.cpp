@@ -9,18 +9,18 @@
 using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
+using kz::camcore::kz_result;
 using kz::camcore::program_setting;
 using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::kz_result;
 
 // The sensor has no register 0x4D.
 const CKZUSB0000::tagGain CKZUSBLynx::GainTable[16] = {
-    {0x50, 1.00f, "x1.00 (0X50)"}, {0x40, 1.41f, "x1.41 (0X40)"}, {0x41, 1.62f, "x1.62 (0X41)"},
-    {0x42, 1.88f, "x1.88 (0X42)"}, {0x43, 2.17f, "x2.17 (0X43)"}, {0x44, 2.52f, "x2.52 (0X44)"},
-    {0x45, 2.92f, "x2.92 (0X45)"}, {0x46, 3.38f, "x3.38 (0X46)"}, {0x47, 3.90f, "x3.90 (0X47)"},
-    {0x48, 4.50f, "x4.50 (0X48)"}, {0x49, 5.17f, "x5.17 (0X49)"}, {0x4A, 5.93f, "x5.93 (0X4A)"},
-    {0x4B, 6.76f, "x6.76 (0X4B)"}, {0x4C, 7.86f, "x7.86 (0X4C)"}, {0x4E, 9.61f, "x9.61 (0X4E)"},
+    {0x50, 1.00f, "x1.00 (0X50)"},   {0x40, 1.41f, "x1.41 (0X40)"}, {0x41, 1.62f, "x1.62 (0X41)"},
+    {0x42, 1.88f, "x1.88 (0X42)"},   {0x43, 2.17f, "x2.17 (0X43)"}, {0x44, 2.52f, "x2.52 (0X44)"},
+    {0x45, 2.92f, "x2.92 (0X45)"},   {0x46, 3.38f, "x3.38 (0X46)"}, {0x47, 3.90f, "x3.90 (0X47)"},
+    {0x48, 4.50f, "x4.50 (0X48)"},   {0x49, 5.17f, "x5.17 (0X49)"}, {0x4A, 5.93f, "x5.93 (0X4A)"},
+    {0x4B, 6.76f, "x6.76 (0X4B)"},   {0x4C, 7.86f, "x7.86 (0X4C)"}, {0x4E, 9.61f, "x9.61 (0X4E)"},
     {0x4F, 10.69f, "x10.69 (0X4F)"},
 };
 
@@ -59,8 +59,8 @@ KZResult CKZUSBLynx::SetExposure(int nTBRange, int nExposure) {
             m_CameraConfig.exposureValue = nExposure;
         },
         [&](int code) {
-            report_message(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nExposure,
-                          nTBRange, nExposure, ResultLabel(code).c_str());
+            report_message(*this, code, "[CAM=%d]: Set Exposure (%d,%d,%d)......[%s]", m_nCameraID, nExposure, nTBRange,
+                           nExposure, ResultLabel(code).c_str());
         });
 }
 
@@ -71,6 +71,6 @@ KZResult CKZUSBLynx::SetGlobalGain(int nIndex) {
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Global Gain = %d......[%s]", m_nCameraID, nIndex,
-                          ResultLabel(code).c_str());
+                           ResultLabel(code).c_str());
         });
 }

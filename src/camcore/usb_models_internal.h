@@ -75,7 +75,7 @@ inline KZResult set_brightness_targets(CKZUSB0000& camera, int target, int brack
         },
         [&](int code) {
             report_message(camera, code, "[CAM=%d]: Set AEC Brightness Target = %d,%d,......[%s]", camera.m_nCameraID,
-                          low, high, ResultLabel(code).c_str());
+                           low, high, ResultLabel(code).c_str());
         });
 }
 

@@ -21,7 +21,7 @@ KZResult CKZUSBOryx::SetShutterMode(int nMode) {
     if (m_bOpen) {
         const int code = KZ_SetGlobalShutterMode(m_nCameraID, nMode);
         report_message(*this, code, "[CAM=%d]: Set Global Shutter Mode = %d......[%s]", m_nCameraID, nMode,
-                      ResultLabel(code).c_str());
+                       ResultLabel(code).c_str());
     }
     return KZ_SUCCESS;
 }

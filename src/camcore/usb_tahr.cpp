@@ -12,10 +12,10 @@
 
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
+using kz::camcore::kz_result;
 using kz::camcore::program_setting;
 using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::kz_result;
 using kz::camcore::window_end;
 
 namespace {
@@ -36,7 +36,7 @@ constexpr int kStateZoom = 2;
 constexpr int kNoZoomCode = 10;
 struct FormatCode {
     int code;
-    int width;   // 0: the configured width and height
+    int width;  // 0: the configured width and height
     int height;
     int maxExposure;
 };
@@ -172,12 +172,12 @@ KZResult CKZUSBTahr::Format() {
         const int lastColumn = window_end(firstColumn, config.width);
         // The window request carries no frame time on this sensor.
         const int frameTime = 0;
-        const int windowCode = KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime,
-                                                 config.exposureValue);
+        const int windowCode =
+            KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, config.exposureValue);
         m_nWindowState = kStateWindow;
         report_message(*this, windowCode, "[CAM=%d]: KZ_InitWindowMode (%d,%d,%d,%d,%d,%d)......[API-RC: #%d]",
-                      m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, config.exposureValue,
-                      windowCode);
+                       m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, frameTime, config.exposureValue,
+                       windowCode);
         result = kz_result(windowCode);
     }
     m_SnapSize = tagKZSize{config.width, config.height};
@@ -194,7 +194,7 @@ KZResult CKZUSBTahr::SetSubSampleMode(int nCode) {
         },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Subsample Mode(%d).......[API-RET=%d]", m_nCameraID, nCode,
-                          code);
+                           code);
         });
 }
 
@@ -216,7 +216,7 @@ KZResult CKZUSBTahr::SetRGGBGain(const int* pGains) {
         [&] { std::copy(pGains, pGains + 4, m_CameraConfig.rggbGain); },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set RGB Gain = [%d,%d,%d]......[%s]", m_nCameraID, red, 0, blue,
-                          ResultLabel(code).c_str());
+                           ResultLabel(code).c_str());
         });
 }
 
@@ -227,7 +227,7 @@ KZResult CKZUSBTahr::SetGlobalGain(int nIndex) {
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Global Gain (0X%02X)......[%s]", m_nCameraID,
-                          static_cast<unsigned>(byte), ResultLabel(code).c_str());
+                           static_cast<unsigned>(byte), ResultLabel(code).c_str());
         });
 }
 
@@ -280,7 +280,7 @@ KZResult CKZUSBTahr::SetFastAECThreshold(const int* pThresholds) {
     const int packed = ((second & 15) << 4) | (first & 15);
     const int code = write_register(m_nCameraID, kExposureRequest, kFastAecRegister, packed);
     report_message(*this, code, "[CAM=%d]: Set AEC LSR Threshold (0x%X 0x%X).........[%s]", m_nCameraID,
-                  static_cast<unsigned>(first), static_cast<unsigned>(second), ResultLabel(code).c_str());
+                   static_cast<unsigned>(first), static_cast<unsigned>(second), ResultLabel(code).c_str());
     return kz_result(code);
 }
 
@@ -299,7 +299,7 @@ KZResult CKZUSBTahr::SetZoomMode(tagKZPoint origin, int nCode) {
         },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Zoom Mode(%d, %d, %d)......[API-RET = %d]", m_nCameraID,
-                          origin.x, origin.y, nCode, code);
+                           origin.x, origin.y, nCode, code);
         });
 }
 

@@ -13,10 +13,10 @@
 using kz::camcore::gain_register;
 using kz::camcore::kNoRegister;
 using kz::camcore::kRefused;
+using kz::camcore::kz_result;
 using kz::camcore::program_setting;
 using kz::camcore::report_message;
 using kz::camcore::ResultLabel;
-using kz::camcore::kz_result;
 using kz::camcore::saturated_int;
 using kz::camcore::window_end;
 
@@ -105,8 +105,7 @@ KZResult CKZUSBZebu::Format() {
         return KZ_FAILURE;
     }
     tagKZU_CameraConfig& config = m_CameraConfig;
-    const SubsampleWindow* window =
-        config.windowMode == kSubsampledWindowMode ? window_of(config.subsample) : nullptr;
+    const SubsampleWindow* window = config.windowMode == kSubsampledWindowMode ? window_of(config.subsample) : nullptr;
     if (window != nullptr) {
         m_rcWindow.right = window->right;
         m_rcWindow.bottom = window->bottom;
@@ -136,8 +135,8 @@ KZResult CKZUSBZebu::Format() {
     m_nFrameBytes = kz::camcore::frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
     SetExposureValue(config.exposureValue);
     report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[API-RC %d]", m_nCameraID,
-                  m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, config.frameTime, config.exposureValue,
-                  code);
+                   m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, config.frameTime, config.exposureValue,
+                   code);
     return kz_result(code);
 }
 
@@ -149,11 +148,10 @@ KZResult CKZUSBZebu::SetSubSampleMode(int nFactor) {
     // reads the window of the factor, whatever the camera answers now.
     m_CameraConfig.windowMode = factor > 1 ? kSubsampledWindowMode : 0;
     return program_setting(
-        *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, factor); },
-        [&] { m_CameraConfig.subsample = factor; },
+        *this, [&] { return KZ_SetSubsampleMode(m_nCameraID, factor); }, [&] { m_CameraConfig.subsample = factor; },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Subsample Mode(%d).......[API-RET=%d]", m_nCameraID, factor,
-                          code);
+                           code);
         });
 }
 
@@ -169,7 +167,7 @@ KZResult CKZUSBZebu::SetGlobalGain(int nIndex) {
         [&] { m_CameraConfig.globalGain = nIndex; },
         [&](int code) {
             report_message(*this, code, "[CAM=%d]: Set Global Gain = %d......[%s]", m_nCameraID, reg,
-                          ResultLabel(code).c_str());
+                           ResultLabel(code).c_str());
         });
 }
 

@@ -21,10 +21,7 @@ const tagKZU_ImagingProfile kNoProfile{};
 }  // namespace
 
 CORVBinFileManager::CORVBinFileManager(CKZEvent* sink)
-    : CORVObjectManager(sink),
-      m_pBinFile(new (std::nothrow) CBinFile),
-      m_Config(m_StartupConfig),
-      m_bReplaying(false) {
+    : CORVObjectManager(sink), m_pBinFile(new (std::nothrow) CBinFile), m_Config(m_StartupConfig), m_bReplaying(false) {
     m_ColorMode = KZ_COLOR_MODE_MONO;
     m_nManagerType = 0;
     m_Config.imagingConfig.blackCorrection = 0;
@@ -32,8 +29,7 @@ CORVBinFileManager::CORVBinFileManager(CKZEvent* sink)
 
 CORVBinFileManager::~CORVBinFileManager() { CORVBinFileManager::DestroyObject(); }
 
-KZResult CORVBinFileManager::OpenBinFile(const char* path, int width, int height, int bits,
-                                         KZColorSpace colorSpace) {
+KZResult CORVBinFileManager::OpenBinFile(const char* path, int width, int height, int bits, KZColorSpace colorSpace) {
     if (path == nullptr || m_pBinFile == nullptr) {
         return KZ_FAILURE;
     }

@@ -21,8 +21,7 @@ const tagKZUCConfig kNoConfig{};
 
 }  // namespace
 
-CORVCamManager::CORVCamManager(CKZEvent* sink)
-    : CORVObjectManager(sink), m_pCamera(nullptr), m_bSnapBound(false) {
+CORVCamManager::CORVCamManager(CKZEvent* sink) : CORVObjectManager(sink), m_pCamera(nullptr), m_bSnapBound(false) {
     m_ColorMode = KZ_COLOR_MODE_MONO;
     m_nManagerType = 1;
 }

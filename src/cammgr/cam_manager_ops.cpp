@@ -55,7 +55,8 @@ void CORVCamManager::Op_Grab_BlackReference() {
     const std::size_t rawBytes = static_cast<std::size_t>(std::max(raw.pitch, 0)) * std::max(raw.height, 0);
     std::vector<BYTE> frame(std::max(snapBytes, rawBytes));
     int received = 0;
-    if (frame.empty() || m_pCamera->Open() != KZ_SUCCESS || m_pCamera->snap_sync(frame.data(), received) != KZ_SUCCESS) {
+    if (frame.empty() || m_pCamera->Open() != KZ_SUCCESS ||
+        m_pCamera->snap_sync(frame.data(), received) != KZ_SUCCESS) {
         return;
     }
     m_ippl.set_black_reference(frame.data());

@@ -18,11 +18,9 @@ std::map<int, CString> ConfigFileTable;
 // Indexed by KZCameraModel: odd models are the monochrome variants ("m"),
 // even ones the colour variants ("c").
 constexpr const char* kFileNames[] = {
-    "startup.cfg",
-    "kzlynxm.cfg", "kzlynxc.cfg", "kzkudum.cfg", "kzkuduc.cfg",
-    "kzibexm.cfg", "kzibexc.cfg", "kzvolem.cfg", "kzvolec.cfg",
-    "kzminkm.cfg", "kzminkc.cfg", "kzoryxm.cfg", "kzoryxc.cfg",
-    "kzzebum.cfg", "kzzebuc.cfg", "kztahrm.cfg", "kztahrc.cfg",
+    "startup.cfg", "kzlynxm.cfg", "kzlynxc.cfg", "kzkudum.cfg", "kzkuduc.cfg", "kzibexm.cfg",
+    "kzibexc.cfg", "kzvolem.cfg", "kzvolec.cfg", "kzminkm.cfg", "kzminkc.cfg", "kzoryxm.cfg",
+    "kzoryxc.cfg", "kzzebum.cfg", "kzzebuc.cfg", "kztahrm.cfg", "kztahrc.cfg",
 };
 static_assert(sizeof kFileNames / sizeof kFileNames[0] == KZ_MODEL_TAHR_COLOR + 1);
 

@@ -91,7 +91,7 @@ void log_config(const char* path, const tagKZUCConfig& config) {
     }
 }
 
-} // namespace
+}  // namespace
 
 KZResult KZU_ReadConfig(const char* path, tagKZUCConfig* config, KZCameraModel model) {
     if (config == nullptr) {

@@ -90,7 +90,7 @@ struct LineBuffer {
     size_t capacity = 0;
 };
 
-} // namespace
+}  // namespace
 
 KZResult ReadConfigFile(const char* path, std::vector<ConfigSection>& sections) {
     sections.clear();

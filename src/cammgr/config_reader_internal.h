@@ -35,7 +35,8 @@ KZResult ReadConfigFile(const char* path, std::vector<kz::cammgr::ConfigSection>
 // leaves the others as they are.
 void ReadCameraConfigSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_CameraConfig& config);
 // Starts again from the default imaging configuration and active index 0.
-void ReadImagingConfigSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_ImagingConfig& config, int& activeImagingProfile);
+void ReadImagingConfigSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_ImagingConfig& config,
+                              int& activeImagingProfile);
 void ReadRunStatusSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_RunStatus& status);
 // Applied to a profile that starts as MakeDefaultImagingProfile().
 void ReadImagingProfileSection(const kz::cammgr::ConfigKeyMap& keys, tagKZU_ImagingProfile& profile);

@@ -42,7 +42,7 @@ void set_description(tagKZU_ImagingProfile& profile, std::string_view text) {
     std::memcpy(profile.description, text.data(), std::min(text.size(), room));
 }
 
-} // namespace
+}  // namespace
 
 tagKZU_ImagingProfile MakeDefaultImagingProfile() { return kz::identity_imaging_profile("Default"); }
 
@@ -117,7 +117,7 @@ void ReadImagingProfileSection(const ConfigKeyMap& keys, tagKZU_ImagingProfile& 
 
     float(&m)[3][3] = p.saturationMatrix;
     read_floats(keys, "SATURATION MATRIX", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
-               m[2][2]);
+                m[2][2]);
     read_floats(keys, "WHITE BALANCE GAINS", p.whiteBalanceGains[0], p.whiteBalanceGains[1], p.whiteBalanceGains[2]);
     read_floats(keys, "SATURATION FACTOR", p.saturationFactor);
     read_floats(keys, "RGB GAINS", p.rgbGains[0], p.rgbGains[1], p.rgbGains[2]);

@@ -10,13 +10,9 @@
 namespace kz::cammgr {
 namespace {
 
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the number at the start of text with std::from_chars. from_chars
 // takes a '-' but no '+', and on its own it would read "inf" and "nan" as
@@ -74,7 +70,7 @@ bool below_one(std::string_view number) {
     return power + (negativeExponent ? -exponent : exponent) < 0;
 }
 
-} // namespace
+}  // namespace
 
 void ConfigValueReader::skip_white_space() {
     size_t n = 0;

@@ -43,19 +43,18 @@ void CVFEDualBuffer::setup(int width, int height, int bitDepth) {
     m_bRefresh = false;
     if (m_pBlock == nullptr) {
         refuse(*this);
-        kz::log_line("CVFEDualBuffer::setup: no frame block for %d x %d at %d bits; no frame buffers\n", width,
-                height, bitDepth);
+        kz::log_line("CVFEDualBuffer::setup: no frame block for %d x %d at %d bits; no frame buffers\n", width, height,
+                     bitDepth);
         return;
     }
     // 64-bit arithmetic: width x height can overflow an int long before the
     // capacity test fails.
-    const std::int64_t frameBytes =
-        static_cast<std::int64_t>(width) * height * (bitDepth == 8 ? 1 : 2);
+    const std::int64_t frameBytes = static_cast<std::int64_t>(width) * height * (bitDepth == 8 ? 1 : 2);
     const std::int64_t streamedBytes = (frameBytes + 511) / 512 * 512;
     if (width < 1 || height < 1 || frameBytes + kBufferGap + streamedBytes > kBlockBytes) {
         refuse(*this);
         kz::log_line("CVFEDualBuffer::setup: %d x %d at %d bits does not fit the frame block; no frame buffers\n",
-                width, height, bitDepth);
+                     width, height, bitDepth);
         return;
     }
     m_nWidth = width;

@@ -27,9 +27,10 @@
 // for full-width vectors.
 #define KZ_TARGET_SSE42 __attribute__((target("sse4.2,popcnt")))
 #define KZ_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,fma,f16c,lzcnt,movbe,popcnt")))
-#define KZ_TARGET_AVX512                                                                                     \
+#define KZ_TARGET_AVX512                                                                                   \
     __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2,fma,f16c," \
-                          "lzcnt,movbe,popcnt"), min_vector_width(512)))
+                          "lzcnt,movbe,popcnt"),                                                           \
+                   min_vector_width(512)))
 #else
 #define KZ_TARGET_SSE42 __attribute__((target("arch=x86-64-v2")))
 #define KZ_TARGET_AVX2 __attribute__((target("arch=x86-64-v3")))
@@ -43,8 +44,7 @@ enum class CpuLevel : int { kBaseline = 0, kSse42 = 1, kAvx2 = 2, kAvx512 = 3 };
 // Whether the processor runs a level's kernels. GCC knows the levels by
 // name; clang only their features, so it asks for the ones the kernels use
 // (every processor that has them has the level's lesser extensions too).
-inline bool cpu_supports_level(CpuLevel level)
-{
+inline bool cpu_supports_level(CpuLevel level) {
 #if defined(__clang__)
     const bool v2 = __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
     const bool v3 = v2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -71,8 +71,7 @@ inline bool cpu_supports_level(CpuLevel level)
 }
 
 // The widest level this processor runs.
-inline CpuLevel detected_cpu_level()
-{
+inline CpuLevel detected_cpu_level() {
     static const CpuLevel kLevel = [] {
         __builtin_cpu_init();
         for (const CpuLevel level : {CpuLevel::kAvx512, CpuLevel::kAvx2, CpuLevel::kSse42}) {
@@ -85,16 +84,14 @@ inline CpuLevel detected_cpu_level()
 
 namespace detail {
 // Inline and hidden, so every library holds a cap of its own.
-inline std::atomic<int>& cpu_level_cap()
-{
+inline std::atomic<int>& cpu_level_cap() {
     static std::atomic<int> cap{KZ_CPU_LEVEL_CAP};
     return cap;
 }
 }  // namespace detail
 
 // The level the kernels of this library run at: the processor's, at most the cap.
-inline CpuLevel cpu_level()
-{
+inline CpuLevel cpu_level() {
     const int cap = detail::cpu_level_cap().load(std::memory_order_relaxed);
     const int detected = static_cast<int>(detected_cpu_level());
     return static_cast<CpuLevel>(detected < cap ? detected : cap);
@@ -103,8 +100,7 @@ inline CpuLevel cpu_level()
 // For tests: caps the dispatch of the library whose objects the caller is
 // linked with and returns the cap before. Kernels started meanwhile on other
 // threads may run at either level; both give the same results.
-inline CpuLevel cap_cpu_level(CpuLevel cap)
-{
+inline CpuLevel cap_cpu_level(CpuLevel cap) {
     return static_cast<CpuLevel>(detail::cpu_level_cap().exchange(static_cast<int>(cap)));
 }
 
@@ -113,32 +109,27 @@ inline CpuLevel cap_cpu_level(CpuLevel cap)
 // arguments; each entry below inlines it into a function built for its
 // level, so the vectoriser uses that level's registers.
 template <typename Kernel, typename... Args>
-KZ_TARGET_AVX512 auto run_avx512(Args... args)
-{
+KZ_TARGET_AVX512 auto run_avx512(Args... args) {
     return Kernel{}(args...);
 }
 
 template <typename Kernel, typename... Args>
-KZ_TARGET_AVX2 auto run_avx2(Args... args)
-{
+KZ_TARGET_AVX2 auto run_avx2(Args... args) {
     return Kernel{}(args...);
 }
 
 template <typename Kernel, typename... Args>
-KZ_TARGET_SSE42 auto run_sse42(Args... args)
-{
+KZ_TARGET_SSE42 auto run_sse42(Args... args) {
     return Kernel{}(args...);
 }
 
 template <typename Kernel, typename... Args>
-auto run_baseline(Args... args)
-{
+auto run_baseline(Args... args) {
     return Kernel{}(args...);
 }
 
 template <typename Kernel, typename... Args>
-auto run_at(CpuLevel level, Args... args)
-{
+auto run_at(CpuLevel level, Args... args) {
     switch (level) {
     case CpuLevel::kAvx512:
         return run_avx512<Kernel>(args...);
@@ -153,8 +144,7 @@ auto run_at(CpuLevel level, Args... args)
 }
 
 template <typename Kernel, typename... Args>
-auto dispatch(Args... args)
-{
+auto dispatch(Args... args) {
     return run_at<Kernel>(cpu_level(), args...);
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 // The rotation gives the table's entry for every word, clamped or not: the
 // compiler checks all 65536.
-constexpr bool rotation_matches_table()
-{
+constexpr bool rotation_matches_table() {
     for (unsigned w = 0; w <= 0xFFFFu; ++w) {
         if (descrambled(static_cast<std::uint16_t>(w)) != kDescramble[w > 0x0FFFu ? 0x0FFFu : w]) {
             return false;
@@ -26,8 +25,7 @@ static_assert(kDescramble[0x0FFF] == 0x0FFF);
 
 // One row of words at a byte address (frames need not be word aligned).
 struct DescrambleRow {
-    [[gnu::always_inline]] void operator()(unsigned char* row, int width) const
-    {
+    [[gnu::always_inline]] void operator()(unsigned char* row, int width) const {
         for (int c = 0; c < width; ++c) {
             store_at<std::uint16_t>(row, c, descrambled(load_at<std::uint16_t>(row, c)));
         }
@@ -36,8 +34,7 @@ struct DescrambleRow {
 
 }  // namespace
 
-void descramble_12b(tagKZMonoImage& raw)
-{
+void descramble_12b(tagKZMonoImage& raw) {
     const std::ptrdiff_t rowBytes = 2 * static_cast<std::ptrdiff_t>(raw.pitch / 2);
     const CpuLevel level = cpu_level();
     if (rowBytes == 2 * static_cast<std::ptrdiff_t>(raw.width)) {

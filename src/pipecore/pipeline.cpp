@@ -57,8 +57,7 @@ CKZImagingPipeline::~CKZImagingPipeline() = default;
 
 KZResult CKZImagingPipeline::init(const tagKZU_CameraConfig& cameraConfig, const tagKZU_ImagingProfile& profile,
                                   const tagKZU_ImagingConfig& imagingConfig, tagKZU_RunStatus runStatus,
-                                  CKZEvent* pEvent, CVFEDualBuffer* pDualBuffer,
-                                  tagKZU_ImagingProfile* pCameraProfile,
+                                  CKZEvent* pEvent, CVFEDualBuffer* pDualBuffer, tagKZU_ImagingProfile* pCameraProfile,
                                   tagKZU_ImagingConfig* pCameraImagingConfig) {
     m_Context.cameraConfig = cameraConfig;
     m_Context.runStatus = runStatus;
@@ -182,9 +181,8 @@ void CKZImagingPipeline::set_imaging_profile(const tagKZU_ImagingProfile& profil
     KZ_BuildColorMatrix(p.saturationFactor, &v[0][0]);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            m_Context.colorMatrix[r][c] =
-                p.saturationMatrix[r][0] * v[0][c] + p.saturationMatrix[r][1] * v[1][c] +
-                p.saturationMatrix[r][2] * v[2][c];
+            m_Context.colorMatrix[r][c] = p.saturationMatrix[r][0] * v[0][c] + p.saturationMatrix[r][1] * v[1][c] +
+                                          p.saturationMatrix[r][2] * v[2][c];
         }
     }
     if (p.whiteBalanceAlgo == KZ_WB_NONE) {

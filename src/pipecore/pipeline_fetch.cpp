@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstring>
 
-using kz::pipecore::RunningPass;
 using kz::pipecore::descramble_12b;
+using kz::pipecore::RunningPass;
 
 namespace {
 
@@ -53,7 +53,8 @@ KZResult CKZImagingPipeline::grab_black_reference(DWORD timeoutMs) {
                 break;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return KZ_FAILURE;
         buffer->m_NewFrameEvent.Wait(static_cast<DWORD>(left.count()));
     }

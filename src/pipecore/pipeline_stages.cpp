@@ -73,8 +73,7 @@ KZResult CKZImagingPipeline::ippl_func_bayer_dpc(tagKZImagingPipelineContext* ct
 
 KZResult CKZImagingPipeline::ippl_func_bayer_interp(tagKZImagingPipelineContext* ctx) {
     if (!frame_ready(ctx)) return KZ_SUCCESS;
-    KZ_BayerToRGBP3(&ctx->imgRaw, &ctx->imgPlanar, ctx->imagingProfile.bayerPhase,
-                    ctx->imagingProfile.bayerInterpAlgo);
+    KZ_BayerToRGBP3(&ctx->imgRaw, &ctx->imgPlanar, ctx->imagingProfile.bayerPhase, ctx->imagingProfile.bayerInterpAlgo);
     KZ_ConvertRGBP3ToC3(&ctx->imgPlanar, &ctx->imgColor);
     return KZ_SUCCESS;
 }

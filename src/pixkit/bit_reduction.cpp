@@ -22,7 +22,7 @@ unsigned char* byte_row(unsigned char* data, int pitch, int row) {
 
 // Low 8 bits of each shifted sample: what lies above the declared depth wraps.
 void reduce_row_wrapping(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
-                       int shift) {
+                         int shift) {
     for (int i = 0; i < n; ++i) {
         destination[i] = static_cast<unsigned char>(source[i] >> shift);
     }
@@ -33,14 +33,13 @@ void reduce_row_wrapping(const std::uint16_t* __restrict source, unsigned char* 
 // min(v, 255) taken as v - max(v - 255, 0) on unsigned words; the rest of the
 // row takes the plain loop.
 void reduce_row_saturating(const std::uint16_t* __restrict source, unsigned char* __restrict destination, int n,
-                         int shift) {
+                           int shift) {
     const __m128i count = _mm_cvtsi32_si128(shift);
     const __m128i top = _mm_set1_epi16(255);
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i low = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), count);
-        __m128i high =
-            _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8)), count);
+        __m128i high = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8)), count);
         low = _mm_sub_epi16(low, _mm_subs_epu16(low, top));
         high = _mm_sub_epi16(high, _mm_subs_epu16(high, top));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
@@ -50,11 +49,11 @@ void reduce_row_saturating(const std::uint16_t* __restrict source, unsigned char
     }
 }
 
-void reduce_plane(const unsigned char* source, int sourcePitch, unsigned char* destination,
-                 int destinationPitch, int width, int height, int shift) {
+void reduce_plane(const unsigned char* source, int sourcePitch, unsigned char* destination, int destinationPitch,
+                  int width, int height, int shift) {
     for (int r = 0; r < height; ++r) {
         reduce_row_wrapping(sample_row(source, sourcePitch, r), byte_row(destination, destinationPitch, r), width,
-                          shift);
+                            shift);
     }
 }
 
@@ -93,8 +92,7 @@ KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* dest
     if (option != 0) {
         return KZ_NOT_SUPPORTED;
     }
-    if (source == nullptr || destination == nullptr || source->data == nullptr ||
-        destination->data == nullptr) {
+    if (source == nullptr || destination == nullptr || source->data == nullptr || destination->data == nullptr) {
         return KZ_FAILURE;
     }
     int shift = 0;
@@ -103,8 +101,8 @@ KZResult KZ_BitReduction_Mono(const tagKZMonoImage* source, tagKZMonoImage* dest
         return result;
     }
 
-    reduce_plane(source->data, source->pitch, destination->data, destination->pitch, source->width,
-                source->height, shift);
+    reduce_plane(source->data, source->pitch, destination->data, destination->pitch, source->width, source->height,
+                 shift);
     return KZ_SUCCESS;
 }
 
@@ -132,14 +130,13 @@ KZResult KZ_BitReduction_Color(const tagKZColorImage* source, tagKZColorImage* d
 
     if (planar) {
         for (int k = 0; k < 3; ++k) {
-            reduce_plane(source->planes[k], source->pitch, destination->planes[k], destination->pitch,
-                        source->width, source->height, shift);
+            reduce_plane(source->planes[k], source->pitch, destination->planes[k], destination->pitch, source->width,
+                         source->height, shift);
         }
     } else {
         for (int r = 0; r < source->height; ++r) {
             reduce_row_saturating(sample_row(source->planes[0], source->pitch, r),
-                                byte_row(destination->planes[0], destination->pitch, r), 3 * source->width,
-                                shift);
+                                  byte_row(destination->planes[0], destination->pitch, r), 3 * source->width, shift);
         }
     }
     return KZ_SUCCESS;

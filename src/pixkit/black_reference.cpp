@@ -79,8 +79,7 @@ void subtract_floored_tail(std::uint8_t* image, const std::uint8_t* reference, s
     }
 }
 
-KZ_TARGET_AVX512 void subtract_floored_avx512(std::uint8_t* image, const std::uint8_t* reference,
-                                            std::ptrdiff_t n) {
+KZ_TARGET_AVX512 void subtract_floored_avx512(std::uint8_t* image, const std::uint8_t* reference, std::ptrdiff_t n) {
     const __m512i zero = _mm512_setzero_si512();
     std::ptrdiff_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -97,8 +96,7 @@ KZ_TARGET_AVX2 void subtract_floored_avx2(std::uint8_t* image, const std::uint8_
     for (; i + 16 <= n; i += 16) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image + 2 * i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reference + 2 * i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(image + 2 * i),
-                            _mm256_max_epi16(_mm256_subs_epi16(a, b), zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(image + 2 * i), _mm256_max_epi16(_mm256_subs_epi16(a, b), zero));
     }
     subtract_floored_tail(image, reference, i, n);
 }

@@ -13,8 +13,7 @@ struct Twist {
     float m[3][4];
 };
 
-Twist gains_twist(const float gains[3])
-{
+Twist gains_twist(const float gains[3]) {
     Twist t = {};
     for (int k = 0; k < 3; ++k) {
         t.m[k][k] = gains[k];
@@ -23,8 +22,7 @@ Twist gains_twist(const float gains[3])
     return t;
 }
 
-Twist matrix_twist(const float matrix[9])
-{
+Twist matrix_twist(const float matrix[9]) {
     Twist t = {};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -34,8 +32,7 @@ Twist matrix_twist(const float matrix[9])
     return t;
 }
 
-Twist gain_offset_twist(float gain, int offset)
-{
+Twist gain_offset_twist(float gain, int offset) {
     Twist t = {};
     for (int k = 0; k < 3; ++k) {
         t.m[k][k] = gain;
@@ -45,16 +42,14 @@ Twist gain_offset_twist(float gain, int offset)
 }
 
 template <typename T>
-T* plane_as(unsigned char* p)
-{
+T* plane_as(unsigned char* p) {
     return reinterpret_cast<T*>(p);
 }
 
 // Precondition: src and dst are interleaved and of one size; dst is src or an
 // image that does not overlap it.
-void process_interleaved(const tagKZColorImage* src, tagKZColorImage* dst, const Twist& gains,
-                         const Twist& matrix, const Twist& gainOffset)
-{
+void process_interleaved(const tagKZColorImage* src, tagKZColorImage* dst, const Twist& gains, const Twist& matrix,
+                         const Twist& gainOffset) {
     ColourPasses p = {};
     for (int k = 0; k < 3; ++k) {
         p.gains[k] = gains.m[k][k];
@@ -79,8 +74,7 @@ void process_interleaved(const tagKZColorImage* src, tagKZColorImage* dst, const
 // sample * gain + offset, truncated toward zero, reduced modulo 2^bits. A
 // product beyond what an integer can hold, or not a number, gives 0.
 template <typename T>
-T wrapped(T sample, float gain, std::uint16_t offset)
-{
+T wrapped(T sample, float gain, std::uint16_t offset) {
     const double v = std::trunc(static_cast<double>(sample) * gain + offset);
     if (!(std::fabs(v) < 9.0e18)) {
         return 0;
@@ -90,8 +84,7 @@ T wrapped(T sample, float gain, std::uint16_t offset)
 
 template <typename T>
 void gain_offset_rows(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset,
-                      int samplesPerRow, int rows)
-{
+                      int samplesPerRow, int rows) {
     for (int y = 0; y < rows; ++y) {
         const unsigned char* s = src->planes[0] + static_cast<std::ptrdiff_t>(y) * src->pitch;
         unsigned char* d = dst->planes[0] + static_cast<std::ptrdiff_t>(y) * dst->pitch;
@@ -103,8 +96,7 @@ void gain_offset_rows(const tagKZColorImage* src, tagKZColorImage* dst, float ga
 
 }  // namespace
 
-KZResult color_twist(tagKZColorImage* src, tagKZColorImage* dst, const float fMat[3][4])
-{
+KZResult color_twist(tagKZColorImage* src, tagKZColorImage* dst, const float fMat[3][4]) {
     if (dst != nullptr && dst->planar != src->planar) {
         return KZ_ERR_LAYOUT;
     }
@@ -120,8 +112,8 @@ KZResult color_twist(tagKZColorImage* src, tagKZColorImage* dst, const float fMa
         } else if (oneByte) {
             ippiColorTwist32f_8u_C3R(src->planes[0], src->pitch, dst->planes[0], dst->pitch, roi, fMat);
         } else {
-            ippiColorTwist32f_16u_C3R(plane_as<Ipp16u>(src->planes[0]), src->pitch,
-                                      plane_as<Ipp16u>(dst->planes[0]), dst->pitch, roi, fMat);
+            ippiColorTwist32f_16u_C3R(plane_as<Ipp16u>(src->planes[0]), src->pitch, plane_as<Ipp16u>(dst->planes[0]),
+                                      dst->pitch, roi, fMat);
         }
         return KZ_SUCCESS;
     }
@@ -147,44 +139,37 @@ KZResult color_twist(tagKZColorImage* src, tagKZColorImage* dst, const float fMa
     return KZ_SUCCESS;
 }
 
-KZResult color_twist_gains(tagKZColorImage* src, tagKZColorImage* dst, const float gains[3])
-{
+KZResult color_twist_gains(tagKZColorImage* src, tagKZColorImage* dst, const float gains[3]) {
     const Twist t = gains_twist(gains);
     return color_twist(src, dst, t.m);
 }
 
-KZResult color_twist_matrix(tagKZColorImage* src, tagKZColorImage* dst, const float matrix[9])
-{
+KZResult color_twist_matrix(tagKZColorImage* src, tagKZColorImage* dst, const float matrix[9]) {
     const Twist t = matrix_twist(matrix);
     return color_twist(src, dst, t.m);
 }
 
-KZResult color_twist_gain_offset(tagKZColorImage* src, tagKZColorImage* dst, float gain, int offset)
-{
+KZResult color_twist_gain_offset(tagKZColorImage* src, tagKZColorImage* dst, float gain, int offset) {
     const Twist t = gain_offset_twist(gain, offset);
     return color_twist(src, dst, t.m);
 }
 
-int gain_offset_8u_c3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset)
-{
+int gain_offset_8u_c3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset) {
     gain_offset_rows<std::uint8_t>(src, dst, gain, offset, 3 * src->width, src->height);
     return 0;
 }
 
-int gain_offset_16u_c3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset)
-{
+int gain_offset_16u_c3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset) {
     gain_offset_rows<std::uint16_t>(src, dst, gain, offset, 3 * src->width, src->height);
     return 0;
 }
 
-int gain_offset_8u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset)
-{
+int gain_offset_8u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset) {
     gain_offset_rows<std::uint8_t>(src, dst, gain, offset, src->width, 3 * src->height);
     return 0;
 }
 
-int gain_offset_16u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset)
-{
+int gain_offset_16u_p3(const tagKZColorImage* src, tagKZColorImage* dst, float gain, std::uint16_t offset) {
     gain_offset_rows<std::uint16_t>(src, dst, gain, offset, src->width, 3 * src->height);
     return 0;
 }
@@ -195,8 +180,7 @@ using namespace kz::pixkit;
 
 extern "C" {
 
-void KZ_BuildColorMatrix(float saturation, float* matrix)
-{
+void KZ_BuildColorMatrix(float saturation, float* matrix) {
     if (matrix == nullptr) {
         return;
     }
@@ -212,10 +196,8 @@ void KZ_BuildColorMatrix(float saturation, float* matrix)
     }
 }
 
-KZResult KZ_ColorProcessing(tagKZColorImage* src, tagKZColorImage* dst, const float* matrix,
-                            const float* rgbGains, float globalGain, int globalOffset, float* wbGains,
-                            KZWhiteBalanceAlgorithm wbAlgorithm)
-{
+KZResult KZ_ColorProcessing(tagKZColorImage* src, tagKZColorImage* dst, const float* matrix, const float* rgbGains,
+                            float globalGain, int globalOffset, float* wbGains, KZWhiteBalanceAlgorithm wbAlgorithm) {
     if (src == nullptr || matrix == nullptr || rgbGains == nullptr || wbGains == nullptr) {
         return KZ_FAILURE;
     }

@@ -28,8 +28,7 @@ namespace {
 
 // The level a pass stores, before truncation: as kz::primkit::twist_level after
 // its sum.
-[[gnu::always_inline]] inline float saturated_level(float v, float maxValue)
-{
+[[gnu::always_inline]] inline float saturated_level(float v, float maxValue) {
     v = v + kz::primkit::kTwistTolerance;
     v = v > 0.0f ? v : 0.0f;  // also NaN
     return v < maxValue ? v : maxValue;
@@ -37,16 +36,12 @@ namespace {
 
 // Levels lie in 0 .. the sample maximum, so converting to int truncates them
 // and converting back gives the stored sample exactly.
-[[gnu::always_inline]] inline float stored(float level)
-{
-    return static_cast<float>(static_cast<int>(level));
-}
+[[gnu::always_inline]] inline float stored(float level) { return static_cast<float>(static_cast<int>(level)); }
 
 // The three passes on the channels of one pixel; returns the last pass's
 // levels in c0, c1, c2.
 [[gnu::always_inline]] inline void three_passes(const ColourPasses& p, float maxValue, float& c0, float& c1,
-                                                float& c2)
-{
+                                                float& c2) {
     const float a0 = stored(saturated_level(p.gains[0] * c0 + p.gainsOffset, maxValue));
     const float a1 = stored(saturated_level(p.gains[1] * c1 + p.gainsOffset, maxValue));
     const float a2 = stored(saturated_level(p.gains[2] * c2 + p.gainsOffset, maxValue));
@@ -68,8 +63,7 @@ using kz::store_at;
 // Pixels from .. to of a row; rows are byte addresses.
 template <typename T>
 [[gnu::always_inline]] inline void sweep_pixels(const unsigned char* src, unsigned char* dst, int from, int to,
-                                                const ColourPasses& p)
-{
+                                                const ColourPasses& p) {
     for (int x = from; x < to; ++x) {
         const std::ptrdiff_t i = 3 * static_cast<std::ptrdiff_t>(x);
         float c0 = load_at<T>(src, i);
@@ -86,8 +80,7 @@ template <typename T>
 template <typename T>
 struct PlainRow {
     [[gnu::always_inline]] void operator()(const unsigned char* src, unsigned char* dst, int width,
-                                           const ColourPasses* p) const
-    {
+                                           const ColourPasses* p) const {
         sweep_pixels<T>(src, dst, 0, width, *p);
     }
 };
@@ -129,13 +122,9 @@ struct Avx2Passes {
 };
 
 // The two passes' offsets with the tolerance added, as the fused forms use them.
-float fused_offset(float offset)
-{
-    return offset + kz::primkit::kTwistTolerance;
-}
+float fused_offset(float offset) { return offset + kz::primkit::kTwistTolerance; }
 
-KZ_AVX2 Avx2Passes broadcast(const ColourPasses& p, float maxValue)
-{
+KZ_AVX2 Avx2Passes broadcast(const ColourPasses& p, float maxValue) {
     Avx2Passes v;
     for (int k = 0; k < 3; ++k) {
         v.gains[k] = _mm256_set1_ps(p.gains[k]);
@@ -161,8 +150,7 @@ enum class Diagonal {
     kFused,      // fused forms, saturation in the packs
 };
 
-bool gains_cannot_go_below_zero(const ColourPasses& p)
-{
+bool gains_cannot_go_below_zero(const ColourPasses& p) {
     for (float g : p.gains) {
         if (!(std::isfinite(g) && g >= 0.0f)) {
             return false;
@@ -171,16 +159,14 @@ bool gains_cannot_go_below_zero(const ColourPasses& p)
     return p.gainsOffset >= 0.0f;
 }
 
-bool packs_can_saturate(const ColourPasses& p, float maxValue)
-{
+bool packs_can_saturate(const ColourPasses& p, float maxValue) {
     return std::isfinite(p.globalGain) && std::isfinite(p.globalOffset) &&
            std::fabs(p.globalGain) * maxValue + std::fabs(p.globalOffset) < 1.0e9f;
 }
 
 // max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
 template <bool kLowerBound = true>
-[[gnu::always_inline]] KZ_AVX2 inline __m256 saturated_level(__m256 v, const Avx2Passes& c)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256 saturated_level(__m256 v, const Avx2Passes& c) {
     v = _mm256_add_ps(v, c.tolerance);
     if constexpr (kLowerBound) {
         v = _mm256_max_ps(v, c.zero);
@@ -188,14 +174,12 @@ template <bool kLowerBound = true>
     return _mm256_min_ps(v, c.maxValue);
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 stored(__m256 level)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256 stored(__m256 level) {
     return _mm256_round_ps(level, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 template <Diagonal kMode>
-[[gnu::always_inline]] KZ_AVX2 inline __m256 gains_pass(const Avx2Passes& c, int k, __m256 v)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256 gains_pass(const Avx2Passes& c, int k, __m256 v) {
     if constexpr (kMode == Diagonal::kFused) {
         return stored(_mm256_min_ps(_mm256_fmadd_ps(c.gains[k], v, c.gainsOffsetFused), c.maxValue));
     } else {
@@ -204,20 +188,16 @@ template <Diagonal kMode>
     }
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1,
-                                                         __m256 a2)
-{
-    const __m256 v =
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.matrix[r][0], a0), _mm256_mul_ps(c.matrix[r][1], a1)),
-                      _mm256_mul_ps(c.matrix[r][2], a2));
+[[gnu::always_inline]] KZ_AVX2 inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1, __m256 a2) {
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.matrix[r][0], a0), _mm256_mul_ps(c.matrix[r][1], a1)),
+                                   _mm256_mul_ps(c.matrix[r][2], a2));
     return stored(saturated_level(v, c));
 }
 
 // The last pass's samples as 32-bit integers, saturated here or left for
 // the packs.
 template <Diagonal kMode>
-[[gnu::always_inline]] KZ_AVX2 inline __m256i gain_offset_pass(const Avx2Passes& c, __m256 v)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256i gain_offset_pass(const Avx2Passes& c, __m256 v) {
     if constexpr (kMode == Diagonal::kFused) {
         return _mm256_cvttps_epi32(_mm256_fmadd_ps(c.globalGain, v, c.globalOffsetFused));
     } else {
@@ -233,8 +213,7 @@ template <Diagonal kMode>
 // Whether the fused forms give every sample of both passes exactly as the
 // two-rounding forms, checked over every sample value, eight at a time. The
 // packs' saturation is an integer clamp to 0 .. maxValue.
-KZ_AVX2 bool fused_forms_exact(const ColourPasses& p, float maxValue)
-{
+KZ_AVX2 bool fused_forms_exact(const ColourPasses& p, float maxValue) {
     if (!packs_can_saturate(p, maxValue)) {
         return false;
     }
@@ -262,8 +241,7 @@ KZ_AVX2 bool fused_forms_exact(const ColourPasses& p, float maxValue)
 
 // Where pixel p's sample lies in a channel vector after the narrowing packs:
 // the one-byte packs leave the pixels in the order 0-3, 8-11, 4-7, 12-15.
-constexpr int packed_position(int sampleBytes, int p)
-{
+constexpr int packed_position(int sampleBytes, int p) {
     if (sampleBytes == 2) {
         return p;
     }
@@ -284,8 +262,7 @@ struct Patterns {
     alignas(16) std::uint8_t weaveFrom2[3][16];
 };
 
-constexpr Patterns make_patterns(int sampleBytes)
-{
+constexpr Patterns make_patterns(int sampleBytes) {
     Patterns t = {};
     const int V = 16 / sampleBytes;
     for (int byte = 0; byte < 16; ++byte) {
@@ -298,8 +275,7 @@ constexpr Patterns make_patterns(int sampleBytes)
         }
         for (int m = 0; m < 3; ++m) {
             const int q = m * V + j;
-            t.weave[m][byte] =
-                static_cast<std::uint8_t>(packed_position(sampleBytes, q / 3) * sampleBytes + part);
+            t.weave[m][byte] = static_cast<std::uint8_t>(packed_position(sampleBytes, q / 3) * sampleBytes + part);
             t.weaveFrom1[m][byte] = q % 3 == 1 ? 0x80 : 0;
             t.weaveFrom2[m][byte] = q % 3 == 2 ? 0x80 : 0;
         }
@@ -323,31 +299,26 @@ constexpr Patterns make_patterns(int sampleBytes)
 constexpr Patterns kBytePatterns = make_patterns(1);
 constexpr Patterns kWordPatterns = make_patterns(2);
 
-[[gnu::always_inline]] KZ_AVX2 inline __m128i load(const std::uint8_t (&bytes)[16])
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m128i load(const std::uint8_t (&bytes)[16]) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256i load(const std::uint8_t (&bytes)[32])
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256i load(const std::uint8_t (&bytes)[32]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 // Channel k of the run, both 128-bit lanes holding it (as both lanes of
 // every input vector hold that vector).
-[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const Patterns& t, int k, const __m256i (&in)[3])
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const Patterns& t, int k, const __m256i (&in)[3]) {
     const __m256i ab = _mm256_blendv_epi8(in[0], in[1], load(t.splitFromB[k]));
     return _mm256_blendv_epi8(ab, in[2], load(t.splitFromC[k]));
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 widen(const Patterns& t, int k, int h, __m256i channel)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256 widen(const Patterns& t, int k, int h, __m256i channel) {
     return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(t.widen[k][h])));
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline __m128i weave(const Patterns& t, int m, const __m128i (&channels)[3])
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m128i weave(const Patterns& t, int m, const __m128i (&channels)[3]) {
     const __m128i s0 = _mm_shuffle_epi8(channels[0], load(t.weave[m]));
     const __m128i s1 = _mm_shuffle_epi8(channels[1], load(t.weave[m]));
     const __m128i s2 = _mm_shuffle_epi8(channels[2], load(t.weave[m]));
@@ -355,16 +326,14 @@ constexpr Patterns kWordPatterns = make_patterns(2);
 }
 
 // Each 16-byte vector of the run into both 128-bit lanes.
-[[gnu::always_inline]] KZ_AVX2 inline void load_run(const void* src, __m256i (&in)[3])
-{
+[[gnu::always_inline]] KZ_AVX2 inline void load_run(const void* src, __m256i (&in)[3]) {
     const auto* p = static_cast<const __m128i*>(src);
     in[0] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p));
     in[1] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p + 1));
     in[2] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p + 2));
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline void store_run(void* dst, const __m128i (&out)[3])
-{
+[[gnu::always_inline]] KZ_AVX2 inline void store_run(void* dst, const __m128i (&out)[3]) {
     auto* p = static_cast<__m128i*>(dst);
     _mm_storeu_si128(p, out[0]);
     _mm_storeu_si128(p + 1, out[1]);
@@ -381,14 +350,9 @@ struct Block {
     alignas(32) float c[3][kBlock];
 };
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const float* p)
-{
-    return _mm256_load_ps(p);
-}
+[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const float* p) { return _mm256_load_ps(p); }
 
-[[gnu::always_inline]] KZ_AVX2 inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out,
-                                                       int n)
-{
+[[gnu::always_inline]] KZ_AVX2 inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out, int n) {
     for (int i = 0; i < n; i += 8) {
         const __m256 a0 = load8(in.c[0] + i);
         const __m256 a1 = load8(in.c[1] + i);
@@ -401,8 +365,7 @@ struct Block {
 
 // Runs of 16 pixels: each channel's 16 bytes are two vectors of eight floats.
 template <Diagonal kMode>
-KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p)
-{
+KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
     const Patterns& t = kBytePatterns;
     const int runs = width / 16 * 16;
@@ -427,8 +390,7 @@ KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int
                 // Signed saturation to 16 bits first: the unsigned pack to
                 // bytes reads its words as signed.
                 const __m256i words = _mm256_packs_epi32(low, high);
-                channels[k] =
-                    _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+                channels[k] = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
             }
             const __m128i out[3] = {weave(t, 0, channels), weave(t, 1, channels), weave(t, 2, channels)};
             store_run(dst + 3 * static_cast<std::ptrdiff_t>(x0 + i), out);
@@ -439,8 +401,7 @@ KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int
 
 // Runs of 8 pixels: each channel's eight words are one vector of eight floats.
 template <Diagonal kMode>
-KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p)
-{
+KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
     const Patterns& t = kWordPatterns;
     const int runs = width / 8 * 8;
@@ -496,8 +457,7 @@ struct GroupIndices {
 };
 
 template <int V>
-constexpr GroupIndices<V> make_group_indices()
-{
+constexpr GroupIndices<V> make_group_indices() {
     GroupIndices<V> t = {};
     for (int k = 0; k < 3; ++k) {
         t.splitThirdMask[k] = 0;
@@ -528,8 +488,7 @@ constexpr GroupIndices<64> kByteGroup = make_group_indices<64>();
 constexpr GroupIndices<32> kWordGroup = make_group_indices<32>();
 
 template <int V>
-KZ_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V])
-{
+KZ_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V]) {
     alignas(64) std::uint8_t bytes[64];
     for (int j = 0; j < V; ++j) {
         if constexpr (V == 64) {
@@ -548,8 +507,7 @@ struct GroupPermutes {
 };
 
 template <int V>
-KZ_AVX512 GroupPermutes load_permutes(const GroupIndices<V>& t)
-{
+KZ_AVX512 GroupPermutes load_permutes(const GroupIndices<V>& t) {
     GroupPermutes g;
     for (int k = 0; k < 3; ++k) {
         g.splitAB[k] = index_vector<V>(t.splitFromFirstTwo[k]);
@@ -567,8 +525,7 @@ struct GroupMasks {
     __mmask64 vector[3];
 };
 
-inline GroupMasks group_masks(std::ptrdiff_t n)
-{
+inline GroupMasks group_masks(std::ptrdiff_t n) {
     GroupMasks m;
     for (int v = 0; v < 3; ++v) {
         const std::ptrdiff_t bytes = n - 64 * v;
@@ -580,16 +537,14 @@ inline GroupMasks group_masks(std::ptrdiff_t n)
 // Whole groups take plain loads and stores, which are faster than masked
 // ones on some processors; the masks serve the last group of a row.
 [[gnu::always_inline]] KZ_AVX512 inline void load_group(const unsigned char* src, bool whole, const GroupMasks& m,
-                                                        __m512i (&in)[3])
-{
+                                                        __m512i (&in)[3]) {
     for (int v = 0; v < 3; ++v) {
         in[v] = whole ? _mm512_loadu_si512(src + 64 * v) : _mm512_maskz_loadu_epi8(m.vector[v], src + 64 * v);
     }
 }
 
 [[gnu::always_inline]] KZ_AVX512 inline void store_group(unsigned char* dst, bool whole, const GroupMasks& m,
-                                                         const __m512i (&out)[3])
-{
+                                                         const __m512i (&out)[3]) {
     for (int v = 0; v < 3; ++v) {
         if (whole) {
             _mm512_storeu_si512(dst + 64 * v, out[v]);
@@ -604,8 +559,7 @@ struct ByteTable {
     __m512i part[4];
 };
 
-[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const ByteTable& t, __m512i index)
-{
+[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const ByteTable& t, __m512i index) {
     const __m512i low = _mm512_permutex2var_epi8(t.part[0], index, t.part[1]);
     const __m512i high = _mm512_permutex2var_epi8(t.part[2], index, t.part[3]);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
@@ -618,14 +572,13 @@ struct ByteTables {
     alignas(64) std::uint8_t gainOffset[256];
 };
 
-ByteTables byte_tables(const ColourPasses& p)
-{
+ByteTables byte_tables(const ColourPasses& p) {
     ByteTables t;
     for (int v = 0; v < 256; ++v) {
         const float c = static_cast<float>(v);
         for (int k = 0; k < 3; ++k) {
-            t.gains[k][v] = static_cast<std::uint8_t>(
-                static_cast<int>(saturated_level(p.gains[k] * c + p.gainsOffset, 255.0f)));
+            t.gains[k][v] =
+                static_cast<std::uint8_t>(static_cast<int>(saturated_level(p.gains[k] * c + p.gainsOffset, 255.0f)));
         }
         t.gainOffset[v] =
             static_cast<std::uint8_t>(static_cast<int>(saturated_level(p.globalGain * c + p.globalOffset, 255.0f)));
@@ -633,8 +586,7 @@ ByteTables byte_tables(const ColourPasses& p)
     return t;
 }
 
-KZ_AVX512 ByteTable load_table(const std::uint8_t (&bytes)[256])
-{
+KZ_AVX512 ByteTable load_table(const std::uint8_t (&bytes)[256]) {
     ByteTable t;
     for (int i = 0; i < 4; ++i) {
         t.part[i] = _mm512_load_si512(bytes + 64 * i);
@@ -647,8 +599,7 @@ struct Avx512Matrix {
     __m512 tolerance, zero, maxValue;
 };
 
-KZ_AVX512 Avx512Matrix broadcast_matrix(const ColourPasses& p, float maxValue)
-{
+KZ_AVX512 Avx512Matrix broadcast_matrix(const ColourPasses& p, float maxValue) {
     Avx512Matrix v;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -664,8 +615,7 @@ KZ_AVX512 Avx512Matrix broadcast_matrix(const ColourPasses& p, float maxValue)
 // max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
 template <bool kLowerBound = true>
 [[gnu::always_inline]] KZ_AVX512 inline __m512 saturated_level(__m512 v, __m512 tolerance, __m512 zero,
-                                                                __m512 maxValue)
-{
+                                                               __m512 maxValue) {
     v = _mm512_add_ps(v, tolerance);
     if constexpr (kLowerBound) {
         v = _mm512_max_ps(v, zero);
@@ -675,16 +625,14 @@ template <bool kLowerBound = true>
 
 // The matrix pass's level of output channel r, before truncation.
 [[gnu::always_inline]] KZ_AVX512 inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
-                                                             __m512 a2)
-{
+                                                            __m512 a2) {
     const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(c.m[r][0], a0), _mm512_mul_ps(c.m[r][1], a1)),
                                    _mm512_mul_ps(c.m[r][2], a2));
     return saturated_level(v, c.tolerance, c.zero, c.maxValue);
 }
 
 [[gnu::always_inline]] KZ_AVX512 inline __m512i split(const GroupPermutes& g, int k, const __m512i (&in)[3],
-                                                      bool words)
-{
+                                                      bool words) {
     if (words) {
         const __m512i ab = _mm512_permutex2var_epi16(in[0], g.splitAB[k], in[1]);
         return _mm512_mask_permutexvar_epi16(ab, static_cast<__mmask32>(g.splitMask[k]), g.splitC[k], in[2]);
@@ -693,14 +641,12 @@ template <bool kLowerBound = true>
     return _mm512_mask_permutexvar_epi8(ab, g.splitMask[k], g.splitC[k], in[2]);
 }
 
-[[gnu::always_inline]] KZ_AVX512 inline void weave(const GroupPermutes& g, const __m512i (&channel)[3],
-                                                   bool words, __m512i (&out)[3])
-{
+[[gnu::always_inline]] KZ_AVX512 inline void weave(const GroupPermutes& g, const __m512i (&channel)[3], bool words,
+                                                   __m512i (&out)[3]) {
     for (int m = 0; m < 3; ++m) {
         if (words) {
             const __m512i ab = _mm512_permutex2var_epi16(channel[0], g.weaveAB[m], channel[1]);
-            out[m] = _mm512_mask_permutexvar_epi16(ab, static_cast<__mmask32>(g.weaveMask[m]), g.weaveC[m],
-                                                   channel[2]);
+            out[m] = _mm512_mask_permutexvar_epi16(ab, static_cast<__mmask32>(g.weaveMask[m]), g.weaveC[m], channel[2]);
         } else {
             const __m512i ab = _mm512_permutex2var_epi8(channel[0], g.weaveAB[m], channel[1]);
             out[m] = _mm512_mask_permutexvar_epi8(ab, g.weaveMask[m], g.weaveC[m], channel[2]);
@@ -709,12 +655,10 @@ template <bool kLowerBound = true>
 }
 
 KZ_AVX512 void sweep_rows_avx512_8u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
-                                    IppiSize size, const ColourPasses& p)
-{
+                                    IppiSize size, const ColourPasses& p) {
     const GroupPermutes g = load_permutes(kByteGroup);
     const ByteTables bytes = byte_tables(p);
-    const ByteTable gains[3] = {load_table(bytes.gains[0]), load_table(bytes.gains[1]),
-                                load_table(bytes.gains[2])};
+    const ByteTable gains[3] = {load_table(bytes.gains[0]), load_table(bytes.gains[1]), load_table(bytes.gains[2])};
     const ByteTable gainOffset = load_table(bytes.gainOffset);
     const Avx512Matrix c = broadcast_matrix(p, 255.0f);
     const std::ptrdiff_t rowBytes = 3 * static_cast<std::ptrdiff_t>(size.width);
@@ -761,8 +705,7 @@ struct Avx512Diagonal {
     __m512 gains[3], gainsOffset, gainsOffsetFused, globalGain, globalOffset, globalOffsetFused;
 };
 
-KZ_AVX512 Avx512Diagonal broadcast_diagonal(const ColourPasses& p)
-{
+KZ_AVX512 Avx512Diagonal broadcast_diagonal(const ColourPasses& p) {
     Avx512Diagonal v;
     for (int k = 0; k < 3; ++k) {
         v.gains[k] = _mm512_set1_ps(p.gains[k]);
@@ -775,16 +718,14 @@ KZ_AVX512 Avx512Diagonal broadcast_diagonal(const ColourPasses& p)
     return v;
 }
 
-[[gnu::always_inline]] KZ_AVX512 inline __m512 truncated(__m512 level)
-{
+[[gnu::always_inline]] KZ_AVX512 inline __m512 truncated(__m512 level) {
     return _mm512_roundscale_ps(level, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // As gains_pass and gain_offset_pass of the AVX2 kernels, sixteen lanes wide.
 template <Diagonal kMode>
 [[gnu::always_inline]] KZ_AVX512 inline __m512 gains_pass(const Avx512Diagonal& d, const Avx512Matrix& c, int k,
-                                                           __m512 v)
-{
+                                                          __m512 v) {
     if constexpr (kMode == Diagonal::kFused) {
         return truncated(_mm512_min_ps(_mm512_fmadd_ps(d.gains[k], v, d.gainsOffsetFused), c.maxValue));
     } else {
@@ -795,8 +736,7 @@ template <Diagonal kMode>
 
 template <Diagonal kMode>
 [[gnu::always_inline]] KZ_AVX512 inline __m512i gain_offset_pass(const Avx512Diagonal& d, const Avx512Matrix& c,
-                                                                  __m512 v)
-{
+                                                                 __m512 v) {
     if constexpr (kMode == Diagonal::kFused) {
         return _mm512_cvttps_epi32(_mm512_fmadd_ps(d.globalGain, v, d.globalOffsetFused));
     } else {
@@ -811,8 +751,7 @@ template <Diagonal kMode>
 
 template <Diagonal kMode>
 KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
-                                     IppiSize size, const ColourPasses& p)
-{
+                                     IppiSize size, const ColourPasses& p) {
     const GroupPermutes g = load_permutes(kWordGroup);
     const Avx512Matrix c = broadcast_matrix(p, 65535.0f);
     const Avx512Diagonal dg = broadcast_diagonal(p);
@@ -854,8 +793,7 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
 
 #undef KZ_AVX512
 #undef KZ_AVX2
-Diagonal diagonal_for(const ColourPasses& p, float maxValue)
-{
+Diagonal diagonal_for(const ColourPasses& p, float maxValue) {
     if (fused_forms_exact(p, maxValue)) {
         return Diagonal::kFused;
     }
@@ -868,8 +806,7 @@ Diagonal diagonal_for(const ColourPasses& p, float maxValue)
 // The check runs over 65536 values for two-byte samples; a pipeline passes
 // the same coefficients frame after frame, so each thread keeps its last
 // answer per sample size.
-Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue)
-{
+Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue) {
     struct Last {
         bool valid = false;
         ColourPasses passes;
@@ -887,8 +824,7 @@ Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue)
 
 // Every row of an interleaved image through one row kernel; rows are byte addresses.
 template <typename Row>
-void sweep_rows(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch, IppiSize size, Row row)
-{
+void sweep_rows(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch, IppiSize size, Row row) {
     for (int y = 0; y < size.height; ++y) {
         row(src + static_cast<std::ptrdiff_t>(y) * srcPitch, dst + static_cast<std::ptrdiff_t>(y) * dstPitch,
             size.width);
@@ -898,8 +834,7 @@ void sweep_rows(const unsigned char* src, int srcPitch, unsigned char* dst, int 
 // Every row through the kernel of the current level and the form the coefficients allow.
 template <typename T>
 void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch, IppiSize size,
-           const ColourPasses& p)
-{
+           const ColourPasses& p) {
     const kz::CpuLevel level = kz::cpu_level();
     if (level == kz::CpuLevel::kAvx512 && sizeof(T) == 1) {
         sweep_rows_avx512_8u(src, srcPitch, dst, dstPitch, size, p);
@@ -944,14 +879,12 @@ void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPi
 }  // namespace
 
 void colour_sweep_8u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
-                     const ColourPasses& p)
-{
+                     const ColourPasses& p) {
     sweep<std::uint8_t>(src, srcPitch, dst, dstPitch, size, p);
 }
 
 void colour_sweep_16u(const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch, IppiSize size,
-                      const ColourPasses& p)
-{
+                      const ColourPasses& p) {
     sweep<std::uint16_t>(src, srcPitch, dst, dstPitch, size, p);
 }
 

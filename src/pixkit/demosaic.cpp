@@ -14,8 +14,7 @@ alignas(64) std::uint8_t BayerCellMask[kBayerCellMaskRows * kBayerCellMaskStep];
 
 // Odd rows stay as static storage left them (all 0): writing them would only
 // commit 6 MiB of zero pages in every process that loads the library.
-void build_bayer_cell_mask()
-{
+void build_bayer_cell_mask() {
     for (int r = 0; r < kBayerCellMaskRows; r += 2) {
         std::uint8_t* row = BayerCellMask + static_cast<std::ptrdiff_t>(r) * kBayerCellMaskStep;
         for (int c = 0; c < kBayerCellMaskColumns; ++c) {
@@ -26,10 +25,7 @@ void build_bayer_cell_mask()
 
 namespace {
 
-[[gnu::constructor]] void on_library_load()
-{
-    build_bayer_cell_mask();
-}
+[[gnu::constructor]] void on_library_load() { build_bayer_cell_mask(); }
 
 // ---------------------------------------------------------------------------
 // 2 x 2 replication
@@ -69,9 +65,8 @@ constexpr CellSites kCellSites[4] = {
 // repeats that sample, which is what the copies to a cell's left and right
 // column give. The choice is written as a bit blend, which vectorises.
 template <typename T>
-[[gnu::always_inline]] inline T replicated(const unsigned char* __restrict site,
-                                           const std::uint8_t* __restrict mask, int x)
-{
+[[gnu::always_inline]] inline T replicated(const unsigned char* __restrict site, const std::uint8_t* __restrict mask,
+                                           int x) {
     const T marked = static_cast<T>(0 - static_cast<T>(mask[x] != 0));
     return static_cast<T>((load_at<T>(site, x) & marked) | (load_at<T>(site, x - 1) & static_cast<T>(~marked)));
 }
@@ -83,15 +78,13 @@ template <typename T>
 // to know that no two of the ten rows overlap.
 template <typename T>
 struct ReplicateCellRow {
-    [[gnu::always_inline]] void operator()(const unsigned char* __restrict red,
-                                           const unsigned char* __restrict blue,
+    [[gnu::always_inline]] void operator()(const unsigned char* __restrict red, const unsigned char* __restrict blue,
                                            const unsigned char* __restrict greenTop,
                                            const unsigned char* __restrict greenBottom,
                                            const std::uint8_t* __restrict mask, unsigned char* __restrict red0,
                                            unsigned char* __restrict red1, unsigned char* __restrict blue0,
                                            unsigned char* __restrict blue1, unsigned char* __restrict green0,
-                                           unsigned char* __restrict green1, int width) const
-    {
+                                           unsigned char* __restrict green1, int width) const {
         // The first and the last cell are written apart: their other
         // position would have the vector loop read one sample outside the row.
         auto whole_cell = [&](int x) {
@@ -131,8 +124,7 @@ struct ReplicateCellRow {
 
 template <typename T>
 void replicate(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize size,
-               int phase)
-{
+               int phase) {
     const int copyWidth = std::min(size.width - 1, kBayerCellMaskColumns);
     const int copyHeight = std::min(size.height - 1, kBayerCellMaskRows);
     if (copyWidth < 1 || copyHeight < 1) {
@@ -149,11 +141,10 @@ void replicate(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3],
             return src + static_cast<std::ptrdiff_t>(y + at[0]) * srcStep + at[1] * static_cast<int>(sizeof(T));
         };
         auto row = [&](std::uint8_t* plane, int dy) { return plane + static_cast<std::ptrdiff_t>(y + dy) * dstStep; };
-        kz::run_at<ReplicateCellRow<T>>(level, site(sites.red), site(sites.blue), site(sites.greenTop),
-                                        site(sites.greenBottom),
-                                        BayerCellMask + static_cast<std::ptrdiff_t>(y) * kBayerCellMaskStep,
-                                        row(dst[0], 0), row(dst[0], 1), row(dst[2], 0), row(dst[2], 1),
-                                        row(dst[1], 0), row(dst[1], 1), width);
+        kz::run_at<ReplicateCellRow<T>>(
+            level, site(sites.red), site(sites.blue), site(sites.greenTop), site(sites.greenBottom),
+            BayerCellMask + static_cast<std::ptrdiff_t>(y) * kBayerCellMaskStep, row(dst[0], 0), row(dst[0], 1),
+            row(dst[2], 0), row(dst[2], 1), row(dst[1], 0), row(dst[1], 1), width);
     }
 }
 
@@ -186,8 +177,7 @@ using u16x16 = std::uint16_t __attribute__((vector_size(32)));
 // floor((a + b) / 2) without leaving 16 bits, so that the 32-bit sums of two
 // pair sums come out right in 16-bit lanes.
 template <typename V>
-[[gnu::always_inline]] inline V half_sum(V a, V b)
-{
+[[gnu::always_inline]] inline V half_sum(V a, V b) {
     return static_cast<V>((a >> 1) + (b >> 1) + (a & b & 1));
 }
 
@@ -198,8 +188,7 @@ struct BilinearTerms {
 
 // at(dx, dy) gives the neighbour (dx, dy) as a V.
 template <typename V, typename At>
-[[gnu::always_inline]] inline BilinearTerms<V> bilinear_terms(At at)
-{
+[[gnu::always_inline]] inline BilinearTerms<V> bilinear_terms(At at) {
     BilinearTerms<V> t;
     t.c = at(0, 0);
     t.ns = static_cast<V>(at(0, -1) + at(0, 1));
@@ -216,9 +205,8 @@ template <typename V, typename At>
 // of site (red in a red row, green in a blue row). pick(even, a, b) gives a
 // where even holds, else b.
 template <bool kRedRow, typename V, typename Pick>
-[[gnu::always_inline]] inline void bilinear_outputs(const BilinearTerms<V>& t, const V& even, Pick pick, V& r,
-                                                    V& g, V& b)
-{
+[[gnu::always_inline]] inline void bilinear_outputs(const BilinearTerms<V>& t, const V& even, Pick pick, V& r, V& g,
+                                                    V& b) {
     const V halfNS = static_cast<V>(t.ns >> 1);
     const V halfEW = static_cast<V>(t.ew >> 1);
     if constexpr (kRedRow) {
@@ -232,8 +220,7 @@ template <bool kRedRow, typename V, typename Pick>
     }
 }
 
-[[gnu::always_inline]] inline u16x16 load16(const std::uint8_t* p)
-{
+[[gnu::always_inline]] inline u16x16 load16(const std::uint8_t* p) {
     u16x16 v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -245,47 +232,39 @@ template <bool kRedRow, typename V, typename Pick>
 // back the same way. Both vectors start on an even column.
 using u8x32 = std::uint8_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline u16x16 load_low16(const std::uint8_t* p)
-{
+[[gnu::always_inline]] inline u16x16 load_low16(const std::uint8_t* p) {
     u8x32 v;
     std::memcpy(&v, p, sizeof v);
     const u8x32 zero = {};
-    return reinterpret_cast<u16x16>(__builtin_shufflevector(v, zero, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37,
-                                                            6, 38, 7, 39, 16, 48, 17, 49, 18, 50, 19, 51, 20,
-                                                            52, 21, 53, 22, 54, 23, 55));
+    return reinterpret_cast<u16x16>(__builtin_shufflevector(v, zero, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7,
+                                                            39, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54,
+                                                            23, 55));
 }
 
-[[gnu::always_inline]] inline u16x16 load_high16(const std::uint8_t* p)
-{
+[[gnu::always_inline]] inline u16x16 load_high16(const std::uint8_t* p) {
     u8x32 v;
     std::memcpy(&v, p, sizeof v);
     const u8x32 zero = {};
-    return reinterpret_cast<u16x16>(__builtin_shufflevector(v, zero, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13,
-                                                            45, 14, 46, 15, 47, 24, 56, 25, 57, 26, 58, 27,
-                                                            59, 28, 60, 29, 61, 30, 62, 31, 63));
+    return reinterpret_cast<u16x16>(__builtin_shufflevector(v, zero, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14,
+                                                            46, 15, 47, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61,
+                                                            30, 62, 31, 63));
 }
 
-[[gnu::always_inline]] inline void store32(std::uint8_t* p, u16x16 low, u16x16 high)
-{
+[[gnu::always_inline]] inline void store32(std::uint8_t* p, u16x16 low, u16x16 high) {
     const u8x32 l = reinterpret_cast<u8x32>(low);
     const u8x32 h = reinterpret_cast<u8x32>(high);
-    const u8x32 v = __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40, 42, 44, 46,
-                                            16, 18, 20, 22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58, 60, 62);
+    const u8x32 v = __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40, 42, 44, 46, 16, 18, 20,
+                                            22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58, 60, 62);
     std::memcpy(p, &v, sizeof v);
 }
 
-[[gnu::always_inline]] inline void store16(std::uint8_t* p, u16x16 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+[[gnu::always_inline]] inline void store16(std::uint8_t* p, u16x16 v) { std::memcpy(p, &v, sizeof v); }
 
 // Rows are byte addresses, step the row distance in bytes; T is the sample.
 template <typename T, bool kRedRow>
 struct BilinearRow {
     [[gnu::always_inline]] void operator()(const std::uint8_t* __restrict s, int step, std::uint8_t* __restrict r,
-                                           std::uint8_t* __restrict g, std::uint8_t* __restrict b,
-                                           int width) const
-    {
+                                           std::uint8_t* __restrict g, std::uint8_t* __restrict b, int width) const {
         constexpr int kLanes = 16;
         constexpr int kSize = static_cast<int>(sizeof(T));
         const u16x16 evenLanes = {0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0,
@@ -340,8 +319,7 @@ struct BilinearRow {
 
 // Region row i starts at src + i x srcStep (bytes), and likewise in the planes.
 template <typename T>
-void bilinear(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi)
-{
+void bilinear(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi) {
     const kz::CpuLevel level = kz::cpu_level();
     for (int i = 0; i < roi.height; ++i) {
         const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(i) * srcStep;
@@ -356,15 +334,13 @@ void bilinear(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], 
 
 }  // namespace
 
-void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                        IppiSize size, int phase)
-{
+void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize size,
+                        int phase) {
     replicate<std::uint8_t>(src, srcStep, dst, dstStep, size, phase);
 }
 
-void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                         IppiSize size, int phase)
-{
+void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize size,
+                         int phase) {
     replicate<std::uint16_t>(src, srcStep, dst, dstStep, size, phase);
 }
 
@@ -381,8 +357,7 @@ constexpr BilinearOrigin kBilinearOrigin[4] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
 }  // namespace
 
 void bayer_bilinear_origin(const tagKZMonoImage* raw, const tagKZColorImage* rgb, int phase,
-                           const std::uint8_t** pBayerOrg, std::uint8_t* pRGBOrg[3], IppiSize* roi)
-{
+                           const std::uint8_t** pBayerOrg, std::uint8_t* pRGBOrg[3], IppiSize* roi) {
     const BilinearOrigin origin = kBilinearOrigin[phase];
     // The region ends one pixel before the last row and column.
     roi->width = raw->width - origin.column - 1;
@@ -394,24 +369,18 @@ void bayer_bilinear_origin(const tagKZMonoImage* raw, const tagKZColorImage* rgb
         return;
     }
     const std::ptrdiff_t sampleBytes = raw->bitDepth == 8 ? 1 : 2;
-    *pBayerOrg =
-        raw->data + origin.row * static_cast<std::ptrdiff_t>(raw->pitch) + origin.column * sampleBytes;
+    *pBayerOrg = raw->data + origin.row * static_cast<std::ptrdiff_t>(raw->pitch) + origin.column * sampleBytes;
     const std::ptrdiff_t planeBytes = static_cast<std::ptrdiff_t>(rgb->height) * rgb->pitch;
-    pRGBOrg[0] =
-        rgb->planes[0] + origin.row * static_cast<std::ptrdiff_t>(rgb->pitch) + origin.column * sampleBytes;
+    pRGBOrg[0] = rgb->planes[0] + origin.row * static_cast<std::ptrdiff_t>(rgb->pitch) + origin.column * sampleBytes;
     pRGBOrg[1] = pRGBOrg[0] + planeBytes;
     pRGBOrg[2] = pRGBOrg[1] + planeBytes;
 }
 
-void bayer_bilinear_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                       IppiSize roi)
-{
+void bayer_bilinear_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi) {
     bilinear<std::uint8_t>(src, srcStep, dst, dstStep, roi);
 }
 
-void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                        IppiSize roi)
-{
+void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi) {
     // Rows are pitch / 2 samples apart, as the two-byte kernel steps them.
     bilinear<std::uint16_t>(src, 2 * (srcStep / 2), dst, 2 * (dstStep / 2), roi);
 }
@@ -421,8 +390,7 @@ void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* cons
 using namespace kz::pixkit;
 
 extern "C" KZResult KZ_BayerToRGBP3(const tagKZMonoImage* raw, tagKZColorImage* rgb, KZBayerPhase phase,
-                                    KZBayerInterpAlgorithm interp)
-{
+                                    KZBayerInterpAlgorithm interp) {
     if (raw == nullptr || rgb == nullptr) {
         return KZ_FAILURE;
     }

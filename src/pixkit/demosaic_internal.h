@@ -22,10 +22,10 @@ void build_bayer_cell_mask();
 
 // 2 x 2 replication of a whole frame (width x height pixels, steps in bytes)
 // into three planes. Precondition: phase is 0..3.
-void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                        IppiSize size, int phase);
-void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                         IppiSize size, int phase);
+void bayer_replicate_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize size,
+                        int phase);
+void bayer_replicate_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize size,
+                         int phase);
 
 // The masked copy of the image primitives for one sample size, as function
 // object: copies a sample of the region where the mask byte at the same
@@ -38,8 +38,7 @@ struct CopyC1MR;
 template <>
 struct CopyC1MR<std::uint8_t> {
     IppStatus operator()(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, IppiSize roi,
-                         const std::uint8_t* mask, int maskStep) const
-    {
+                         const std::uint8_t* mask, int maskStep) const {
         return ippiCopy_8u_C1MR(src, srcStep, dst, dstStep, roi, mask, maskStep);
     }
 };
@@ -47,10 +46,9 @@ struct CopyC1MR<std::uint8_t> {
 template <>
 struct CopyC1MR<std::uint16_t> {
     IppStatus operator()(const std::uint16_t* src, int srcStep, std::uint16_t* dst, int dstStep, IppiSize roi,
-                         const std::uint8_t* mask, int maskStep) const
-    {
-        return ippiCopy_16s_C1MR(reinterpret_cast<const Ipp16s*>(src), srcStep,
-                                 reinterpret_cast<Ipp16s*>(dst), dstStep, roi, mask, maskStep);
+                         const std::uint8_t* mask, int maskStep) const {
+        return ippiCopy_16s_C1MR(reinterpret_cast<const Ipp16s*>(src), srcStep, reinterpret_cast<Ipp16s*>(dst), dstStep,
+                                 roi, mask, maskStep);
     }
 };
 
@@ -63,22 +61,18 @@ void bayer_bilinear_origin(const tagKZMonoImage* raw, const tagKZColorImage* rgb
 
 // Bilinear interpolation of a region whose top-left pixel is a red site and
 // whose pixels all have their eight neighbours in the frame. Steps in bytes.
-void bayer_bilinear_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                       IppiSize roi);
-void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep,
-                        IppiSize roi);
+void bayer_bilinear_8u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi);
+void bayer_bilinear_16u(const std::uint8_t* src, int srcStep, std::uint8_t* const dst[3], int dstStep, IppiSize roi);
 
 // The sample dx columns and dy rows away from p. The one-byte form takes its
 // step in bytes, the two-byte form in samples.
-[[gnu::always_inline]] inline std::uint8_t pixel_at_8u(const std::uint8_t* p, int step, int dx, int dy)
-{
+[[gnu::always_inline]] inline std::uint8_t pixel_at_8u(const std::uint8_t* p, int step, int dx, int dy) {
     return p[dy * step + dx];
 }
 
 // p is the address of a sample. Read as bytes: two-byte rows an odd number of
 // bytes apart lie off the sample alignment, so no uint16_t pointer is formed.
-[[gnu::always_inline]] inline std::uint16_t pixel_at_16u(const void* p, int step, int dx, int dy)
-{
+[[gnu::always_inline]] inline std::uint16_t pixel_at_16u(const void* p, int step, int dx, int dy) {
     return kz::load_at<std::uint16_t>(p, static_cast<std::ptrdiff_t>(dy) * step + dx);
 }
 

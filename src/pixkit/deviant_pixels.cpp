@@ -73,9 +73,9 @@ struct Ring {
 template <typename Lane>
 inline Ring<Lane> ring_at(Lane r0, Lane r1, Lane r2, Lane r3, Lane r4, Lane r5, Lane r6, Lane r7) {
     const auto sum = static_cast<Lane>(r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7);
-    const auto turns =
-        static_cast<Lane>(magnitude<Lane>(r0 - r1) + magnitude<Lane>(r1 - r2) + magnitude<Lane>(r2 - r3) + magnitude<Lane>(r3 - r4) +
-                          magnitude<Lane>(r4 - r5) + magnitude<Lane>(r5 - r6) + magnitude<Lane>(r6 - r7) + magnitude<Lane>(r7 - r0));
+    const auto turns = static_cast<Lane>(
+        magnitude<Lane>(r0 - r1) + magnitude<Lane>(r1 - r2) + magnitude<Lane>(r2 - r3) + magnitude<Lane>(r3 - r4) +
+        magnitude<Lane>(r4 - r5) + magnitude<Lane>(r5 - r6) + magnitude<Lane>(r6 - r7) + magnitude<Lane>(r7 - r0));
     return {sum, std::max<Lane>(turns >> 3, 1)};
 }
 
@@ -98,13 +98,13 @@ inline Ring<int> ring_around(const T* p, std::ptrdiff_t step) {
 // pixels inside every edge; Lane is int, or no sample exceeds kNarrowLimit.
 template <typename T, typename Lane>
 [[gnu::always_inline]] inline Lane score_run(const T* __restrict row, std::ptrdiff_t step, int n,
-                                            Lane* __restrict score) {
+                                             Lane* __restrict score) {
     const T* __restrict up = row - 2 * step;
     const T* __restrict down = row + 2 * step;
     Lane highest = std::numeric_limits<Lane>::min();
     for (int i = 0; i < n; ++i) {
-        const Ring<Lane> ring = ring_at<Lane>(up[i - 2], up[i], up[i + 2], row[i + 2], down[i + 2], down[i],
-                                             down[i - 2], row[i - 2]);
+        const Ring<Lane> ring =
+            ring_at<Lane>(up[i - 2], up[i], up[i + 2], row[i + 2], down[i + 2], down[i], down[i - 2], row[i - 2]);
         const Lane s = score_of<Lane>(row[i], ring);
         score[i] = s;
         highest = std::max(highest, s);
@@ -134,8 +134,7 @@ template <typename T, typename Lane>
         int rescore[2] = {-1, -1};  // per parity: column whose left ring sample was repaired after scoring
         for (int x0 = 2; x0 <= image.width - 3; x0 += kBlock) {
             const int n = std::min(kBlock, image.width - 2 - x0);
-            if (score_run<T, Lane>(row + x0, image.step, n, score) <= 0 &&
-                std::max(rescore[0], rescore[1]) < x0) {
+            if (score_run<T, Lane>(row + x0, image.step, n, score) <= 0 && std::max(rescore[0], rescore[1]) < x0) {
                 continue;
             }
             for (int i = 0; i < n; ++i) {
@@ -203,8 +202,8 @@ void correct(const Samples<T>& image, int count, const tagKZPoint* points) {
 
 }  // namespace
 
-KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count,
-                                  tagKZPoint* points, int maximum) {
+KZResult KZ_DeviantPixelDetection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count, tagKZPoint* points,
+                                  int maximum) {
     if (algorithm != KZ_DPC_ALGO_1 || image == nullptr || count == nullptr || points == nullptr) {
         return KZ_SUCCESS;
     }
@@ -247,7 +246,7 @@ KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, int count, const tagKZ
     return KZ_SUCCESS;
 }
 
-KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count,
-                                   tagKZPoint* points, int maximum) {
+KZResult KZ_DeviantPixelCorrection(tagKZMonoImage* image, KZDPCAlgorithm algorithm, int* count, tagKZPoint* points,
+                                   int maximum) {
     return KZ_DeviantPixelDetection(image, algorithm, count, points, maximum);
 }

@@ -19,8 +19,7 @@ namespace {
 // destination[i] = min(source[i] + amount, 255) when Add holds, else
 // max(source[i] - amount, 0).
 template <bool Add>
-void shift_saturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n,
-                     std::uint8_t amount) {
+void shift_saturating(const std::uint8_t* source, std::uint8_t* destination, std::ptrdiff_t n, std::uint8_t amount) {
     const __m128i step = _mm_set1_epi8(static_cast<char>(amount));
     std::ptrdiff_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -37,8 +36,7 @@ void shift_saturating(const std::uint8_t* source, std::uint8_t* destination, std
 }  // namespace
 
 KZResult KZ_OffsetMonoImage(const tagKZMonoImage* source, tagKZMonoImage* destination, int offset) {
-    if (source == nullptr || destination == nullptr || source->data == nullptr ||
-        destination->data == nullptr) {
+    if (source == nullptr || destination == nullptr || source->data == nullptr || destination->data == nullptr) {
         return KZ_FAILURE;
     }
     // Byte arithmetic on two-byte samples would carry into their high bytes.

@@ -21,9 +21,7 @@ bool presentable(int bitDepth) {
     return bitDepth == 8 || kz::pixkit::reduction_shift(bitDepth, 8, &shift) == KZ_SUCCESS;
 }
 
-bool monochrome(const tagKZVFEConfig& config) {
-    return config.runStatus.colorMode == KZ_COLOR_MODE_MONO;
-}
+bool monochrome(const tagKZVFEConfig& config) { return config.runStatus.colorMode == KZ_COLOR_MODE_MONO; }
 
 // Releases what the context holds and leaves its images empty, so that a
 // second release, or a run, finds nothing to touch.
@@ -55,8 +53,7 @@ KZResult allocate_images(const tagKZVFEConfig& config, tagKZVFEContext& context)
         context.grayImage = {raw.width, raw.height, 0, 8, nullptr};
         return KZ_AllocMonoImage(&context.grayImage);
     }
-    if (const KZResult result = allocate_colour(raw, context.planarImage, raw.bitDepth, 1);
-        result != KZ_SUCCESS) {
+    if (const KZResult result = allocate_colour(raw, context.planarImage, raw.bitDepth, 1); result != KZ_SUCCESS) {
         return result;
     }
     return allocate_colour(raw, context.rgbImage, 8, 0);
@@ -118,8 +115,8 @@ KZResult KZ_InitVFE(const tagKZVFEConfig* config, tagKZVFEContext* context) {
     context->dib.pixels = nullptr;
 
     const tagKZU_CAMIFFormat& format = config->format;
-    context->rawImage = {format.width, format.height, format.width * (format.bitDepth == 8 ? 1 : 2),
-                         format.bitDepth, nullptr};
+    context->rawImage = {format.width, format.height, format.width * (format.bitDepth == 8 ? 1 : 2), format.bitDepth,
+                         nullptr};
     if (!presentable(format.bitDepth)) {
         return KZ_ERR_BIT_DEPTH;
     }
@@ -136,9 +133,8 @@ KZResult KZ_RunVFESync(unsigned char* frame, const tagKZVFEConfig* config, tagKZ
         return KZ_FAILURE;
     }
     const bool grey = context->dib.bmiHeader.biBitCount == kGreyBits;
-    const bool ready =
-        grey ? context->grayImage.data != nullptr
-             : (context->planarImage.planes[0] != nullptr && context->rgbImage.planes[0] != nullptr);
+    const bool ready = grey ? context->grayImage.data != nullptr
+                            : (context->planarImage.planes[0] != nullptr && context->rgbImage.planes[0] != nullptr);
     if (!ready) {
         return KZ_FAILURE;
     }

@@ -22,8 +22,7 @@ using kz::store_at;
 // gains[k] = largest mean / mean k, in double precision. A channel without a
 // positive mean (black, or read as negative from samples of 32768 and above)
 // has nothing to scale: it keeps gain 1 instead of an infinite or negative one.
-void gains_from_means(const double mean[3], float gains[3])
-{
+void gains_from_means(const double mean[3], float gains[3]) {
     const double larger = mean[0] > mean[1] ? mean[0] : mean[1];
     const double largest = larger > mean[2] ? larger : mean[2];
     for (int k = 0; k < 3; ++k) {
@@ -34,8 +33,7 @@ void gains_from_means(const double mean[3], float gains[3])
 // Means of three planes or of one interleaved plane; a region the primitive
 // refuses (empty) leaves them 0.
 void channel_means(const unsigned char* const planes[3], int pitch, IppiSize roi, bool planar, bool oneByte,
-                   double mean[3])
-{
+                   double mean[3]) {
     mean[0] = mean[1] = mean[2] = 0.0;
     if (planar) {
         for (int k = 0; k < 3; ++k) {
@@ -71,18 +69,16 @@ constexpr int kRun = 65536;
 // Channel k of pixel x of a run lies at sample stride * x of c[k]; runs are
 // byte addresses.
 template <typename T, unsigned kLower, unsigned kExcluded>
-[[gnu::always_inline]] inline void midrange_run(const unsigned char* __restrict c0,
-                                                const unsigned char* __restrict c1,
+[[gnu::always_inline]] inline void midrange_run(const unsigned char* __restrict c0, const unsigned char* __restrict c1,
                                                 const unsigned char* __restrict c2, int stride, int n,
-                                                MidRange& total)
-{
+                                                MidRange& total) {
     std::uint32_t s0 = 0, s1 = 0, s2 = 0, count = 0;
     for (int x = 0; x < n; ++x) {
         const unsigned a = load_at<T>(c0, stride * x);
         const unsigned b = load_at<T>(c1, stride * x);
         const unsigned c = load_at<T>(c2, stride * x);
-        const unsigned counts = static_cast<unsigned>(a >= kLower && b >= kLower && c >= kLower &&
-                                                      a != kExcluded && b != kExcluded && c != kExcluded);
+        const unsigned counts = static_cast<unsigned>(a >= kLower && b >= kLower && c >= kLower && a != kExcluded &&
+                                                      b != kExcluded && c != kExcluded);
         const unsigned keep = 0u - counts;
         s0 += a & keep;
         s1 += b & keep;
@@ -100,23 +96,20 @@ template <typename T, unsigned kLower, unsigned kExcluded>
 // get kernels of their own.
 template <typename T, int kStride>
 struct MidrangeRow {
-    [[gnu::always_inline]] void operator()(const unsigned char* c0, const unsigned char* c1,
-                                           const unsigned char* c2, int width, MidRange* total) const
-    {
+    [[gnu::always_inline]] void operator()(const unsigned char* c0, const unsigned char* c1, const unsigned char* c2,
+                                           int width, MidRange* total) const {
         constexpr unsigned kLower = sizeof(T) == 1 ? 64 : 1024;
         constexpr unsigned kExcluded = sizeof(T) == 1 ? 252 : 4080;
         for (int x = 0; x < width; x += kRun) {
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * kStride * static_cast<int>(sizeof(T));
-            midrange_run<T, kLower, kExcluded>(c0 + at, c1 + at, c2 + at, kStride, std::min(kRun, width - x),
-                                               *total);
+            midrange_run<T, kLower, kExcluded>(c0 + at, c1 + at, c2 + at, kStride, std::min(kRun, width - x), *total);
         }
     }
 };
 
 // The two-byte form steps rows by pitch / 2 samples.
 template <typename T>
-int midrange(const tagKZColorImage* image, float gains[3])
-{
+int midrange(const tagKZColorImage* image, float gains[3]) {
     const std::ptrdiff_t step = sizeof(T) == 1 ? image->pitch : 2 * (image->pitch / 2);
     const std::ptrdiff_t planeBytes = static_cast<std::ptrdiff_t>(image->height) * image->pitch;
     const bool planar = image->planar != 0;
@@ -125,11 +118,9 @@ int midrange(const tagKZColorImage* image, float gains[3])
     for (int y = 0; y < image->height; ++y) {
         const unsigned char* row = image->planes[0] + y * step;
         if (!planar) {
-            kz::run_at<MidrangeRow<T, 3>>(level, row, row + sizeof(T), row + 2 * sizeof(T), image->width,
-                                          &total);
+            kz::run_at<MidrangeRow<T, 3>>(level, row, row + sizeof(T), row + 2 * sizeof(T), image->width, &total);
         } else {
-            kz::run_at<MidrangeRow<T, 1>>(level, row, row + planeBytes, row + 2 * planeBytes, image->width,
-                                          &total);
+            kz::run_at<MidrangeRow<T, 1>>(level, row, row + planeBytes, row + 2 * planeBytes, image->width, &total);
         }
     }
     if (total.count == 0) {
@@ -162,8 +153,7 @@ struct GainRun {
     float gain[24];
 };
 
-GainRun interleaved_gains(const float gains[3])
-{
+GainRun interleaved_gains(const float gains[3]) {
     GainRun run;
     for (int i = 0; i < 24; ++i) {
         run.gain[i] = gains[i % 3];
@@ -171,8 +161,7 @@ GainRun interleaved_gains(const float gains[3])
     return run;
 }
 
-GainRun plane_gains(float gain)
-{
+GainRun plane_gains(float gain) {
     GainRun run;
     for (float& g : run.gain) {
         g = gain;
@@ -184,8 +173,7 @@ template <typename T>
 constexpr double kMaxSampleValue = static_cast<double>(static_cast<T>(~T{0}));
 
 template <typename T>
-[[gnu::always_inline]] inline T gained(double sample, double gain)
-{
+[[gnu::always_inline]] inline T gained(double sample, double gain) {
     double v = sample * gain;
     v = v > 0.0 ? v : 0.0;  // also NaN
     v = v < kMaxSampleValue<T> ? v : kMaxSampleValue<T>;
@@ -194,8 +182,7 @@ template <typename T>
 
 // Samples from .. to of a row (a byte address), sample i with run.gain[i % 24].
 template <typename T>
-void apply_samples_plain(unsigned char* row, int from, int to, const GainRun& run)
-{
+void apply_samples_plain(unsigned char* row, int from, int to, const GainRun& run) {
     for (int i = from; i < to; ++i) {
         store_at<T>(row, i, gained<T>(load_at<T>(row, i), run.gain[i % 24]));
     }
@@ -203,38 +190,33 @@ void apply_samples_plain(unsigned char* row, int from, int to, const GainRun& ru
 
 #define KZ_AVX2 KZ_TARGET_AVX2
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint8_t)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint8_t) {
     return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint16_t)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint16_t) {
     return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 
 // Signed saturation to 16 bits first: the unsigned pack to bytes reads its
 // words as signed.
-[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint8_t)
-{
+[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint8_t) {
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
 }
 
-[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint16_t)
-{
+[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint16_t) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                      _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 
 // max(v, 0) gives its second operand for a NaN, so a NaN product ends as 0.
-[[gnu::always_inline]] KZ_AVX2 inline __m256i truncated_product(__m256 sample, __m256 gain, __m256 maxValue)
-{
+[[gnu::always_inline]] KZ_AVX2 inline __m256i truncated_product(__m256 sample, __m256 gain, __m256 maxValue) {
     const __m256 product = _mm256_mul_ps(sample, gain);
     __m256 t = _mm256_round_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m256 below = _mm256_fmsub_ps(sample, gain, product);  // exact product - rounded product
-    const __m256 roundedUp = _mm256_and_ps(_mm256_cmp_ps(t, product, _CMP_EQ_OQ),
-                                           _mm256_cmp_ps(below, _mm256_setzero_ps(), _CMP_LT_OQ));
+    const __m256 roundedUp =
+        _mm256_and_ps(_mm256_cmp_ps(t, product, _CMP_EQ_OQ), _mm256_cmp_ps(below, _mm256_setzero_ps(), _CMP_LT_OQ));
     t = _mm256_sub_ps(t, _mm256_and_ps(roundedUp, _mm256_set1_ps(1.0f)));
     t = _mm256_max_ps(t, _mm256_setzero_ps());
     return _mm256_cvttps_epi32(_mm256_min_ps(t, maxValue));
@@ -244,8 +226,7 @@ void apply_samples_plain(unsigned char* row, int from, int to, const GainRun& ru
 // an integer and saturated by the packs gives every sample value of every
 // gain exactly what the plain rule gives: then the correction and the float
 // clamps can go. Checked over all 256 values per gain, once per image.
-bool plain_truncation_exact(const GainRun& run)
-{
+bool plain_truncation_exact(const GainRun& run) {
     for (int k = 0; k < 3; ++k) {
         const float g = run.gain[k];
         if (!(std::fabs(g) * 255.0f < 1.0e9f)) {
@@ -261,8 +242,7 @@ bool plain_truncation_exact(const GainRun& run)
     return true;
 }
 
-KZ_AVX2 void apply_samples_avx2_truncating(unsigned char* row, int samples, const GainRun& run)
-{
+KZ_AVX2 void apply_samples_avx2_truncating(unsigned char* row, int samples, const GainRun& run) {
     const __m256 g0 = _mm256_loadu_ps(run.gain);
     const __m256 g1 = _mm256_loadu_ps(run.gain + 8);
     const __m256 g2 = _mm256_loadu_ps(run.gain + 16);
@@ -277,8 +257,7 @@ KZ_AVX2 void apply_samples_avx2_truncating(unsigned char* row, int samples, cons
 }
 
 template <typename T>
-KZ_AVX2 void apply_samples_avx2(unsigned char* row, int samples, const GainRun& run)
-{
+KZ_AVX2 void apply_samples_avx2(unsigned char* row, int samples, const GainRun& run) {
     const __m256 g0 = _mm256_loadu_ps(run.gain);
     const __m256 g1 = _mm256_loadu_ps(run.gain + 8);
     const __m256 g2 = _mm256_loadu_ps(run.gain + 16);
@@ -307,8 +286,7 @@ KZ_AVX2 void apply_samples_avx2(unsigned char* row, int samples, const GainRun& 
 
 #define KZ_AVX512 KZ_TARGET_AVX512
 
-[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const __m512i (&t)[4], __m512i index)
-{
+[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const __m512i (&t)[4], __m512i index) {
     const __m512i low = _mm512_permutex2var_epi8(t[0], index, t[1]);
     const __m512i high = _mm512_permutex2var_epi8(t[2], index, t[3]);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
@@ -319,8 +297,7 @@ struct ByteTables {
     alignas(64) std::uint8_t bytes[3][256];
 };
 
-ByteTables byte_tables(const GainRun& run)
-{
+ByteTables byte_tables(const GainRun& run) {
     ByteTables t;
     for (int k = 0; k < 3; ++k) {
         for (int v = 0; v < 256; ++v) {
@@ -330,8 +307,7 @@ ByteTables byte_tables(const GainRun& run)
     return t;
 }
 
-KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const ByteTables& tables)
-{
+KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const ByteTables& tables) {
     __m512i table[3][4];
     for (int k = 0; k < 3; ++k) {
         for (int q = 0; q < 4; ++q) {
@@ -367,20 +343,18 @@ KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const By
     }
 }
 
-[[gnu::always_inline]] KZ_AVX512 inline __m512i truncated_product(__m512 sample, __m512 gain, __m512 maxValue)
-{
+[[gnu::always_inline]] KZ_AVX512 inline __m512i truncated_product(__m512 sample, __m512 gain, __m512 maxValue) {
     const __m512 product = _mm512_mul_ps(sample, gain);
     __m512 t = _mm512_roundscale_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m512 below = _mm512_fmsub_ps(sample, gain, product);  // exact product - rounded product
-    const __mmask16 roundedUp = _mm512_cmp_ps_mask(t, product, _CMP_EQ_OQ) &
-                                _mm512_cmp_ps_mask(below, _mm512_setzero_ps(), _CMP_LT_OQ);
+    const __mmask16 roundedUp =
+        _mm512_cmp_ps_mask(t, product, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(below, _mm512_setzero_ps(), _CMP_LT_OQ);
     t = _mm512_mask_sub_ps(t, roundedUp, t, _mm512_set1_ps(1.0f));
     t = _mm512_max_ps(t, _mm512_setzero_ps());
     return _mm512_cvttps_epi32(_mm512_min_ps(t, maxValue));
 }
 
-KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const GainRun& run)
-{
+KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const GainRun& run) {
     // Sample j of a run of 48 takes gain j % 24.
     float run48[48];
     for (int j = 0; j < 48; ++j) {
@@ -397,8 +371,8 @@ KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const G
             }
             const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
             unsigned char* p = row + 2 * static_cast<std::ptrdiff_t>(at);
-            const __m256i words = n >= 16 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                                          : _mm256_maskz_loadu_epi16(m, p);
+            const __m256i words =
+                n >= 16 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskz_loadu_epi16(m, p);
             const __m512 x = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(words));
             const __m256i out = _mm512_cvtepi32_epi16(truncated_product(x, gain[v], maxValue));
             if (n >= 16) {
@@ -414,16 +388,14 @@ KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const G
 
 template <typename T>
 struct PlainGains {
-    [[gnu::always_inline]] void operator()(unsigned char* row, int samples, const GainRun* run) const
-    {
+    [[gnu::always_inline]] void operator()(unsigned char* row, int samples, const GainRun* run) const {
         apply_samples_plain<T>(row, 0, samples, *run);
     }
 };
 
 template <typename T>
 void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRun& run, const ByteTables& tables,
-                   bool truncating)
-{
+                   bool truncating) {
     switch (level) {
     case CpuLevel::kAvx512:
         if constexpr (sizeof(T) == 1) {
@@ -447,8 +419,7 @@ void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRu
 
 // Two-byte rows are addressed as pitch / 2 samples apart.
 template <typename T>
-void apply(tagKZColorImage* image, const float gains[3])
-{
+void apply(tagKZColorImage* image, const float gains[3]) {
     const std::ptrdiff_t step = sizeof(T) == 1 ? image->pitch : 2 * (image->pitch / 2);
     const GainRun interleaved = interleaved_gains(gains);
     const GainRun planes[3] = {plane_gains(gains[0]), plane_gains(gains[1]), plane_gains(gains[2])};
@@ -476,8 +447,7 @@ void apply(tagKZColorImage* image, const float gains[3])
 
 }  // namespace
 
-void awb_gray_world(const tagKZColorImage* image, float gains[3])
-{
+void awb_gray_world(const tagKZColorImage* image, float gains[3]) {
     const IppiSize szROI = {image->width, image->height};
     const unsigned char* const planes[3] = {image->planes[0], image->planes[1], image->planes[2]};
     double mean[3];
@@ -485,18 +455,11 @@ void awb_gray_world(const tagKZColorImage* image, float gains[3])
     gains_from_means(mean, gains);
 }
 
-int awb_midrange_8u(const tagKZColorImage* image, float gains[3])
-{
-    return midrange<std::uint8_t>(image, gains);
-}
+int awb_midrange_8u(const tagKZColorImage* image, float gains[3]) { return midrange<std::uint8_t>(image, gains); }
 
-int awb_midrange_16u(const tagKZColorImage* image, float gains[3])
-{
-    return midrange<std::uint16_t>(image, gains);
-}
+int awb_midrange_16u(const tagKZColorImage* image, float gains[3]) { return midrange<std::uint16_t>(image, gains); }
 
-int apply_wb_gains(tagKZColorImage* image, const float gains[3])
-{
+int apply_wb_gains(tagKZColorImage* image, const float gains[3]) {
     if (image->bitDepth == 8) {
         apply<std::uint8_t>(image, gains);
     } else {
@@ -505,8 +468,7 @@ int apply_wb_gains(tagKZColorImage* image, const float gains[3])
     return 0;
 }
 
-void awb_gray_world_raw(const KZRawImage* image, float gains[3])
-{
+void awb_gray_world_raw(const KZRawImage* image, float gains[3]) {
     const IppiSize roi = {image->width, image->height};
     const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(image->height) * image->pitch;
     const unsigned char* const planes[3] = {image->data, image->data + plane, image->data + 2 * plane};
@@ -521,9 +483,7 @@ using namespace kz::pixkit;
 
 extern "C" {
 
-KZResult KZ_CalculateAutoWhiteBalance(const tagKZColorImage* image, float* gains,
-                                      KZWhiteBalanceAlgorithm algorithm)
-{
+KZResult KZ_CalculateAutoWhiteBalance(const tagKZColorImage* image, float* gains, KZWhiteBalanceAlgorithm algorithm) {
     if (image == nullptr || gains == nullptr || image->planes[0] == nullptr) {
         return KZ_FAILURE;
     }
@@ -542,8 +502,7 @@ KZResult KZ_CalculateAutoWhiteBalance(const tagKZColorImage* image, float* gains
     return KZ_SUCCESS;
 }
 
-KZResult KZ_ApplyWhiteBalanceGains(tagKZColorImage* image, const float* gains)
-{
+KZResult KZ_ApplyWhiteBalanceGains(tagKZColorImage* image, const float* gains) {
     if (image == nullptr || gains == nullptr || image->planes[0] == nullptr) {
         return KZ_FAILURE;
     }

@@ -90,9 +90,7 @@ CString& CString::operator+=(char ch) {
 
 int CString::Compare(const char* psz) const { return std::strcmp(m_text.c_str(), psz != nullptr ? psz : ""); }
 
-int CString::CompareNoCase(const char* psz) const {
-    return strcasecmp(m_text.c_str(), psz != nullptr ? psz : "");
-}
+int CString::CompareNoCase(const char* psz) const { return strcasecmp(m_text.c_str(), psz != nullptr ? psz : ""); }
 
 CString CString::Left(int nCount) const {
     nCount = std::clamp(nCount, 0, GetLength());

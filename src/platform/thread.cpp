@@ -144,7 +144,7 @@ bool wait_for_waiters(HANDLE h, DWORD n, DWORD milliseconds) {
     }
     std::unique_lock lock(wait_mutex());
     return waiters_changed().wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                     [e, n] { return e->waiters.size() >= n; });
+                                      [e, n] { return e->waiters.size() >= n; });
 }
 
 void set_caller_waiter(Waiter* w) {
@@ -159,9 +159,8 @@ using namespace kz::platform;
 
 extern "C" {
 
-HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/,
-                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD dwCreationFlags,
-                    DWORD* lpThreadId) {
+HANDLE CreateThread(void* /*lpThreadAttributes*/, std::size_t /*dwStackSize*/, LPTHREAD_START_ROUTINE lpStartAddress,
+                    void* lpParameter, DWORD dwCreationFlags, DWORD* lpThreadId) {
     if (lpStartAddress == nullptr) {
         return nullptr;
     }

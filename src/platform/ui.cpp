@@ -151,7 +151,7 @@ void KZ_ShowErrorBox(const char* text, const char* caption) {
     }
     if (have_display() &&
         run_zenity({"--error", "--no-markup", std::string("--title=") + caption, std::string("--text=") + text},
-                  nullptr) >= 0) {
+                   nullptr) >= 0) {
         return;
     }
     std::fprintf(stderr, "%s: %s\n", caption, text);

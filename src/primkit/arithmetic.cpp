@@ -20,17 +20,16 @@ constexpr int kMax = std::numeric_limits<T>::max();
 // instruction); 16-bit samples are widened, subtracted and clamped.
 template <typename T>
 struct SubRow {
-[[gnu::always_inline]] void operator()(const T* __restrict src, T* __restrict srcDst, int len) const
-{
-    for (int i = 0; i < len; ++i) {
-        if constexpr (std::is_unsigned_v<T>) {
-            srcDst[i] = static_cast<T>(srcDst[i] > src[i] ? srcDst[i] - src[i] : 0);
-        } else {
-            const int v = static_cast<int>(srcDst[i]) - static_cast<int>(src[i]);
-            srcDst[i] = static_cast<T>(std::clamp(v, kMin<T>, kMax<T>));
+    [[gnu::always_inline]] void operator()(const T* __restrict src, T* __restrict srcDst, int len) const {
+        for (int i = 0; i < len; ++i) {
+            if constexpr (std::is_unsigned_v<T>) {
+                srcDst[i] = static_cast<T>(srcDst[i] > src[i] ? srcDst[i] - src[i] : 0);
+            } else {
+                const int v = static_cast<int>(srcDst[i]) - static_cast<int>(src[i]);
+                srcDst[i] = static_cast<T>(std::clamp(v, kMin<T>, kMax<T>));
+            }
         }
     }
-}
 };
 
 // Beyond 20 bits either way every difference of two 16-bit samples rounds to 0
@@ -38,8 +37,7 @@ struct SubRow {
 constexpr int kScaleLimit = 20;
 
 // v * 2^-scale, rounded to nearest with halves to even.
-inline std::int64_t scale_value(std::int64_t v, int scale)
-{
+inline std::int64_t scale_value(std::int64_t v, int scale) {
     if (scale <= 0) {
         return v * (std::int64_t{1} << -scale);
     }
@@ -50,8 +48,7 @@ inline std::int64_t scale_value(std::int64_t v, int scale)
 }
 
 template <typename T>
-void sub_row_scaled(const T* src, T* srcDst, int len, int scale)
-{
+void sub_row_scaled(const T* src, T* srcDst, int len, int scale) {
     for (int i = 0; i < len; ++i) {
         const std::int64_t v = scale_value(std::int64_t{srcDst[i]} - src[i], scale);
         srcDst[i] = static_cast<T>(std::clamp<std::int64_t>(v, kMin<T>, kMax<T>));
@@ -59,8 +56,7 @@ void sub_row_scaled(const T* src, T* srcDst, int len, int scale)
 }
 
 template <typename T>
-IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor)
-{
+IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor) {
     if (src == nullptr || srcDst == nullptr) {
         return ippStsNullPtrErr;
     }
@@ -78,8 +74,7 @@ IppStatus subtract(const T* src, T* srcDst, int len, int scaleFactor)
 }
 
 struct ThresholdRow {
-    [[gnu::always_inline]] void operator()(unsigned char* row, int width, Ipp16s threshold) const
-    {
+    [[gnu::always_inline]] void operator()(unsigned char* row, int width, Ipp16s threshold) const {
         for (int x = 0; x < width; ++x) {
             store_at<Ipp16s>(row, x, std::max(load_at<Ipp16s>(row, x), threshold));
         }
@@ -93,18 +88,15 @@ using namespace kz::primkit;
 
 extern "C" {
 
-IppStatus ippsSub_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor)
-{
+IppStatus ippsSub_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor) {
     return subtract(pSrc, pSrcDst, len, scaleFactor);
 }
 
-IppStatus ippsSub_16s_ISfs(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len, int scaleFactor)
-{
+IppStatus ippsSub_16s_ISfs(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len, int scaleFactor) {
     return subtract(pSrc, pSrcDst, len, scaleFactor);
 }
 
-IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp16s threshold)
-{
+IppStatus ippiThreshold_LT_16s_C1IR(Ipp16s* pSrcDst, int srcDstStep, IppiSize roiSize, Ipp16s threshold) {
     if (IppStatus status = check_image(pSrcDst, srcDstStep, roiSize); status != ippStsNoErr) {
         return status;
     }

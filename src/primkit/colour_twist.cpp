@@ -12,8 +12,7 @@ struct Twist {
     float m[3][4];
 };
 
-Twist load_twist(const Ipp32f twist[3][4])
-{
+Twist load_twist(const Ipp32f twist[3][4]) {
     Twist t;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -50,8 +49,7 @@ struct TapTable {
     float offset[3 * kBlock];
 };
 
-inline void build_taps(const Twist& t, TapTable& taps)
-{
+inline void build_taps(const Twist& t, TapTable& taps) {
     for (int j = 0; j < 3 * kBlock; ++j) {
         const int r = j % 3;
         for (int k = 0; k < 5; ++k) {
@@ -64,72 +62,69 @@ inline void build_taps(const Twist& t, TapTable& taps)
 
 template <typename T>
 struct TwistRow {
-[[gnu::always_inline]] void operator()(const unsigned char* src, unsigned char* dst, int width,
-                                       const TapTable* tapTable) const
-{
-    const TapTable& taps = *tapTable;
-    // Two zero samples each side give the outer taps of the first and last
-    // pixel something finite to multiply.
-    float in[3 * kBlock + 4];
-    float levels[3 * kBlock];
-    in[0] = in[1] = 0.0f;
-    for (int x0 = 0; x0 < width; x0 += kBlock) {
-        const int n = 3 * (width - x0 < kBlock ? width - x0 : kBlock);
-        const unsigned char* s = src + 3 * sizeof(T) * static_cast<std::ptrdiff_t>(x0);
-        for (int j = 0; j < n; ++j) {
-            in[j + 2] = load_at<T>(s, j);
-        }
-        in[n + 2] = in[n + 3] = 0.0f;
-        for (int j = 0; j < n; ++j) {
-            float v = taps.tap[0][j] * in[j];
-            v = v + taps.tap[1][j] * in[j + 1];
-            v = v + taps.tap[2][j] * in[j + 2];
-            v = v + taps.tap[3][j] * in[j + 3];
-            v = v + taps.tap[4][j] * in[j + 4];
-            v = v + taps.offset[j];
-            v = v + kTwistTolerance;
-            v = v > 0.0f ? v : 0.0f;
-            levels[j] = v < kMaxSample<T> ? v : kMaxSample<T>;
-        }
-        unsigned char* d = dst + 3 * sizeof(T) * static_cast<std::ptrdiff_t>(x0);
-        for (int j = 0; j < n; ++j) {
-            store_at<T>(d, j, static_cast<T>(static_cast<int>(levels[j])));
+    [[gnu::always_inline]] void operator()(const unsigned char* src, unsigned char* dst, int width,
+                                           const TapTable* tapTable) const {
+        const TapTable& taps = *tapTable;
+        // Two zero samples each side give the outer taps of the first and last
+        // pixel something finite to multiply.
+        float in[3 * kBlock + 4];
+        float levels[3 * kBlock];
+        in[0] = in[1] = 0.0f;
+        for (int x0 = 0; x0 < width; x0 += kBlock) {
+            const int n = 3 * (width - x0 < kBlock ? width - x0 : kBlock);
+            const unsigned char* s = src + 3 * sizeof(T) * static_cast<std::ptrdiff_t>(x0);
+            for (int j = 0; j < n; ++j) {
+                in[j + 2] = load_at<T>(s, j);
+            }
+            in[n + 2] = in[n + 3] = 0.0f;
+            for (int j = 0; j < n; ++j) {
+                float v = taps.tap[0][j] * in[j];
+                v = v + taps.tap[1][j] * in[j + 1];
+                v = v + taps.tap[2][j] * in[j + 2];
+                v = v + taps.tap[3][j] * in[j + 3];
+                v = v + taps.tap[4][j] * in[j + 4];
+                v = v + taps.offset[j];
+                v = v + kTwistTolerance;
+                v = v > 0.0f ? v : 0.0f;
+                levels[j] = v < kMaxSample<T> ? v : kMaxSample<T>;
+            }
+            unsigned char* d = dst + 3 * sizeof(T) * static_cast<std::ptrdiff_t>(x0);
+            for (int j = 0; j < n; ++j) {
+                store_at<T>(d, j, static_cast<T>(static_cast<int>(levels[j])));
+            }
         }
     }
-}
 };
 
 // Planar rows; each source plane may equal its destination plane.
 template <typename T>
 struct TwistPlanarRow {
-[[gnu::always_inline]] void operator()(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
-                                       unsigned char* d0, unsigned char* d1, unsigned char* d2, int width,
-                                       const Twist* twist) const
-{
-    const Twist& t = *twist;
-    float levels[3][kBlock];
-    for (int x0 = 0; x0 < width; x0 += kBlock) {
-        const int n = width - x0 < kBlock ? width - x0 : kBlock;
-        for (int i = 0; i < n; ++i) {
-            const float c0 = load_at<T>(s0, x0 + i);
-            const float c1 = load_at<T>(s1, x0 + i);
-            const float c2 = load_at<T>(s2, x0 + i);
-            levels[0][i] = twist_level(t.m[0], c0, c1, c2, kMaxSample<T>);
-            levels[1][i] = twist_level(t.m[1], c0, c1, c2, kMaxSample<T>);
-            levels[2][i] = twist_level(t.m[2], c0, c1, c2, kMaxSample<T>);
-        }
-        for (int i = 0; i < n; ++i) {
-            store_at<T>(d0, x0 + i, static_cast<T>(static_cast<int>(levels[0][i])));
-            store_at<T>(d1, x0 + i, static_cast<T>(static_cast<int>(levels[1][i])));
-            store_at<T>(d2, x0 + i, static_cast<T>(static_cast<int>(levels[2][i])));
+    [[gnu::always_inline]] void operator()(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
+                                           unsigned char* d0, unsigned char* d1, unsigned char* d2, int width,
+                                           const Twist* twist) const {
+        const Twist& t = *twist;
+        float levels[3][kBlock];
+        for (int x0 = 0; x0 < width; x0 += kBlock) {
+            const int n = width - x0 < kBlock ? width - x0 : kBlock;
+            for (int i = 0; i < n; ++i) {
+                const float c0 = load_at<T>(s0, x0 + i);
+                const float c1 = load_at<T>(s1, x0 + i);
+                const float c2 = load_at<T>(s2, x0 + i);
+                levels[0][i] = twist_level(t.m[0], c0, c1, c2, kMaxSample<T>);
+                levels[1][i] = twist_level(t.m[1], c0, c1, c2, kMaxSample<T>);
+                levels[2][i] = twist_level(t.m[2], c0, c1, c2, kMaxSample<T>);
+            }
+            for (int i = 0; i < n; ++i) {
+                store_at<T>(d0, x0 + i, static_cast<T>(static_cast<int>(levels[0][i])));
+                store_at<T>(d1, x0 + i, static_cast<T>(static_cast<int>(levels[1][i])));
+                store_at<T>(d2, x0 + i, static_cast<T>(static_cast<int>(levels[2][i])));
+            }
         }
     }
-}
 };
 
 template <typename T>
-IppStatus twist_c3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp32f twist[3][4])
-{
+IppStatus twist_c3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp32f twist[3][4]) {
     if (twist == nullptr) {
         return ippStsNullPtrErr;
     }
@@ -147,8 +142,7 @@ IppStatus twist_c3(const T* src, int srcStep, T* dst, int dstStep, IppiSize size
 
 template <typename T>
 IppStatus twist_p3(const T* const src[3], int srcStep, T* const dst[3], int dstStep, IppiSize size,
-                  const Ipp32f twist[3][4])
-{
+                   const Ipp32f twist[3][4]) {
     if (twist == nullptr || any_plane_null(src) || any_plane_null(dst)) {
         return ippStsNullPtrErr;
     }
@@ -167,8 +161,7 @@ IppStatus twist_p3(const T* const src[3], int srcStep, T* const dst[3], int dstS
 
 // The in-place planar forms pass their planes as both source and destination.
 template <typename T>
-IppStatus twist_ip3(T* const planes[3], int step, IppiSize size, const Ipp32f twist[3][4])
-{
+IppStatus twist_ip3(T* const planes[3], int step, IppiSize size, const Ipp32f twist[3][4]) {
     if (planes == nullptr) {
         return ippStsNullPtrErr;
     }
@@ -183,51 +176,41 @@ using namespace kz::primkit;
 
 extern "C" {
 
-IppStatus ippiColorTwist32f_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
-                                    const Ipp32f twist[3][4])
-{
+IppStatus ippiColorTwist32f_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, const Ipp32f twist[3][4]) {
     return twist_c3<Ipp8u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
-                                   const Ipp32f twist[3][4])
-{
+                                   const Ipp32f twist[3][4]) {
     return twist_c3<Ipp8u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_8u_IP3R(Ipp8u* const pSrcDst[3], int srcDstStep, IppiSize roiSize,
-                                    const Ipp32f twist[3][4])
-{
+                                    const Ipp32f twist[3][4]) {
     return twist_ip3<Ipp8u>(pSrcDst, srcDstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_8u_P3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* const pDst[3], int dstStep,
-                                   IppiSize roiSize, const Ipp32f twist[3][4])
-{
+                                   IppiSize roiSize, const Ipp32f twist[3][4]) {
     return twist_p3<Ipp8u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
-IppStatus ippiColorTwist32f_16u_C3IR(Ipp16u* pSrcDst, int srcDstStep, IppiSize roiSize,
-                                     const Ipp32f twist[3][4])
-{
+IppStatus ippiColorTwist32f_16u_C3IR(Ipp16u* pSrcDst, int srcDstStep, IppiSize roiSize, const Ipp32f twist[3][4]) {
     return twist_c3<Ipp16u>(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, twist);
 }
 
-IppStatus ippiColorTwist32f_16u_C3R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst, int dstStep,
-                                    IppiSize roiSize, const Ipp32f twist[3][4])
-{
+IppStatus ippiColorTwist32f_16u_C3R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst, int dstStep, IppiSize roiSize,
+                                    const Ipp32f twist[3][4]) {
     return twist_c3<Ipp16u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 
 IppStatus ippiColorTwist32f_16u_IP3R(Ipp16u* const pSrcDst[3], int srcDstStep, IppiSize roiSize,
-                                     const Ipp32f twist[3][4])
-{
+                                     const Ipp32f twist[3][4]) {
     return twist_ip3<Ipp16u>(pSrcDst, srcDstStep, roiSize, twist);
 }
 
-IppStatus ippiColorTwist32f_16u_P3R(const Ipp16u* const pSrc[3], int srcStep, Ipp16u* const pDst[3],
-                                    int dstStep, IppiSize roiSize, const Ipp32f twist[3][4])
-{
+IppStatus ippiColorTwist32f_16u_P3R(const Ipp16u* const pSrc[3], int srcStep, Ipp16u* const pDst[3], int dstStep,
+                                    IppiSize roiSize, const Ipp32f twist[3][4]) {
     return twist_p3<Ipp16u>(pSrc, srcStep, pDst, dstStep, roiSize, twist);
 }
 

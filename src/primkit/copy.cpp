@@ -12,8 +12,7 @@
 namespace kz::primkit {
 namespace {
 
-IppStatus copy_rows(const void* src, int srcStep, void* dst, int dstStep, IppiSize size, int bytesPerSample)
-{
+IppStatus copy_rows(const void* src, int srcStep, void* dst, int dstStep, IppiSize size, int bytesPerSample) {
     if (IppStatus status = check_images(src, srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
@@ -38,8 +37,7 @@ IppStatus copy_rows(const void* src, int srcStep, void* dst, int dstStep, IppiSi
 template <typename T>
 struct MaskedCopyRow {
     [[gnu::always_inline]] void operator()(const unsigned char* __restrict src, unsigned char* __restrict dst,
-                                           const Ipp8u* __restrict mask, int width) const
-    {
+                                           const Ipp8u* __restrict mask, int width) const {
         // A bit select rather than a conditional store, which the vectoriser
         // would have to leave as a branch.
         using U = std::make_unsigned_t<T>;
@@ -52,9 +50,7 @@ struct MaskedCopyRow {
 };
 
 template <typename T>
-IppStatus masked_copy(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp8u* mask,
-                     int maskStep)
-{
+IppStatus masked_copy(const T* src, int srcStep, T* dst, int dstStep, IppiSize size, const Ipp8u* mask, int maskStep) {
     if (mask == nullptr) {
         return ippStsNullPtrErr;
     }
@@ -66,8 +62,8 @@ IppStatus masked_copy(const T* src, int srcStep, T* dst, int dstStep, IppiSize s
     }
     const CpuLevel level = kz::cpu_level();
     for (int y = 0; y < size.height; ++y) {
-        kz::run_at<MaskedCopyRow<T>>(level, row_at(src, srcStep, y), row_at(dst, dstStep, y),
-                                     row_at(mask, maskStep, y), size.width);
+        kz::run_at<MaskedCopyRow<T>>(level, row_at(src, srcStep, y), row_at(dst, dstStep, y), row_at(mask, maskStep, y),
+                                     size.width);
     }
     return ippStsNoErr;
 }
@@ -83,10 +79,9 @@ IppStatus masked_copy(const T* src, int srcStep, T* dst, int dstStep, IppiSize s
 
 template <typename T>
 [[gnu::always_inline]] inline void interleave_pixels(const unsigned char* __restrict p0,
-                                                    const unsigned char* __restrict p1,
-                                                    const unsigned char* __restrict p2,
-                                                    unsigned char* __restrict dst, int from, int to)
-{
+                                                     const unsigned char* __restrict p1,
+                                                     const unsigned char* __restrict p2, unsigned char* __restrict dst,
+                                                     int from, int to) {
     for (int x = from; x < to; ++x) {
         store_at<T>(dst, 3 * x + 0, load_at<T>(p0, x));
         store_at<T>(dst, 3 * x + 1, load_at<T>(p1, x));
@@ -96,9 +91,8 @@ template <typename T>
 
 template <typename T>
 struct InterleaveRow {
-    [[gnu::always_inline]] void operator()(const unsigned char* p0, const unsigned char* p1,
-                                           const unsigned char* p2, unsigned char* dst, int width) const
-    {
+    [[gnu::always_inline]] void operator()(const unsigned char* p0, const unsigned char* p1, const unsigned char* p2,
+                                           unsigned char* dst, int width) const {
         interleave_pixels<T>(p0, p1, p2, dst, 0, width);
     }
 };
@@ -113,8 +107,7 @@ struct InterleaveIndices {
 };
 
 template <int V>
-constexpr InterleaveIndices<V> make_interleave_indices()
-{
+constexpr InterleaveIndices<V> make_interleave_indices() {
     InterleaveIndices<V> t = {};
     for (int m = 0; m < 3; ++m) {
         t.thirdMask[m] = 0;
@@ -136,8 +129,7 @@ constexpr InterleaveIndices<64> kByteInterleave = make_interleave_indices<64>();
 constexpr InterleaveIndices<32> kWordInterleave = make_interleave_indices<32>();
 
 template <int V, typename Byte>
-KZ_TARGET_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V])
-{
+KZ_TARGET_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V]) {
     alignas(64) Byte narrow[64];
     for (int j = 0; j < V; ++j) {
         if constexpr (sizeof(Byte) == 1) {
@@ -149,9 +141,8 @@ KZ_TARGET_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V])
     return _mm512_load_si512(narrow);
 }
 
-KZ_TARGET_AVX512 void interleave8u_avx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination,
-                                         int dstStep, IppiSize size)
-{
+KZ_TARGET_AVX512 void interleave8u_avx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination, int dstStep,
+                                          IppiSize size) {
     const InterleaveIndices<64>& t = kByteInterleave;
     __m512i first[3], third[3];
     __mmask64 mask[3];
@@ -162,28 +153,27 @@ KZ_TARGET_AVX512 void interleave8u_avx512(const Ipp8u* const src[3], int srcStep
     }
     const int width = size.width;
     for (int y = 0; y < size.height; ++y) {
-    const unsigned char* p0 = row_at(src[0], srcStep, y);
-    const unsigned char* p1 = row_at(src[1], srcStep, y);
-    const unsigned char* p2 = row_at(src[2], srcStep, y);
-    unsigned char* dst = row_at(destination, dstStep, y);
-    int x = 0;
-    for (; x + 64 <= width; x += 64) {
-        const __m512i a = _mm512_loadu_si512(p0 + x);
-        const __m512i b = _mm512_loadu_si512(p1 + x);
-        const __m512i c = _mm512_loadu_si512(p2 + x);
-        unsigned char* d = dst + 3 * static_cast<std::ptrdiff_t>(x);
-        for (int m = 0; m < 3; ++m) {
-            const __m512i ab = _mm512_permutex2var_epi8(a, first[m], b);
-            _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi8(ab, mask[m], third[m], c));
+        const unsigned char* p0 = row_at(src[0], srcStep, y);
+        const unsigned char* p1 = row_at(src[1], srcStep, y);
+        const unsigned char* p2 = row_at(src[2], srcStep, y);
+        unsigned char* dst = row_at(destination, dstStep, y);
+        int x = 0;
+        for (; x + 64 <= width; x += 64) {
+            const __m512i a = _mm512_loadu_si512(p0 + x);
+            const __m512i b = _mm512_loadu_si512(p1 + x);
+            const __m512i c = _mm512_loadu_si512(p2 + x);
+            unsigned char* d = dst + 3 * static_cast<std::ptrdiff_t>(x);
+            for (int m = 0; m < 3; ++m) {
+                const __m512i ab = _mm512_permutex2var_epi8(a, first[m], b);
+                _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi8(ab, mask[m], third[m], c));
+            }
         }
-    }
-    interleave_pixels<Ipp8u>(p0, p1, p2, dst, x, width);
+        interleave_pixels<Ipp8u>(p0, p1, p2, dst, x, width);
     }
 }
 
-KZ_TARGET_AVX512 void interleave16u_avx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination,
-                                          int dstStep, IppiSize size)
-{
+KZ_TARGET_AVX512 void interleave16u_avx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination, int dstStep,
+                                           IppiSize size) {
     const InterleaveIndices<32>& t = kWordInterleave;
     __m512i first[3], third[3];
     __mmask32 mask[3];
@@ -194,22 +184,22 @@ KZ_TARGET_AVX512 void interleave16u_avx512(const Ipp16s* const src[3], int srcSt
     }
     const int width = size.width;
     for (int y = 0; y < size.height; ++y) {
-    const unsigned char* p0 = row_at(src[0], srcStep, y);
-    const unsigned char* p1 = row_at(src[1], srcStep, y);
-    const unsigned char* p2 = row_at(src[2], srcStep, y);
-    unsigned char* dst = row_at(destination, dstStep, y);
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const __m512i a = _mm512_loadu_si512(p0 + 2 * static_cast<std::ptrdiff_t>(x));
-        const __m512i b = _mm512_loadu_si512(p1 + 2 * static_cast<std::ptrdiff_t>(x));
-        const __m512i c = _mm512_loadu_si512(p2 + 2 * static_cast<std::ptrdiff_t>(x));
-        unsigned char* d = dst + 6 * static_cast<std::ptrdiff_t>(x);
-        for (int m = 0; m < 3; ++m) {
-            const __m512i ab = _mm512_permutex2var_epi16(a, first[m], b);
-            _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi16(ab, mask[m], third[m], c));
+        const unsigned char* p0 = row_at(src[0], srcStep, y);
+        const unsigned char* p1 = row_at(src[1], srcStep, y);
+        const unsigned char* p2 = row_at(src[2], srcStep, y);
+        unsigned char* dst = row_at(destination, dstStep, y);
+        int x = 0;
+        for (; x + 32 <= width; x += 32) {
+            const __m512i a = _mm512_loadu_si512(p0 + 2 * static_cast<std::ptrdiff_t>(x));
+            const __m512i b = _mm512_loadu_si512(p1 + 2 * static_cast<std::ptrdiff_t>(x));
+            const __m512i c = _mm512_loadu_si512(p2 + 2 * static_cast<std::ptrdiff_t>(x));
+            unsigned char* d = dst + 6 * static_cast<std::ptrdiff_t>(x);
+            for (int m = 0; m < 3; ++m) {
+                const __m512i ab = _mm512_permutex2var_epi16(a, first[m], b);
+                _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi16(ab, mask[m], third[m], c));
+            }
         }
-    }
-    interleave_pixels<Ipp16u>(p0, p1, p2, dst, x, width);
+        interleave_pixels<Ipp16u>(p0, p1, p2, dst, x, width);
     }
 }
 
@@ -221,8 +211,7 @@ struct LaneShuffles {
     alignas(32) std::uint8_t from[3][3][32];  // [output vector][plane][lane byte]
 };
 
-constexpr LaneShuffles make_lane_shuffles(int sampleBytes)
-{
+constexpr LaneShuffles make_lane_shuffles(int sampleBytes) {
     LaneShuffles t = {};
     for (int m = 0; m < 3; ++m) {
         for (int j = 0; j < 16; ++j) {
@@ -245,8 +234,7 @@ constexpr LaneShuffles kByteLaneShuffles = make_lane_shuffles(1);
 constexpr LaneShuffles kWordLaneShuffles = make_lane_shuffles(2);
 
 template <typename T>
-KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size)
-{
+KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size) {
     constexpr int kSize = static_cast<int>(sizeof(T));
     constexpr int kLanePixels = 16 / kSize;
     const LaneShuffles& t = kSize == 1 ? kByteLaneShuffles : kWordLaneShuffles;
@@ -257,7 +245,8 @@ KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* desti
         }
     }
     for (int y = 0; y < size.height; ++y) {
-        const unsigned char* p[3] = {row_at(src[0], srcStep, y), row_at(src[1], srcStep, y), row_at(src[2], srcStep, y)};
+        const unsigned char* p[3] = {row_at(src[0], srcStep, y), row_at(src[1], srcStep, y),
+                                     row_at(src[2], srcStep, y)};
         unsigned char* dst = row_at(destination, dstStep, y);
         int x = 0;
         for (; x + 2 * kLanePixels <= size.width; x += 2 * kLanePixels) {
@@ -267,9 +256,9 @@ KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* desti
             }
             unsigned char* d = dst + 3 * kSize * static_cast<std::ptrdiff_t>(x);
             for (int m = 0; m < 3; ++m) {
-                const __m256i v = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_shuffle_epi8(in[0], shuffle[m][0]), _mm256_shuffle_epi8(in[1], shuffle[m][1])),
-                    _mm256_shuffle_epi8(in[2], shuffle[m][2]));
+                const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], shuffle[m][0]),
+                                                                  _mm256_shuffle_epi8(in[1], shuffle[m][1])),
+                                                  _mm256_shuffle_epi8(in[2], shuffle[m][2]));
                 // Lane 0 is the first group's output vector m, lane 1 the second's.
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * m), _mm256_castsi256_si128(v));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * m), _mm256_extracti128_si256(v, 1));
@@ -280,8 +269,7 @@ KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* desti
 }
 
 template <typename T>
-IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, IppiSize size)
-{
+IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, IppiSize size) {
     if (any_plane_null(src)) {
         return ippStsNullPtrErr;
     }
@@ -315,42 +303,33 @@ using namespace kz::primkit;
 
 extern "C" {
 
-IppStatus ippiCopy_8u_C1R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize)
-{
+IppStatus ippiCopy_8u_C1R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     return copy_rows(pSrc, srcStep, pDst, dstStep, roiSize, 1);
 }
 
-IppStatus ippiCopy_16s_C1R(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize)
-{
+IppStatus ippiCopy_16s_C1R(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize) {
     return copy_rows(pSrc, srcStep, pDst, dstStep, roiSize, 2);
 }
 
 IppStatus ippiCopy_8u_C1MR(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
-                           const Ipp8u* pMask, int maskStep)
-{
+                           const Ipp8u* pMask, int maskStep) {
     return masked_copy(pSrc, srcStep, pDst, dstStep, roiSize, pMask, maskStep);
 }
 
 IppStatus ippiCopy_16s_C1MR(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize,
-                            const Ipp8u* pMask, int maskStep)
-{
+                            const Ipp8u* pMask, int maskStep) {
     return masked_copy(pSrc, srcStep, pDst, dstStep, roiSize, pMask, maskStep);
 }
 
-IppStatus ippiCopy_8u_P3C3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* pDst, int dstStep,
-                            IppiSize roiSize)
-{
+IppStatus ippiCopy_8u_P3C3R(const Ipp8u* const pSrc[3], int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
     return interleave(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
-IppStatus ippiCopy_16s_P3C3R(const Ipp16s* const pSrc[3], int srcStep, Ipp16s* pDst, int dstStep,
-                             IppiSize roiSize)
-{
+IppStatus ippiCopy_16s_P3C3R(const Ipp16s* const pSrc[3], int srcStep, Ipp16s* pDst, int dstStep, IppiSize roiSize) {
     return interleave(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
-IppStatus ippsCopy_8u(const Ipp8u* pSrc, Ipp8u* pDst, int len)
-{
+IppStatus ippsCopy_8u(const Ipp8u* pSrc, Ipp8u* pDst, int len) {
     if (pSrc == nullptr || pDst == nullptr) {
         return ippStsNullPtrErr;
     }

@@ -38,8 +38,7 @@ struct Mapping {
 // format, never per frame.
 class MappedBlocks {
 public:
-    void* allocate(std::size_t bytes)
-    {
+    void* allocate(std::size_t bytes) {
         const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         const std::size_t span = (bytes + page - 1) / page * page;
         const std::size_t total = span + page;
@@ -58,8 +57,7 @@ public:
     }
 
     // False when block is not a mapping of this table.
-    bool release(void* block)
-    {
+    bool release(void* block) {
         Mapping mapping;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -75,8 +73,7 @@ public:
     }
 
 private:
-    bool remember(void* block, Mapping mapping)
-    {
+    bool remember(void* block, Mapping mapping) {
         try {
             std::lock_guard<std::mutex> lock(m_lock);
             m_blocks.emplace(block, mapping);
@@ -92,14 +89,12 @@ private:
 
 // Constructed on first use and never destroyed, so that blocks freed by other
 // libraries' static destructors still find it.
-MappedBlocks& mapped_blocks()
-{
+MappedBlocks& mapped_blocks() {
     static MappedBlocks* blocks = new MappedBlocks;
     return *blocks;
 }
 
-void* allocate_zeroed(std::int64_t bytes)
-{
+void* allocate_zeroed(std::int64_t bytes) {
     if (bytes < 1 || bytes > INT_MAX) {
         return nullptr;
     }
@@ -115,8 +110,7 @@ void* allocate_zeroed(std::int64_t bytes)
     return block;
 }
 
-void release(void* block)
-{
+void release(void* block) {
     if (block != nullptr && !mapped_blocks().release(block)) {
         std::free(block);
     }
@@ -124,8 +118,7 @@ void release(void* block)
 
 // Rows are padded to 4 bytes only, never to the block alignment: a display
 // bitmap laid over the image takes its row length from the width alone.
-void* allocate_image(int width, int height, int bytesPerPixel, int planes, int* pStepBytes)
-{
+void* allocate_image(int width, int height, int bytesPerPixel, int planes, int* pStepBytes) {
     if (width < 1 || height < 1 || pStepBytes == nullptr) {
         return nullptr;
     }
@@ -144,49 +137,34 @@ void* allocate_image(int width, int height, int bytesPerPixel, int planes, int* 
 
 extern "C" {
 
-Ipp8u* ippiMalloc_8u_C1(int widthPixels, int heightPixels, int* pStepBytes)
-{
+Ipp8u* ippiMalloc_8u_C1(int widthPixels, int heightPixels, int* pStepBytes) {
     return static_cast<Ipp8u*>(allocate_image(widthPixels, heightPixels, 1, 1, pStepBytes));
 }
 
-Ipp16u* ippiMalloc_16u_C1(int widthPixels, int heightPixels, int* pStepBytes)
-{
+Ipp16u* ippiMalloc_16u_C1(int widthPixels, int heightPixels, int* pStepBytes) {
     return static_cast<Ipp16u*>(allocate_image(widthPixels, heightPixels, 2, 1, pStepBytes));
 }
 
-Ipp8u* ippiMalloc_8u_C3(int widthPixels, int heightPixels, int* pStepBytes)
-{
+Ipp8u* ippiMalloc_8u_C3(int widthPixels, int heightPixels, int* pStepBytes) {
     return static_cast<Ipp8u*>(allocate_image(widthPixels, heightPixels, 3, 1, pStepBytes));
 }
 
-Ipp16u* ippiMalloc_16u_C3(int widthPixels, int heightPixels, int* pStepBytes)
-{
+Ipp16u* ippiMalloc_16u_C3(int widthPixels, int heightPixels, int* pStepBytes) {
     return static_cast<Ipp16u*>(allocate_image(widthPixels, heightPixels, 6, 1, pStepBytes));
 }
 
-Ipp8u* ippiMalloc_8u_P3(int widthPixels, int heightPixels, int* pStepBytes)
-{
+Ipp8u* ippiMalloc_8u_P3(int widthPixels, int heightPixels, int* pStepBytes) {
     return static_cast<Ipp8u*>(allocate_image(widthPixels, heightPixels, 1, 3, pStepBytes));
 }
 
-Ipp16u* ippiMalloc_16u_P3(int widthPixels, int heightPixels, int* pStepBytes)
-{
+Ipp16u* ippiMalloc_16u_P3(int widthPixels, int heightPixels, int* pStepBytes) {
     return static_cast<Ipp16u*>(allocate_image(widthPixels, heightPixels, 2, 3, pStepBytes));
 }
 
-void ippiFree(void* ptr)
-{
-    release(ptr);
-}
+void ippiFree(void* ptr) { release(ptr); }
 
-Ipp8u* ippsMalloc_8u(int len)
-{
-    return static_cast<Ipp8u*>(allocate_zeroed(len));
-}
+Ipp8u* ippsMalloc_8u(int len) { return static_cast<Ipp8u*>(allocate_zeroed(len)); }
 
-void ippsFree(void* ptr)
-{
-    release(ptr);
-}
+void ippsFree(void* ptr) { release(ptr); }
 
 }  // extern "C"

@@ -16,8 +16,7 @@ template <typename Acc>
 constexpr int kRun = sizeof(Acc) == 2 ? 256 : 32768;
 
 template <typename T, typename Acc>
-[[gnu::always_inline]] inline Acc sum_run(const unsigned char* __restrict p, int n)
-{
+[[gnu::always_inline]] inline Acc sum_run(const unsigned char* __restrict p, int n) {
     Acc sum = 0;
     for (int i = 0; i < n; ++i) {
         sum = static_cast<Acc>(sum + load_at<T>(p, i));
@@ -27,8 +26,7 @@ template <typename T, typename Acc>
 
 template <typename T, typename Acc>
 struct SumRow {
-    [[gnu::always_inline]] std::int64_t operator()(const unsigned char* p, int n) const
-    {
+    [[gnu::always_inline]] std::int64_t operator()(const unsigned char* p, int n) const {
         std::int64_t total = 0;
         for (int i = 0; i < n; i += kRun<Acc>) {
             total += sum_run<T, Acc>(p + i * sizeof(T), n - i < kRun<Acc> ? n - i : kRun<Acc>);
@@ -44,33 +42,31 @@ constexpr int kLanes = 48;
 
 template <typename T, typename Acc>
 struct SumRowC3 {
-[[gnu::always_inline]] void operator()(const unsigned char* p, int width, std::int64_t* total) const
-{
-    const int samples = 3 * width;
-    int i = 0;
-    while (samples - i >= kLanes) {
-        Acc lanes[kLanes] = {};
-        const int blocks = std::min((samples - i) / kLanes, kRun<Acc>);
-        const unsigned char* __restrict q = p + i * sizeof(T);
-        for (int b = 0; b < blocks; ++b) {
-            for (int j = 0; j < kLanes; ++j) {
-                lanes[j] = static_cast<Acc>(lanes[j] + load_at<T>(q, kLanes * b + j));
+    [[gnu::always_inline]] void operator()(const unsigned char* p, int width, std::int64_t* total) const {
+        const int samples = 3 * width;
+        int i = 0;
+        while (samples - i >= kLanes) {
+            Acc lanes[kLanes] = {};
+            const int blocks = std::min((samples - i) / kLanes, kRun<Acc>);
+            const unsigned char* __restrict q = p + i * sizeof(T);
+            for (int b = 0; b < blocks; ++b) {
+                for (int j = 0; j < kLanes; ++j) {
+                    lanes[j] = static_cast<Acc>(lanes[j] + load_at<T>(q, kLanes * b + j));
+                }
             }
+            for (int j = 0; j < kLanes; ++j) {
+                total[j % 3] += lanes[j];
+            }
+            i += blocks * kLanes;
         }
-        for (int j = 0; j < kLanes; ++j) {
-            total[j % 3] += lanes[j];
+        for (; i < samples; ++i) {
+            total[i % 3] += load_at<T>(p, i);
         }
-        i += blocks * kLanes;
     }
-    for (; i < samples; ++i) {
-        total[i % 3] += load_at<T>(p, i);
-    }
-}
 };
 
 template <typename T, typename Acc>
-IppStatus mean_c1(const T* src, int step, IppiSize size, Ipp64f* mean)
-{
+IppStatus mean_c1(const T* src, int step, IppiSize size, Ipp64f* mean) {
     if (mean == nullptr) {
         return ippStsNullPtrErr;
     }
@@ -87,8 +83,7 @@ IppStatus mean_c1(const T* src, int step, IppiSize size, Ipp64f* mean)
 }
 
 template <typename T, typename Acc>
-IppStatus mean_c3(const T* src, int step, IppiSize size, Ipp64f mean[3])
-{
+IppStatus mean_c3(const T* src, int step, IppiSize size, Ipp64f mean[3]) {
     if (mean == nullptr) {
         return ippStsNullPtrErr;
     }
@@ -114,23 +109,19 @@ using namespace kz::primkit;
 
 extern "C" {
 
-IppStatus ippiMean_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
-{
+IppStatus ippiMean_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean) {
     return mean_c1<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, pMean);
 }
 
-IppStatus ippiMean_16s_C1R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean)
-{
+IppStatus ippiMean_16s_C1R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f* pMean) {
     return mean_c1<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, pMean);
 }
 
-IppStatus ippiMean_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
-{
+IppStatus ippiMean_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3]) {
     return mean_c3<Ipp8u, std::uint16_t>(pSrc, srcStep, roiSize, mean);
 }
 
-IppStatus ippiMean_16s_C3R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3])
-{
+IppStatus ippiMean_16s_C3R(const Ipp16s* pSrc, int srcStep, IppiSize roiSize, Ipp64f mean[3]) {
     return mean_c3<Ipp16s, std::int32_t>(pSrc, srcStep, roiSize, mean);
 }
 

@@ -15,14 +15,14 @@ constexpr unsigned modes(std::initializer_list<int> list) {
 }
 
 constexpr Family kFamilies[KZUSB_FAMILY_COUNT] = {
-    {1280, 1024, 2000, 0x40, 0, false},                       // Lynx: gain index 1 sends 0x40
-    {1280, 1024, 2000, 0, 0, false},                          // Kudu: no gain programming
-    {1600, 1200, 1000, 0x02, modes({1, 2}), false},           // Ibex
-    {1280, 1024, 1000, 0, 0, false},                          // Vole: no gain programming
-    {1280, 1024, 768, 0x09, 0, false},                        // Mink
-    {2048, 1536, 768, 0x09, 0, false},                        // Oryx
-    {2210, 3002, 768, 0x00, modes({1, 2, 3, 4, 6}), false},   // Zebu
-    {1280, 1024, 1000, 0x01, 0, true},                        // Tahr: index 1 coded as 0x01
+    {1280, 1024, 2000, 0x40, 0, false},                      // Lynx: gain index 1 sends 0x40
+    {1280, 1024, 2000, 0, 0, false},                         // Kudu: no gain programming
+    {1600, 1200, 1000, 0x02, modes({1, 2}), false},          // Ibex
+    {1280, 1024, 1000, 0, 0, false},                         // Vole: no gain programming
+    {1280, 1024, 768, 0x09, 0, false},                       // Mink
+    {2048, 1536, 768, 0x09, 0, false},                       // Oryx
+    {2210, 3002, 768, 0x00, modes({1, 2, 3, 4, 6}), false},  // Zebu
+    {1280, 1024, 1000, 0x01, 0, true},                       // Tahr: index 1 coded as 0x01
 };
 
 // The Tahr's fixed formats: codes 11, 12 and 13 read out these sizes; code

@@ -48,8 +48,7 @@ struct Level {
 // Level of the scene at sensor pixel (sx, sy) in one colour channel, or as
 // luminance (channel -1: 0.299 R + 0.587 G + 0.114 B).
 Level scene_level(const FrameSource& s, int sx, int sy, int channel) {
-    const bool ramp =
-        s.scene == KZSIM_SCENE_RAMP || (s.scene == KZSIM_SCENE_BARS && sy >= s.sensorHeight * 3 / 4);
+    const bool ramp = s.scene == KZSIM_SCENE_RAMP || (s.scene == KZSIM_SCENE_BARS && sy >= s.sensorHeight * 3 / 4);
     if (s.scene == KZSIM_SCENE_FLAT) {
         return {1, 2};
     }
@@ -112,8 +111,7 @@ void put(Layout layout, BYTE* out, long long i, int sample) {
 // [-noise, noise] drawn from a generator seeded per row, so that the row is
 // fixed by the seed, the frame number and the row alone.
 template <Layout L>
-void write_row(BYTE* out, long long base, const int* scene, int width, int noise, int full,
-               std::uint32_t state) {
+void write_row(BYTE* out, long long base, const int* scene, int width, int noise, int full, std::uint32_t state) {
     if (noise == 0) {
         for (int x = 0; x < width; ++x) {
             put<L>(out, base + x, scene[x]);
@@ -149,10 +147,9 @@ std::vector<Defect> place_defects(const tagKZSimCamera& camera) {
     }
     std::set<std::pair<int, int>> taken;
     for (std::uint32_t draw = 0; static_cast<int>(defects.size()) < wanted; ++draw) {
-        const int x =
-            static_cast<int>(hash4(camera.seed, draw, 1, 0) % static_cast<std::uint32_t>(camera.sensorWidth));
-        const int y = 1 + static_cast<int>(hash4(camera.seed, draw, 2, 0) %
-                                           static_cast<std::uint32_t>(camera.sensorHeight - 1));
+        const int x = static_cast<int>(hash4(camera.seed, draw, 1, 0) % static_cast<std::uint32_t>(camera.sensorWidth));
+        const int y =
+            1 + static_cast<int>(hash4(camera.seed, draw, 2, 0) % static_cast<std::uint32_t>(camera.sensorHeight - 1));
         if (taken.insert({x, y}).second) {
             defects.push_back({x, y, static_cast<int>(defects.size()) < camera.hotPixels});
         }
@@ -182,8 +179,8 @@ void set_brightness(FrameSource& source, int referenceExposure, int unityGain, i
 // of them plus noise. Defects and the frame counter overwrite their samples
 // last.
 // ---------------------------------------------------------------------------
-void render_frame(const FrameSource& source, unsigned frameNumber, int width, int height, int depth,
-                  bool rearranged, BYTE* out) {
+void render_frame(const FrameSource& source, unsigned frameNumber, int width, int height, int depth, bool rearranged,
+                  BYTE* out) {
     const bool wide = depth != 8;
     rearranged = rearranged && depth > 8;
     const int white = wide ? 2048 : 128;
@@ -198,8 +195,8 @@ void render_frame(const FrameSource& source, unsigned frameNumber, int width, in
             std::vector<int>& row = rows[region][parity];
             row.resize(static_cast<std::size_t>(width));
             // A sensor row of this region with this parity stands for all of them.
-            const int sy = std::min(regionRow[region] + ((regionRow[region] & 1) != parity ? 1 : 0),
-                                    source.sensorHeight - 1);
+            const int sy =
+                std::min(regionRow[region] + ((regionRow[region] & 1) != parity ? 1 : 0), source.sensorHeight - 1);
             for (int x = 0; x < width; ++x) {
                 const int sx = sensor_coordinate(source.originX, x, source.step, source.sensorWidth);
                 const int channel = source.color ? kBayerSite[source.bayerPhase][parity][sx & 1] : -1;
@@ -215,8 +212,7 @@ void render_frame(const FrameSource& source, unsigned frameNumber, int width, in
         const bool ramp = source.scene == KZSIM_SCENE_BARS && sy >= source.sensorHeight * 3 / 4;
         const int* scene = rows[ramp ? 1 : 0][sy & 1].data();
         const long long base = static_cast<long long>(y) * width;
-        const std::uint32_t state =
-            hash4(source.seed, frameNumber, static_cast<std::uint32_t>(y), 0x6E6F6973u);
+        const std::uint32_t state = hash4(source.seed, frameNumber, static_cast<std::uint32_t>(y), 0x6E6F6973u);
         switch (layout) {
         case Layout::Bytes:
             write_row<Layout::Bytes>(out, base, scene, width, noise, full, state);

@@ -48,8 +48,8 @@ void set_brightness(FrameSource& source, int referenceExposure, int unityGain, i
 // (little-endian, 12 significant bits) otherwise; rearranged applies the
 // streamed word layout, and only at depths above 8.
 // Preconditions: width and height at least 1; out holds the whole frame.
-void render_frame(const FrameSource& source, unsigned frameNumber, int width, int height, int depth,
-                  bool rearranged, BYTE* out);
+void render_frame(const FrameSource& source, unsigned frameNumber, int width, int height, int depth, bool rearranged,
+                  BYTE* out);
 
 // The frame number in the first four samples; frame holds at least four.
 unsigned read_frame_counter(const BYTE* frame, int depth, bool rearranged);

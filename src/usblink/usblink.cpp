@@ -149,9 +149,7 @@ private:
 // bus lock.
 class WaiterScope {
 public:
-    WaiterScope(Slot& slot, Waiter& waiter) : m_slot(slot), m_waiter(waiter) {
-        m_slot.waiters.push_back(&waiter);
-    }
+    WaiterScope(Slot& slot, Waiter& waiter) : m_slot(slot), m_waiter(waiter) { m_slot.waiters.push_back(&waiter); }
     ~WaiterScope() { leave(); }
     WaiterScope(const WaiterScope&) = delete;
     WaiterScope& operator=(const WaiterScope&) = delete;
@@ -235,8 +233,8 @@ bool is_readable_file(const char* path) {
 }
 
 // One vendor request on an open camera: the answer code, and the bytes moved.
-int vendor_request(Slot& slot, int request, int value, int requestIndex, int direction, int length,
-                   BYTE* data, int& moved) {
+int vendor_request(Slot& slot, int request, int value, int requestIndex, int direction, int length, BYTE* data,
+                   int& moved) {
     tagKZSimDeviceState& s = slot.state;
     const bool in = direction == KZUSB_DEVICE_TO_HOST;
     const bool validRegister = value >= 0 && value <= 255;
@@ -347,8 +345,8 @@ KZ_USBLINK_API int KZ_CloseCamera(int index) {
 KZ_USBLINK_API int KZ_TransferControlData(int index, int request, int value, int requestIndex, int direction,
                                           int length, BYTE* data) {
     Call call(Fn::KZ_TransferControlData, index, {request, value, requestIndex, direction, length});
-    if ((direction != KZUSB_HOST_TO_DEVICE && direction != KZUSB_DEVICE_TO_HOST) || length < 0 ||
-        length > 4096 || (length > 0 && data == nullptr)) {
+    if ((direction != KZUSB_HOST_TO_DEVICE && direction != KZUSB_DEVICE_TO_HOST) || length < 0 || length > 4096 ||
+        (length > 0 && data == nullptr)) {
         return call.finish(KZUSB_FAILURE);
     }
     if (direction == KZUSB_HOST_TO_DEVICE) {
@@ -401,8 +399,8 @@ KZ_USBLINK_API int KZ_SetPixelDepth(int index, int depth) {
 
 KZ_USBLINK_API int KZ_InitWindowMode(int index, int firstRow, int lastRow, int firstColumn, int lastColumn,
                                      int frameTime, int exposure) {
-    return set(Fn::KZ_InitWindowMode, index,
-               {firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure}, [=](Slot& slot) {
+    return set(Fn::KZ_InitWindowMode, index, {firstRow, lastRow, firstColumn, lastColumn, frameTime, exposure},
+               [=](Slot& slot) {
                    if (!kz::usblink::window_accepted(slot, firstRow, lastRow, firstColumn, lastColumn)) {
                        return false;
                    }
@@ -447,8 +445,7 @@ KZ_USBLINK_API int KZ_SetBlackOffset(int index, int offset) {
 }
 
 KZ_USBLINK_API int KZ_SetVerticalBlanking(int index, int blanking) {
-    return set(Fn::KZ_SetVerticalBlanking, index, {blanking},
-               assign(&tagKZSimDeviceState::verticalBlanking, blanking));
+    return set(Fn::KZ_SetVerticalBlanking, index, {blanking}, assign(&tagKZSimDeviceState::verticalBlanking, blanking));
 }
 
 KZ_USBLINK_API int KZ_SetHorizontalBlanking(int index, int blanking) {
@@ -485,8 +482,7 @@ KZ_USBLINK_API int KZ_SetSubsampleMode(int index, int mode) {
 }
 
 KZ_USBLINK_API int KZ_SetGlobalShutterMode(int index, int mode) {
-    return set(Fn::KZ_SetGlobalShutterMode, index, {mode},
-               assign(&tagKZSimDeviceState::globalShutterMode, mode));
+    return set(Fn::KZ_SetGlobalShutterMode, index, {mode}, assign(&tagKZSimDeviceState::globalShutterMode, mode));
 }
 
 KZ_USBLINK_API int KZ_SetGlobalGain(int index, int gain) {
@@ -567,8 +563,7 @@ KZ_USBLINK_API int KZ_SetZoomMode(int index, int x, int y, int code) {
     });
 }
 
-KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth, BYTE* buffer,
-                                    int* bytesReceived) {
+KZ_USBLINK_API int KZ_SnapBulkImage(int index, int width, int height, int depth, BYTE* buffer, int* bytesReceived) {
     Call call(Fn::KZ_SnapBulkImage, index, {width, height, depth});
     if (bytesReceived != nullptr) {
         *bytesReceived = 0;

@@ -196,7 +196,8 @@ KZ_USBLINK_API void KZSim_ClearCallLog(void) {
 }
 
 KZ_USBLINK_API const char* KZSim_FunctionName(int n) {
-    return (n >= 0 && n < kz::usblink::kFunctionCount) ? kz::usblink::function_name(static_cast<kz::usblink::Fn>(n)) : nullptr;
+    return (n >= 0 && n < kz::usblink::kFunctionCount) ? kz::usblink::function_name(static_cast<kz::usblink::Fn>(n))
+                                                       : nullptr;
 }
 
 KZ_USBLINK_API int KZSim_GetDeviceState(int index, tagKZSimDeviceState* state) {
@@ -212,8 +213,8 @@ KZ_USBLINK_API int KZSim_GetDeviceState(int index, tagKZSimDeviceState* state) {
     return KZUSB_SUCCESS;
 }
 
-KZ_USBLINK_API int KZSim_RenderFrame(int index, int width, int height, int depth, int rearranged,
-                                     unsigned frameNumber, BYTE* buffer) {
+KZ_USBLINK_API int KZSim_RenderFrame(int index, int width, int height, int depth, int rearranged, unsigned frameNumber,
+                                     BYTE* buffer) {
     if (!on_bus(index) || buffer == nullptr || width < 1 || height < 1 || width > kz::usblink::kMaxFrameSide ||
         height > kz::usblink::kMaxFrameSide) {
         return KZUSB_FAILURE;

@@ -21,8 +21,8 @@ tagKZUCConfig make_config(int profiles, int active) {
     config.totalImagingProfiles = profiles;
     config.activeImagingProfile = active;
     for (int i = 0; i < 16; ++i) {
-        std::snprintf(config.imagingProfiles[i].description, sizeof config.imagingProfiles[i].description,
-                      "profile %d", i);
+        std::snprintf(config.imagingProfiles[i].description, sizeof config.imagingProfiles[i].description, "profile %d",
+                      i);
         config.imagingProfiles[i].globalOffset = 100 + i;
     }
     config.cameraConfig.width = 640;

@@ -77,7 +77,7 @@ TEST_F(FactoryTest, TextsAreTheCamerasSixteenBytesWithNothingAppended) {
     EXPECT_TRUE(untouched(b.serial, 16));
     EXPECT_TRUE(untouched(b.firmware, 16));
     EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16}),
-                                            usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16})));
+                                              usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16})));
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_TransferControlData", KZUSB_TIME_OUT, 2), 0);
     EXPECT_EQ(CKZUSB0000::ReadSerial(kUsbCameraIndex, b.serial), KZ_FAILURE);
@@ -146,9 +146,9 @@ TEST_P(Detect, NamesTheModelOfTheSerial) {
     EXPECT_EQ(std::memcmp(b.firmware, "FW 2.31 test cam", 16), 0);
     EXPECT_TRUE(untouched(b.serial, 16)) << "detection writes only the 16 bytes the camera sends";
     EXPECT_TRUE(untouched(b.firmware, 16));
-    EXPECT_THAT(usb_call_texts(), ElementsAre(usb_call("KZ_OpenCamera"),
-                                            usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16}),
-                                            usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16})));
+    EXPECT_THAT(usb_call_texts(),
+                ElementsAre(usb_call("KZ_OpenCamera"), usb_call("KZ_TransferControlData", {0xE1, 0, 0, 1, 16}),
+                            usb_call("KZ_TransferControlData", {0xE7, 0, 0, 1, 16})));
     EXPECT_STREQ(kztest::usb_calls("KZ_OpenCamera").at(0).text, "Ezusb-0");
     EXPECT_EQ(kztest::usb_device_state().open, 1) << "detection leaves the camera open";
 }
@@ -213,11 +213,11 @@ struct FactoryCase {
 };
 
 const FactoryCase kFactoryCases[] = {
-    {-3, typeid(CKZUSB0000)},  {0, typeid(CKZUSB0000)},   {1, typeid(CKZUSBLynx)},  {2, typeid(CKZUSBLynx)},
-    {3, typeid(CKZUSBKudu)},   {4, typeid(CKZUSBKudu)},   {5, typeid(CKZUSBIbex)},  {6, typeid(CKZUSBIbex)},
-    {7, typeid(CKZUSBVole)},   {8, typeid(CKZUSBVole)},   {9, typeid(CKZUSBMink)},  {10, typeid(CKZUSBMink)},
-    {11, typeid(CKZUSBOryx)},  {12, typeid(CKZUSBOryx)},  {13, typeid(CKZUSBZebu)}, {14, typeid(CKZUSBZebu)},
-    {15, typeid(CKZUSBTahr)},  {16, typeid(CKZUSBTahr)},  {17, typeid(CKZUSB0000)},
+    {-3, typeid(CKZUSB0000)}, {0, typeid(CKZUSB0000)},  {1, typeid(CKZUSBLynx)},  {2, typeid(CKZUSBLynx)},
+    {3, typeid(CKZUSBKudu)},  {4, typeid(CKZUSBKudu)},  {5, typeid(CKZUSBIbex)},  {6, typeid(CKZUSBIbex)},
+    {7, typeid(CKZUSBVole)},  {8, typeid(CKZUSBVole)},  {9, typeid(CKZUSBMink)},  {10, typeid(CKZUSBMink)},
+    {11, typeid(CKZUSBOryx)}, {12, typeid(CKZUSBOryx)}, {13, typeid(CKZUSBZebu)}, {14, typeid(CKZUSBZebu)},
+    {15, typeid(CKZUSBTahr)}, {16, typeid(CKZUSBTahr)}, {17, typeid(CKZUSB0000)},
 };
 
 TEST(Factory, MakesTheClassOfEveryModelNumber) {
@@ -273,8 +273,7 @@ const FrameCase kFrameCases[] = {
     {"Lynx mono", 1, nullptr, 1024, 768},
     {"Lynx colour subsampled", 2, [](tagKZU_CameraConfig& k) { k.subsample = 2; }, 512, 384},
     {"Kudu mono", 3, nullptr, 1024, 768},
-    {"Kudu colour off the origin",
-     4,
+    {"Kudu colour off the origin", 4,
      [](tagKZU_CameraConfig& k) {
          k.startColumn = 100;
          k.startRow = 50;
@@ -283,8 +282,7 @@ const FrameCase kFrameCases[] = {
      },
      640, 480},
     {"Ibex mono", 5, nullptr, 1024, 768},
-    {"Ibex colour as the reader sets it",
-     6,
+    {"Ibex colour as the reader sets it", 6,
      [](tagKZU_CameraConfig& k) {
          k.width = 1600;
          k.height = 1200;
@@ -293,17 +291,15 @@ const FrameCase kFrameCases[] = {
      800, 600},
     {"Vole mono at 12 bits", 7, [](tagKZU_CameraConfig& k) { k.bitDepth = 12; }, 1024, 768},
     {"Vole colour", 8, nullptr, 1024, 768},
-    {"Mink mono whole sensor",
-     9,
+    {"Mink mono whole sensor", 9,
      [](tagKZU_CameraConfig& k) {
          k.width = 1280;
          k.height = 1024;
      },
      1280, 1024},
-    {"Mink colour channel gains", 10, [](tagKZU_CameraConfig& k) { k.gainSelection = KZ_GAIN_SELECT_CHANNELS; },
-     1024, 768},
-    {"Oryx mono whole sensor",
-     11,
+    {"Mink colour channel gains", 10, [](tagKZU_CameraConfig& k) { k.gainSelection = KZ_GAIN_SELECT_CHANNELS; }, 1024,
+     768},
+    {"Oryx mono whole sensor", 11,
      [](tagKZU_CameraConfig& k) {
          k.width = 2048;
          k.height = 1536;
@@ -311,8 +307,7 @@ const FrameCase kFrameCases[] = {
      2048, 1536},
     {"Oryx colour", 12, nullptr, 1024, 768},
     {"Zebu mono", 13, nullptr, 1024, 768},
-    {"Zebu colour subsampled by 4",
-     14,
+    {"Zebu colour subsampled by 4", 14,
      [](tagKZU_CameraConfig& k) {
          k.windowMode = 1;
          k.subsample = 4;
@@ -321,15 +316,13 @@ const FrameCase kFrameCases[] = {
      },
      552, 750},
     {"Tahr mono window", 15, nullptr, 1024, 768},
-    {"Tahr colour zoom 11",
-     16,
+    {"Tahr colour zoom 11", 16,
      [](tagKZU_CameraConfig& k) {
          k.windowMode = 2;
          k.subsample = 11;
      },
      1280, 960},
-    {"Tahr mono subsample 13",
-     15,
+    {"Tahr mono subsample 13", 15,
      [](tagKZU_CameraConfig& k) {
          k.windowMode = 1;
          k.subsample = 13;

@@ -189,7 +189,8 @@ TEST_F(CaptureLiveTest, StreamingCopiesEachFrameThroughTheBufferingThread) {
     wait_for_calls("KZ_SnapBulkLiveStart", 1);
     const std::vector<tagKZSimCall> starts = kztest::usb_calls("KZ_SnapBulkLiveStart", kCaptureIndex);
     EXPECT_THAT(kztest::usb_call_args(starts[0]), testing::ElementsAre(16, 8, 12, 0));
-    EXPECT_THAT(kztest::usb_call_args(kztest::usb_calls("KZ_SetDriverDelay", kCaptureIndex)[0]), testing::ElementsAre(7));
+    EXPECT_THAT(kztest::usb_call_args(kztest::usb_calls("KZ_SetDriverDelay", kCaptureIndex)[0]),
+                testing::ElementsAre(7));
     for (unsigned n = 0; n < 3; ++n) {
         grant();
         wait_for_streamed_frame();

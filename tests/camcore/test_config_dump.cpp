@@ -74,18 +74,19 @@ TEST(ConfigDump, ImagingProfileWithFullDescriptionAndWideValues) {
     profile.bayerInterpAlgo = KZ_BAYER_BILINEAR;
     profile.whiteBalanceAlgo = KZ_WB_MID_RANGE;
     EXPECT_EQ(capture([&](FILE* s) { KZU_PrintImagingProfile(profile, s); }),
-              "  DESCRIPTION       = " + name + "\n"
-              "  SATURATION MATRIX =  1.500 -0.250 -0.250\n"
-              "                    = -0.125  1.250 -0.125\n"
-              "                    =  0.000 -0.500  1.500\n"
-              "  SATURATION FACTOR = 12.346\n"
-              "  WHITE BALANCE     = 100.500  1.000  2.250\n"
-              "  GLOBAL GAIN       = 100.500\n"
-              "  RGB GAIN          =  0.500  0.001 -3.000\n"
-              "  GLOBAL OFFSET     = -12\n"
-              "  BAYER PHASE       = 3\n"
-              "  BAYER INTERP      = 1\n"
-              "  WHITE BAL ALGO    = 2\n");
+              "  DESCRIPTION       = " + name +
+                  "\n"
+                  "  SATURATION MATRIX =  1.500 -0.250 -0.250\n"
+                  "                    = -0.125  1.250 -0.125\n"
+                  "                    =  0.000 -0.500  1.500\n"
+                  "  SATURATION FACTOR = 12.346\n"
+                  "  WHITE BALANCE     = 100.500  1.000  2.250\n"
+                  "  GLOBAL GAIN       = 100.500\n"
+                  "  RGB GAIN          =  0.500  0.001 -3.000\n"
+                  "  GLOBAL OFFSET     = -12\n"
+                  "  BAYER PHASE       = 3\n"
+                  "  BAYER INTERP      = 1\n"
+                  "  WHITE BAL ALGO    = 2\n");
 }
 
 TEST(ConfigDump, DescriptionWithoutTerminatorStopsAtTheArray) {
@@ -208,4 +209,4 @@ TEST(ConfigDump, NullStreamWritesNothing) {
     KZU_PrintImagingProfile(config.imagingProfiles[0], nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -23,37 +23,37 @@ struct MemberRow {
 // Every member of tagKZU_CameraConfig, in order, with its default per column.
 constexpr MemberRow kDefaults[] = {
     //                                Generic  Lynx,Kudu  Ibex  Mink,Oryx  13, 14  15, 16
-    {KZ_MEMBER(width),                {1024,   1024,      1024, 1024,      1024,   1024}},
-    {KZ_MEMBER(height),               {768,    768,       768,  768,       768,    768}},
-    {KZ_MEMBER(bitDepth),             {8,      8,         8,    8,         8,      8}},
-    {KZ_MEMBER(subsample),            {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(windowMode),           {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(startColumn),          {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(startRow),             {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(colorSpace),           {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(clockIndex),           {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(globalGain),           {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(rggbGain[0]),          {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(rggbGain[1]),          {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(rggbGain[2]),          {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(rggbGain[3]),          {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(gainSelection),        {1,      1,         1,    1,         1,      1}},
-    {KZ_MEMBER(blackOffset),          {0,      70,        0,    0,         0,      0}},
-    {KZ_MEMBER(tbRange),              {0,      4,         0,    0,         0,      0}},
-    {KZ_MEMBER(exposureValue),        {1000,   2000,      1000, 768,       768,    1000}},
-    {KZ_MEMBER(frameTime),            {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(columnOffset),         {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(vertBlanking),         {0,      0,         25,   0,         0,      0}},
-    {KZ_MEMBER(horiBlanking),         {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(autoMode),             {0,      0,         5,    0,         0,      7}},
-    {KZ_MEMBER(aecBriTarget),         {0,      0,         180,  0,         0,      56}},
-    {KZ_MEMBER(aecBriBracket),        {0,      0,         20,   0,         0,      8}},
-    {KZ_MEMBER(fastAecThreshold[0]),  {0,      0,         0,    0,         0,      2}},
-    {KZ_MEMBER(fastAecThreshold[1]),  {0,      0,         0,    0,         0,      5}},
-    {KZ_MEMBER(armTrigger),           {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(liveModeDriverDelay),  {5,      5,         5,    5,         5,      5}},
-    {KZ_MEMBER(shutterMode),          {0,      0,         0,    0,         0,      0}},
-    {KZ_MEMBER(gammaMode),            {0,      0,         0,    0,         1,      0}},
+    {KZ_MEMBER(width), {1024, 1024, 1024, 1024, 1024, 1024}},
+    {KZ_MEMBER(height), {768, 768, 768, 768, 768, 768}},
+    {KZ_MEMBER(bitDepth), {8, 8, 8, 8, 8, 8}},
+    {KZ_MEMBER(subsample), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(windowMode), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(startColumn), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(startRow), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(colorSpace), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(clockIndex), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(globalGain), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(rggbGain[0]), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(rggbGain[1]), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(rggbGain[2]), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(rggbGain[3]), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(gainSelection), {1, 1, 1, 1, 1, 1}},
+    {KZ_MEMBER(blackOffset), {0, 70, 0, 0, 0, 0}},
+    {KZ_MEMBER(tbRange), {0, 4, 0, 0, 0, 0}},
+    {KZ_MEMBER(exposureValue), {1000, 2000, 1000, 768, 768, 1000}},
+    {KZ_MEMBER(frameTime), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(columnOffset), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(vertBlanking), {0, 0, 25, 0, 0, 0}},
+    {KZ_MEMBER(horiBlanking), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(autoMode), {0, 0, 5, 0, 0, 7}},
+    {KZ_MEMBER(aecBriTarget), {0, 0, 180, 0, 0, 56}},
+    {KZ_MEMBER(aecBriBracket), {0, 0, 20, 0, 0, 8}},
+    {KZ_MEMBER(fastAecThreshold[0]), {0, 0, 0, 0, 0, 2}},
+    {KZ_MEMBER(fastAecThreshold[1]), {0, 0, 0, 0, 0, 5}},
+    {KZ_MEMBER(armTrigger), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(liveModeDriverDelay), {5, 5, 5, 5, 5, 5}},
+    {KZ_MEMBER(shutterMode), {0, 0, 0, 0, 0, 0}},
+    {KZ_MEMBER(gammaMode), {0, 0, 0, 0, 1, 0}},
 };
 
 constexpr bool one_row_per_member_in_order() {
@@ -71,10 +71,9 @@ const struct ModelCase {
     int model;
     Column column;
 } kModels[] = {
-    {0, kGeneric},   {1, kLynxKudu},  {2, kLynxKudu},  {3, kLynxKudu},  {4, kLynxKudu},   {5, kIbex},
-    {6, kIbex},      {7, kGeneric},   {8, kGeneric},   {9, kMinkOryx},  {10, kMinkOryx},  {11, kMinkOryx},
-    {12, kMinkOryx}, {13, kZebu},     {14, kZebu},     {15, kTahr},     {16, kTahr},      {17, kGeneric},
-    {-1, kGeneric},  {1000, kGeneric},
+    {0, kGeneric}, {1, kLynxKudu}, {2, kLynxKudu}, {3, kLynxKudu},  {4, kLynxKudu},  {5, kIbex},       {6, kIbex},
+    {7, kGeneric}, {8, kGeneric},  {9, kMinkOryx}, {10, kMinkOryx}, {11, kMinkOryx}, {12, kMinkOryx},  {13, kZebu},
+    {14, kZebu},   {15, kTahr},    {16, kTahr},    {17, kGeneric},  {-1, kGeneric},  {1000, kGeneric},
 };
 
 // Compares config with one column, member by member, so that a failure names
@@ -121,4 +120,4 @@ TEST(DefaultConfig, ModelNames) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -36,15 +36,15 @@ std::string run_status_text(int verbose) {
     return "  COLOR MODE         = 2\n"
            "  SNAP MODE          = 1\n"
            "  SNAP DELAY         = 7\n"
-           "  VERBOSE            = " + std::to_string(verbose) + "\n";
+           "  VERBOSE            = " +
+           std::to_string(verbose) + "\n";
 }
 
 class LogStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kz_log_stream_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("kz_log_stream_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -55,9 +55,7 @@ protected:
 };
 
 // Each test closes what it opened, so this holds at load and between tests.
-TEST_F(LogStreamTest, IsStandardOutputWhenNoFileIsOpen) {
-    EXPECT_EQ(KZU_GetLogFileHandle(), stdout);
-}
+TEST_F(LogStreamTest, IsStandardOutputWhenNoFileIsOpen) { EXPECT_EQ(KZU_GetLogFileHandle(), stdout); }
 
 TEST_F(LogStreamTest, OpenedFileReceivesDumpsUntilClosed) {
     const fs::path path = dir_ / "log.txt";
@@ -109,4 +107,4 @@ TEST_F(LogStreamTest, SecondOpenReplacesTheFirstFile) {
     EXPECT_EQ(read_file(second), run_status_text(2));
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,8 @@ using kztest::printed;
 using kztest::usb_call_args;
 using kztest::usb_call_names;
 using kztest::usb_calls;
-using kztest::UsbCameraTest;
 using kztest::usb_device_state;
+using kztest::UsbCameraTest;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -210,29 +210,83 @@ struct SetterCase {
 const int kBlackLevels[4] = {70, 0, 0, 0};
 
 const SetterCase kSetterCases[] = {
-    {"Bpp8", [](CKZUSB0000& c) { return c.SetBpp(8); }, &tagKZU_CameraConfig::bitDepth, 8, "KZ_SetPixelDepth",
-     {8}, "[CAM=3]: pixel depth to 8......[%s]"},
-    {"Bpp10", [](CKZUSB0000& c) { return c.SetBpp(10); }, &tagKZU_CameraConfig::bitDepth, 12, "KZ_SetPixelDepth",
-     {12}, "[CAM=3]: pixel depth to 12......[%s]"},
-    {"Bpp16", [](CKZUSB0000& c) { return c.SetBpp(16); }, &tagKZU_CameraConfig::bitDepth, 12, "KZ_SetPixelDepth",
-     {12}, "[CAM=3]: pixel depth to 12......[%s]"},
-    {"BppMinus12", [](CKZUSB0000& c) { return c.SetBpp(-12); }, &tagKZU_CameraConfig::bitDepth, -12,
-     "KZ_SetPixelDepth", {-12}, "[CAM=3]: pixel depth to -12......[%s]"},
-    {"Clock3", [](CKZUSB0000& c) { return c.SetClock(3); }, &tagKZU_CameraConfig::clockIndex, 3,
-     "KZ_TransferControlData", {0xE2, 0, 0, 0, 3}, "[CAM=3]: Set clock index to 3......[%s]"},
-    {"BlackOffset", [](CKZUSB0000& c) { return c.SetBlackOffset(42); }, &tagKZU_CameraConfig::blackOffset, 42,
-     "KZ_SetBlackOffset", {42}, "[CAM=3]: Set black offset to 42......[%s]"},
-    {"BlackLevels", [](CKZUSB0000& c) { return c.SetBlackLevels(kBlackLevels); }, &tagKZU_CameraConfig::blackOffset,
-     70, "KZ_SetBlackLevels", {70, 70, 70, 70}, "[CAM=3]: Set black offsets to (70, 70, 70, 70)......[%s]"},
-    {"VerticalBlanking", [](CKZUSB0000& c) { return c.SetVerticalBlanking(25); }, &tagKZU_CameraConfig::vertBlanking,
-     25, "KZ_SetVerticalBlanking", {25}, "[CAM=3]: Set Vertical_Blanking = 25......[%s]"},
-    {"HorizontalBlanking", [](CKZUSB0000& c) { return c.SetHorizontalBlanking(-4); },
-     &tagKZU_CameraConfig::horiBlanking, -4, "KZ_SetHorizontalBlanking", {-4},
+    {"Bpp8",
+     [](CKZUSB0000& c) { return c.SetBpp(8); },
+     &tagKZU_CameraConfig::bitDepth,
+     8,
+     "KZ_SetPixelDepth",
+     {8},
+     "[CAM=3]: pixel depth to 8......[%s]"},
+    {"Bpp10",
+     [](CKZUSB0000& c) { return c.SetBpp(10); },
+     &tagKZU_CameraConfig::bitDepth,
+     12,
+     "KZ_SetPixelDepth",
+     {12},
+     "[CAM=3]: pixel depth to 12......[%s]"},
+    {"Bpp16",
+     [](CKZUSB0000& c) { return c.SetBpp(16); },
+     &tagKZU_CameraConfig::bitDepth,
+     12,
+     "KZ_SetPixelDepth",
+     {12},
+     "[CAM=3]: pixel depth to 12......[%s]"},
+    {"BppMinus12",
+     [](CKZUSB0000& c) { return c.SetBpp(-12); },
+     &tagKZU_CameraConfig::bitDepth,
+     -12,
+     "KZ_SetPixelDepth",
+     {-12},
+     "[CAM=3]: pixel depth to -12......[%s]"},
+    {"Clock3",
+     [](CKZUSB0000& c) { return c.SetClock(3); },
+     &tagKZU_CameraConfig::clockIndex,
+     3,
+     "KZ_TransferControlData",
+     {0xE2, 0, 0, 0, 3},
+     "[CAM=3]: Set clock index to 3......[%s]"},
+    {"BlackOffset",
+     [](CKZUSB0000& c) { return c.SetBlackOffset(42); },
+     &tagKZU_CameraConfig::blackOffset,
+     42,
+     "KZ_SetBlackOffset",
+     {42},
+     "[CAM=3]: Set black offset to 42......[%s]"},
+    {"BlackLevels",
+     [](CKZUSB0000& c) { return c.SetBlackLevels(kBlackLevels); },
+     &tagKZU_CameraConfig::blackOffset,
+     70,
+     "KZ_SetBlackLevels",
+     {70, 70, 70, 70},
+     "[CAM=3]: Set black offsets to (70, 70, 70, 70)......[%s]"},
+    {"VerticalBlanking",
+     [](CKZUSB0000& c) { return c.SetVerticalBlanking(25); },
+     &tagKZU_CameraConfig::vertBlanking,
+     25,
+     "KZ_SetVerticalBlanking",
+     {25},
+     "[CAM=3]: Set Vertical_Blanking = 25......[%s]"},
+    {"HorizontalBlanking",
+     [](CKZUSB0000& c) { return c.SetHorizontalBlanking(-4); },
+     &tagKZU_CameraConfig::horiBlanking,
+     -4,
+     "KZ_SetHorizontalBlanking",
+     {-4},
      "[CAM=3]: Set Horizontal_Blanking = -4......[%s]"},
-    {"ColumnOffset", [](CKZUSB0000& c) { return c.SetColumnOffset(13); }, &tagKZU_CameraConfig::columnOffset, 13,
-     "KZ_SetColumnOffset", {13}, "[CAM=3]: Set Column Offset 13......[%s]"},
-    {"ExposureValue", [](CKZUSB0000& c) { return c.SetExposureValue(2000); }, &tagKZU_CameraConfig::exposureValue,
-     2000, "KZ_SetExposureValue", {2000}, "[CAM=3]: Set Exposure_Value = 2000......[%s]"},
+    {"ColumnOffset",
+     [](CKZUSB0000& c) { return c.SetColumnOffset(13); },
+     &tagKZU_CameraConfig::columnOffset,
+     13,
+     "KZ_SetColumnOffset",
+     {13},
+     "[CAM=3]: Set Column Offset 13......[%s]"},
+    {"ExposureValue",
+     [](CKZUSB0000& c) { return c.SetExposureValue(2000); },
+     &tagKZU_CameraConfig::exposureValue,
+     2000,
+     "KZ_SetExposureValue",
+     {2000},
+     "[CAM=3]: Set Exposure_Value = 2000......[%s]"},
 };
 
 // The transport's result and the text it ends the line with; codes outside
@@ -242,8 +296,9 @@ struct ResultCase {
     const char* text;
 };
 const ResultCase kResultCases[] = {
-    {KZUSB_SUCCESS, "SUCCESS"},      {KZUSB_FAILURE, "FAILURE"}, {KZUSB_TIME_OUT, "TIME OUT"},
-    {KZUSB_NOT_SUPPORTED, "NOT SUPPORTED"}, {KZUSB_TRANSFER_ERROR, "5"},
+    {KZUSB_SUCCESS, "SUCCESS"},   {KZUSB_FAILURE, "FAILURE"},
+    {KZUSB_TIME_OUT, "TIME OUT"}, {KZUSB_NOT_SUPPORTED, "NOT SUPPORTED"},
+    {KZUSB_TRANSFER_ERROR, "5"},
 };
 
 constexpr int kOldValue = -77;
@@ -333,13 +388,13 @@ struct ClockCase {
     int mhz;
     BYTE bytes[3];
 } const kClocks[28] = {
-    {7, {0x30, 0x0F, 0x02}},   {8, {0x30, 0x42, 0x8B}},   {9, {0x30, 0x1A, 0x83}},   {10, {0x30, 0x68, 0x8E}},
-    {15, {0x32, 0x8E, 0x90}},  {20, {0x30, 0x68, 0x86}},  {25, {0x30, 0xB6, 0x89}},  {30, {0x37, 0xCB, 0x8F}},
-    {35, {0x35, 0xD4, 0x0B}},  {40, {0x30, 0x68, 0x82}},  {41, {0x37, 0xB3, 0x89}},  {42, {0x32, 0x9B, 0x85}},
-    {43, {0x30, 0x53, 0x81}},  {44, {0x35, 0xB8, 0x07}},  {45, {0x35, 0xE7, 0x09}},  {50, {0x34, 0xB6, 0x89}},
-    {55, {0x34, 0xB6, 0x88}},  {60, {0x36, 0xCB, 0x8F}},  {65, {0x36, 0x73, 0x07}},  {70, {0x36, 0xEE, 0x0F}},
-    {75, {0x34, 0xAE, 0x05}},  {80, {0x34, 0x68, 0x82}},  {85, {0x31, 0xC0, 0x0F}},  {90, {0x31, 0xCB, 0x8F}},
-    {95, {0x31, 0xA3, 0x8B}},  {100, {0x33, 0x68, 0x82}}, {105, {0x36, 0xE7, 0x09}}, {110, {0x36, 0x55, 0x82}},
+    {7, {0x30, 0x0F, 0x02}},  {8, {0x30, 0x42, 0x8B}},   {9, {0x30, 0x1A, 0x83}},   {10, {0x30, 0x68, 0x8E}},
+    {15, {0x32, 0x8E, 0x90}}, {20, {0x30, 0x68, 0x86}},  {25, {0x30, 0xB6, 0x89}},  {30, {0x37, 0xCB, 0x8F}},
+    {35, {0x35, 0xD4, 0x0B}}, {40, {0x30, 0x68, 0x82}},  {41, {0x37, 0xB3, 0x89}},  {42, {0x32, 0x9B, 0x85}},
+    {43, {0x30, 0x53, 0x81}}, {44, {0x35, 0xB8, 0x07}},  {45, {0x35, 0xE7, 0x09}},  {50, {0x34, 0xB6, 0x89}},
+    {55, {0x34, 0xB6, 0x88}}, {60, {0x36, 0xCB, 0x8F}},  {65, {0x36, 0x73, 0x07}},  {70, {0x36, 0xEE, 0x0F}},
+    {75, {0x34, 0xAE, 0x05}}, {80, {0x34, 0x68, 0x82}},  {85, {0x31, 0xC0, 0x0F}},  {90, {0x31, 0xCB, 0x8F}},
+    {95, {0x31, 0xA3, 0x8B}}, {100, {0x33, 0x68, 0x82}}, {105, {0x36, 0xE7, 0x09}}, {110, {0x36, 0x55, 0x82}},
 };
 
 TEST_F(UsbCameraTest, SetClockSendsTheTableEntryOfItsIndex) {
@@ -379,8 +434,8 @@ struct OriginCase {
     int rowIndex;        // ... with this index field
 };
 const OriginCase kOriginCases[] = {
-    {KZ_MODEL_MINK_MONO, true, 112}, {KZ_MODEL_MINK_COLOR, true, 112}, {KZ_MODEL_ORYX_MONO, true, 120},
-    {KZ_MODEL_ORYX_COLOR, true, 120}, {KZ_MODEL_NONE, false, 0},       {KZ_MODEL_LYNX_MONO, false, 0},
+    {KZ_MODEL_MINK_MONO, true, 112},  {KZ_MODEL_MINK_COLOR, true, 112}, {KZ_MODEL_ORYX_MONO, true, 120},
+    {KZ_MODEL_ORYX_COLOR, true, 120}, {KZ_MODEL_NONE, false, 0},        {KZ_MODEL_LYNX_MONO, false, 0},
     {KZ_MODEL_ZEBU_COLOR, false, 0},  {KZ_MODEL_TAHR_COLOR, false, 0},
 };
 
@@ -408,8 +463,8 @@ TEST_P(Origin, ProgramsTheStartRowTheModelsWay) {
         EXPECT_EQ(state.startRow, 100);
         EXPECT_TRUE(usb_calls("KZ_TransferControlData").empty());
     }
-    EXPECT_THAT(usb_call_names(), ElementsAre(c.registerWrite ? "KZ_TransferControlData" : "KZ_SetStartRow",
-                                            "KZ_SetStartColumn"));
+    EXPECT_THAT(usb_call_names(),
+                ElementsAre(c.registerWrite ? "KZ_TransferControlData" : "KZ_SetStartRow", "KZ_SetStartColumn"));
     EXPECT_THAT(lines(), ElementsAre("[CAM=3]: Set Start Row = 100......[SUCCESS]",
                                      "[CAM=3]: Start Column = 40.......[SUCCESS]"));
 }
@@ -436,10 +491,10 @@ TEST_F(UsbCameraTest, SetOriginStoresEachHalfTheCameraAccepted) {
     EXPECT_EQ(m_camera.GetCameraConfig().startRow, 110);
     EXPECT_EQ(m_camera.GetCameraConfig().startColumn, 40);
 
-    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: Set Start Row = 100......[NOT SUPPORTED]",
-                                     "[CAM=3]: Start Column = 40.......[SUCCESS]",
-                                     "[CAM=3]: Set Start Row = 110......[SUCCESS]",
-                                     "[CAM=3]: Start Column = 50.......[TIME OUT]"));
+    EXPECT_THAT(
+        lines(),
+        ElementsAre("[CAM=3]: Set Start Row = 100......[NOT SUPPORTED]", "[CAM=3]: Start Column = 40.......[SUCCESS]",
+                    "[CAM=3]: Set Start Row = 110......[SUCCESS]", "[CAM=3]: Start Column = 50.......[TIME OUT]"));
 }
 
 TEST_F(UsbCameraTest, SetOriginOnAClosedCameraOnlyStores) {
@@ -646,10 +701,9 @@ protected:
 
 TEST_F(ModelSlotTest, InitCameraProgramsThroughTheModelsSlots) {
     EXPECT_EQ(m_model.InitCamera(), KZ_SUCCESS) << "the refused steps after the format are ignored";
-    EXPECT_THAT(m_model.m_calls,
-                ElementsAre("Format", "SetExposureValue 300", "SetClock 9", "SetGlobalGain 4",
-                            "SetRGGBGain 11 12 13 14", "SetBlackOffset 70", "SetVerticalBlanking 20",
-                            "SetHorizontalBlanking 30", "ModelBasedInit"));
+    EXPECT_THAT(m_model.m_calls, ElementsAre("Format", "SetExposureValue 300", "SetClock 9", "SetGlobalGain 4",
+                                             "SetRGGBGain 11 12 13 14", "SetBlackOffset 70", "SetVerticalBlanking 20",
+                                             "SetHorizontalBlanking 30", "ModelBasedInit"));
     EXPECT_THAT(usb_call_names(), ElementsAre("KZ_SetPixelDepth", "KZ_InitWindowMode"));
     EXPECT_THAT(lines(), ElementsAre("[CAM=3]: pixel depth to 8......[SUCCESS]",
                                      "[CAM=3]: KZ_InitWindowMode(3,0,11,0,15,55,300)......[SUCCESS]"));

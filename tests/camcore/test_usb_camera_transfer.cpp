@@ -18,8 +18,8 @@ using kztest::kUsbCameraIndex;
 using kztest::usb_call_args;
 using kztest::usb_call_names;
 using kztest::usb_calls;
-using kztest::UsbCameraTest;
 using kztest::usb_device_state;
+using kztest::UsbCameraTest;
 using testing::ElementsAre;
 
 tagKZU_VendorRequest vendor_request(int request, int value, int index, int direction, int length) {

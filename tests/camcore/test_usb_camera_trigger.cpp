@@ -21,8 +21,8 @@ using kztest::kUsbCameraIndex;
 using kztest::kUsbHandshakeMs;
 using kztest::usb_call_names;
 using kztest::usb_calls;
-using kztest::UsbCameraTest;
 using kztest::usb_device_state;
+using kztest::UsbCameraTest;
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
@@ -75,9 +75,11 @@ struct SnapCase {
     int bytes;  // what the transport delivered: nothing when it answered without a frame
 };
 const SnapCase kSnapCases[] = {
-    {KZUSB_SUCCESS, KZ_SUCCESS, kWidth * kHeight},  {KZUSB_FAILURE, KZ_FAILURE, 0},
-    {KZUSB_TIME_OUT, KZ_ERR_TIMEOUT, 0},            {KZUSB_NOT_SUPPORTED, KZ_FAILURE, 0},
-    {KZUSB_TRANSFER_ERROR, KZ_ERR_TRANSFER, kWidth * kHeight},
+    {KZUSB_SUCCESS, KZ_SUCCESS, kWidth* kHeight},
+    {KZUSB_FAILURE, KZ_FAILURE, 0},
+    {KZUSB_TIME_OUT, KZ_ERR_TIMEOUT, 0},
+    {KZUSB_NOT_SUPPORTED, KZ_FAILURE, 0},
+    {KZUSB_TRANSFER_ERROR, KZ_ERR_TRANSFER, kWidth* kHeight},
 };
 
 TEST_F(SnapTest, SnapSyncMapsTheTransportResultAndCountsEveryFrame) {
@@ -153,8 +155,7 @@ TEST_F(SnapTest, ArmTriggerSnapPrintsAnUnknownResultAsItsNumber) {
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_ArmTriggerWait", KZUSB_FAILURE, 1), 0);
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_SnapBulkImage", KZUSB_TRANSFER_ERROR, 1), 0);
     EXPECT_EQ(m_camera.ArmTriggerSnap(m_frame), KZ_FAILURE) << "the wait's failure is dropped, the snap's is not";
-    EXPECT_THAT(lines(),
-                ElementsAre("<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR) (ArmTrigger)...BR=192......[5]"));
+    EXPECT_THAT(lines(), ElementsAre("<000000> KZ_SnapBulkImage(3,16,12,8,pBuf,BR) (ArmTrigger)...BR=192......[5]"));
     EXPECT_EQ(m_sink.messages().at(0).result, KZUSB_TRANSFER_ERROR);
 }
 
@@ -212,8 +213,8 @@ TEST_F(UsbCameraTest, ArmTriggerWaitReportsItsResultAsANumber) {
 
     ASSERT_EQ(KZSim_InjectResult(kUsbCameraIndex, "KZ_ArmTriggerWait", KZUSB_TIME_OUT, 1), 0);
     EXPECT_EQ(m_camera.ArmTriggerWait(), KZ_FAILURE);
-    EXPECT_THAT(lines(), ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]",
-                                     "[CAM=3]: KZ_ArmTriggerWait ......[RET#2]"));
+    EXPECT_THAT(lines(),
+                ElementsAre("[CAM=3]: KZ_ArmTriggerWait ......[RET#0]", "[CAM=3]: KZ_ArmTriggerWait ......[RET#2]"));
 }
 
 TEST_F(UsbCameraTest, EachDisarmWaitsForThePreviousThread) {

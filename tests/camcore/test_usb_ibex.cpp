@@ -29,11 +29,13 @@ TEST(IbexObject, StartsFromTheIbexDefaultsWithItsSensorSize) {
 }
 
 TEST(IbexObject, TablesHoldTheSensorsCodes) {
-    kztest::expect_gain_table(CKZUSBIbex::GainTable,
-                            {{0x00, 1.000f, "x1.000 (0X00)"}, {0x02, 1.125f, "x1.125 (0X02)"},
-                             {0x04, 1.250f, "x1.250 (0X04)"}, {0x08, 1.500f, "x1.500 (0X08)"},
-                             {0x0C, 1.750f, "x1.750 (0X0C)"}, {0x10, 2.000f, "x2.000 (0X10)"},
-                             {0x30, 4.000f, "x4.000 (0X30)"}});
+    kztest::expect_gain_table(CKZUSBIbex::GainTable, {{0x00, 1.000f, "x1.000 (0X00)"},
+                                                      {0x02, 1.125f, "x1.125 (0X02)"},
+                                                      {0x04, 1.250f, "x1.250 (0X04)"},
+                                                      {0x08, 1.500f, "x1.500 (0X08)"},
+                                                      {0x0C, 1.750f, "x1.750 (0X0C)"},
+                                                      {0x10, 2.000f, "x2.000 (0X10)"},
+                                                      {0x30, 4.000f, "x4.000 (0X30)"}});
     EXPECT_THAT(CKZUSBIbex::AutoModeTable, ElementsAre(0, -1, -1, -1, -1, 4, -1, 5));
 }
 

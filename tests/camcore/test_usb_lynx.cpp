@@ -38,28 +38,31 @@ TEST(LynxObject, StartsFromTheLynxDefaultsWithItsSensorSize) {
 }
 
 TEST(LynxObject, GainTableHoldsTheSensorsRegisters) {
-    kztest::expect_gain_table(CKZUSBLynx::GainTable,
-                            {{0x50, 1.00f, "x1.00 (0X50)"}, {0x40, 1.41f, "x1.41 (0X40)"},
-                             {0x41, 1.62f, "x1.62 (0X41)"}, {0x42, 1.88f, "x1.88 (0X42)"},
-                             {0x43, 2.17f, "x2.17 (0X43)"}, {0x44, 2.52f, "x2.52 (0X44)"},
-                             {0x45, 2.92f, "x2.92 (0X45)"}, {0x46, 3.38f, "x3.38 (0X46)"},
-                             {0x47, 3.90f, "x3.90 (0X47)"}, {0x48, 4.50f, "x4.50 (0X48)"},
-                             {0x49, 5.17f, "x5.17 (0X49)"}, {0x4A, 5.93f, "x5.93 (0X4A)"},
-                             {0x4B, 6.76f, "x6.76 (0X4B)"}, {0x4C, 7.86f, "x7.86 (0X4C)"},
-                             {0x4E, 9.61f, "x9.61 (0X4E)"}, {0x4F, 10.69f, "x10.69 (0X4F)"}});
+    kztest::expect_gain_table(CKZUSBLynx::GainTable, {{0x50, 1.00f, "x1.00 (0X50)"},
+                                                      {0x40, 1.41f, "x1.41 (0X40)"},
+                                                      {0x41, 1.62f, "x1.62 (0X41)"},
+                                                      {0x42, 1.88f, "x1.88 (0X42)"},
+                                                      {0x43, 2.17f, "x2.17 (0X43)"},
+                                                      {0x44, 2.52f, "x2.52 (0X44)"},
+                                                      {0x45, 2.92f, "x2.92 (0X45)"},
+                                                      {0x46, 3.38f, "x3.38 (0X46)"},
+                                                      {0x47, 3.90f, "x3.90 (0X47)"},
+                                                      {0x48, 4.50f, "x4.50 (0X48)"},
+                                                      {0x49, 5.17f, "x5.17 (0X49)"},
+                                                      {0x4A, 5.93f, "x5.93 (0X4A)"},
+                                                      {0x4B, 6.76f, "x6.76 (0X4B)"},
+                                                      {0x4C, 7.86f, "x7.86 (0X4C)"},
+                                                      {0x4E, 9.61f, "x9.61 (0X4E)"},
+                                                      {0x4F, 10.69f, "x10.69 (0X4F)"}});
 }
 
 // The calls of the generic sequence with the Lynx defaults: the window, the
 // clock, the gain, the black offset and the blanking.
 const std::vector<std::string> kGenericInitCalls = {
-    usb_call("KZ_SetPixelDepth", {8}),
-    usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
-    usb_call("KZ_SetExposureValue", {2000}),
-    usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-    usb_call("KZ_SetGlobalGain", {0x40}),
-    usb_call("KZ_SetBlackOffset", {70}),
-    usb_call("KZ_SetVerticalBlanking", {0}),
-    usb_call("KZ_SetHorizontalBlanking", {0}),
+    usb_call("KZ_SetPixelDepth", {8}),       usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 2000}),
+    usb_call("KZ_SetExposureValue", {2000}), usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
+    usb_call("KZ_SetGlobalGain", {0x40}),    usb_call("KZ_SetBlackOffset", {70}),
+    usb_call("KZ_SetVerticalBlanking", {0}), usb_call("KZ_SetHorizontalBlanking", {0}),
 };
 const std::vector<std::string> kGenericInitLines = {
     "[CAM=3]: pixel depth to 8......[SUCCESS]",
@@ -155,15 +158,15 @@ const LynxCase kLynxCases[] = {
      .lines = {"[CAM=3]: Arm Trigger Wait ......[FAILURE]"}},
     {.name = "initialisation programs the sensor after the generic sequence",
      .call = [](CKZUSBLynx& c) { return c.InitCamera(); },
-     .calls = joined(kGenericInitCalls,
-                     {usb_call("KZ_SetGlobalGain", {0x40}), usb_call("KZ_SetBlackOffset", {70}),
-                      usb_call("KZ_SetColumnOffset", {0}), usb_call("KZ_SetExposure", {2000, 4, 2000}),
-                      usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})}),
-     .lines = joined(kGenericInitLines,
-                     {"[CAM=3]: Set Global Gain = 1......[SUCCESS]", "[CAM=3]: Set black offset to 70......[SUCCESS]",
-                      "[CAM=3]: Set Column Offset 0......[SUCCESS]",
-                      "[CAM=3]: Set Exposure (2000,4,2000)......[SUCCESS]",
-                      "[CAM=3]: Set clock index to 1......[SUCCESS]"}),
+     .calls =
+         joined(kGenericInitCalls, {usb_call("KZ_SetGlobalGain", {0x40}), usb_call("KZ_SetBlackOffset", {70}),
+                                    usb_call("KZ_SetColumnOffset", {0}), usb_call("KZ_SetExposure", {2000, 4, 2000}),
+                                    usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3})}),
+     .lines =
+         joined(kGenericInitLines,
+                {"[CAM=3]: Set Global Gain = 1......[SUCCESS]", "[CAM=3]: Set black offset to 70......[SUCCESS]",
+                 "[CAM=3]: Set Column Offset 0......[SUCCESS]", "[CAM=3]: Set Exposure (2000,4,2000)......[SUCCESS]",
+                 "[CAM=3]: Set clock index to 1......[SUCCESS]"}),
      .check = [](const CKZUSBLynx& c) { EXPECT_EQ(c.GetSnapSize().cx, 1024); }},
     {.name = "initialisation without a clock index skips the second clock",
      .setup = [](CKZUSBLynx& c) { c.m_CameraConfig.clockIndex = -1; },

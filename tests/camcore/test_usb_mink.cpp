@@ -223,8 +223,9 @@ const MinkCase kMinkCases[] = {
     {.name = "initialisation with channel gains sends them again",
      .setup = [](CKZUSBMink& c) { c.m_CameraConfig.gainSelection = KZ_GAIN_SELECT_CHANNELS; },
      .call = [](CKZUSBMink& c) { return c.InitCamera(); },
-     .calls = joined(kGenericInitCalls, {channel_write(0x2D, 0x09), channel_write(0x2B, 0x09), channel_write(0x2E, 0x09),
-                                         channel_write(0x2C, 0x09), usb_call("KZ_SetShutterDelay", {500})}),
+     .calls =
+         joined(kGenericInitCalls, {channel_write(0x2D, 0x09), channel_write(0x2B, 0x09), channel_write(0x2E, 0x09),
+                                    channel_write(0x2C, 0x09), usb_call("KZ_SetShutterDelay", {500})}),
      .lines = joined(kGenericInitLines, {"[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[SUCCESS]"})},
     {.name = "initialisation fails only on a refused exposure",
      .inject = {{"KZ_SetExposureValue", KZUSB_SUCCESS}, {"KZ_SetExposureValue", KZUSB_FAILURE}},

@@ -60,8 +60,7 @@ const OryxCase kOryxCases[] = {
      .call = [](CKZUSBOryx& c) { return c.InitCamera(); },
      .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {0, 767, 0, 1023, 0, 768}),
                usb_call("KZ_SetExposureValue", {768}), usb_call("KZ_TransferControlData", {0xE2, 0, 0, 0, 3}),
-               usb_call("KZ_SetGlobalGain", {0x09}),
-               usb_call("KZ_TransferControlData", {0x94, 0x2D, 0x09, 1, 0}),
+               usb_call("KZ_SetGlobalGain", {0x09}), usb_call("KZ_TransferControlData", {0x94, 0x2D, 0x09, 1, 0}),
                usb_call("KZ_TransferControlData", {0x94, 0x2B, 0x09, 1, 0}),
                usb_call("KZ_TransferControlData", {0x94, 0x2E, 0x09, 1, 0}),
                usb_call("KZ_TransferControlData", {0x94, 0x2C, 0x09, 1, 0}), usb_call("KZ_SetBlackOffset", {0}),
@@ -74,8 +73,7 @@ const OryxCase kOryxCases[] = {
                "[CAM=3]: Set RGGB Gain = [0X09,0X09,0X09,0X09]......[SUCCESS]",
                "[CAM=3]: Set black offset to 0......[SUCCESS]", "[CAM=3]: Set Vertical_Blanking = 0......[SUCCESS]",
                "[CAM=3]: Set Horizontal_Blanking = 0......[SUCCESS]",
-               "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",
-               "[CAM=3]: Set Global Gain (0X09)......[SUCCESS]"}},
+               "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]", "[CAM=3]: Set Global Gain (0X09)......[SUCCESS]"}},
 };
 
 class Oryx : public OryxTest, public testing::WithParamInterface<OryxCase> {};

@@ -272,9 +272,9 @@ const TahrCase kTahrCases[] = {
              w.height = 480;
              w.exposureValue = 488;
          },
-     .lines = joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
-                      "[CAM=3]: Set Zoom Mode(0, 0, 12)......[API-RET = 0]"},
-                     joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
+     .lines =
+         joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 12)......[API-RET = 0]"},
+                joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 488......[SUCCESS]"})),
      .check =
          [](const CKZUSBTahr& c) {
              expect_format(c, 2, 640, 480);
@@ -291,9 +291,9 @@ const TahrCase kTahrCases[] = {
      .calls = joined({usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_SetZoomMode", {0, 0, 10})},
                      joined(kInitStepCalls, {usb_call("KZ_SetExposureValue", {1})})),
      .stored = [](tagKZU_CameraConfig& w) { w.exposureValue = 1; },
-     .lines = joined({"[CAM=3]: pixel depth to 8......[SUCCESS]",
-                      "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
-                     joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1......[SUCCESS]"})),
+     .lines =
+         joined({"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Zoom Mode(0, 0, 10)......[API-RET = 0]"},
+                joined(kInitStepLines, {"[CAM=3]: Set Exposure_Value = 1......[SUCCESS]"})),
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nMaxExposure, 1988); }},
     {.name = "initialisation in subsample 12 switches zoom off first",
      .setup =
@@ -646,7 +646,10 @@ const TahrCase kTahrCases[] = {
 
     // ---- Zoom and subsample codes ----
     {.name = "zoom records origin code and state",
-     .call = [](CKZUSBTahr& c) { return c.SetZoomMode(tagKZPoint{64, 32}, 12); },
+     .call =
+         [](CKZUSBTahr& c) {
+             return c.SetZoomMode(tagKZPoint{64, 32}, 12);
+         },
      .calls = {usb_call("KZ_SetZoomMode", {64, 32, 12})},
      .stored =
          [](tagKZU_CameraConfig& w) {
@@ -657,14 +660,20 @@ const TahrCase kTahrCases[] = {
      .lines = {"[CAM=3]: Set Zoom Mode(64, 32, 12)......[API-RET = 0]"},
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nWindowState, 2); }},
     {.name = "zoom the sensor refuses changes nothing",
-     .call = [](CKZUSBTahr& c) { return c.SetZoomMode(tagKZPoint{0, 100}, 11); },
+     .call =
+         [](CKZUSBTahr& c) {
+             return c.SetZoomMode(tagKZPoint{0, 100}, 11);
+         },
      .result = KZ_FAILURE,
      .calls = {usb_call("KZ_SetZoomMode", {0, 100, 11})},
      .lines = {"[CAM=3]: Set Zoom Mode(0, 100, 11)......[API-RET = 1]"},
      .check = [](const CKZUSBTahr& c) { EXPECT_EQ(c.m_nWindowState, -1); }},
     {.name = "closed camera records the zoom",
      .open = false,
-     .call = [](CKZUSBTahr& c) { return c.SetZoomMode(tagKZPoint{-5, 7}, 99); },
+     .call =
+         [](CKZUSBTahr& c) {
+             return c.SetZoomMode(tagKZPoint{-5, 7}, 99);
+         },
      .stored =
          [](tagKZU_CameraConfig& w) {
              w.startColumn = -5;
@@ -707,10 +716,9 @@ TEST_F(TahrTest, FormatSwitchesZoomOffOnlyWhenTheModeChanges) {
         bool switchOff;
         int newState;
     } const cases[] = {
-        {0, -1, true, 0}, {0, 0, false, 0}, {0, 1, true, 0}, {0, 2, true, 0},
-        {1, -1, true, 1}, {1, 0, true, 1},  {1, 1, false, 1}, {1, 2, true, 1},
-        {2, -1, false, 2}, {2, 0, false, 2}, {2, 1, false, 2}, {2, 2, false, 2},
-        {5, -1, true, 0}, {5, 0, true, 0},  {5, 1, true, 0}, {5, 2, true, 0},
+        {0, -1, true, 0}, {0, 0, false, 0}, {0, 1, true, 0},   {0, 2, true, 0},  {1, -1, true, 1}, {1, 0, true, 1},
+        {1, 1, false, 1}, {1, 2, true, 1},  {2, -1, false, 2}, {2, 0, false, 2}, {2, 1, false, 2}, {2, 2, false, 2},
+        {5, -1, true, 0}, {5, 0, true, 0},  {5, 1, true, 0},   {5, 2, true, 0},
     };
     open_camera();
     for (const Case& c : cases) {

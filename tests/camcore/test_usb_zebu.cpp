@@ -42,14 +42,23 @@ TEST(ZebuObject, StartsFromTheZebuDefaultsOnItsWholeSensor) {
 }
 
 TEST(ZebuObject, GainTableRunsFromUnitGainThroughTheSixteenRegisters) {
-    kztest::expect_gain_table(
-        CKZUSBZebu::GainTable,
-        {{0x10, 1.00f, "x1.00 (0X10)"},   {0x00, 1.36f, "x1.36 (0X00)"},   {0x01, 1.64f, "x1.64 (0X01)"},
-         {0x02, 1.95f, "x1.95 (0X02)"},   {0x03, 2.35f, "x2.35 (0X03)"},   {0x04, 2.82f, "x2.82 (0X04)"},
-         {0x05, 3.32f, "x3.32 (0X05)"},   {0x06, 3.93f, "x3.93 (0X06)"},   {0x07, 4.63f, "x4.63 (0X07)"},
-         {0x08, 5.40f, "x5.40 (0X08)"},   {0x09, 6.35f, "x6.35 (0X09)"},   {0x0A, 7.44f, "x7.44 (0X0A)"},
-         {0x0B, 8.79f, "x8.79 (0X0B)"},   {0x0C, 10.30f, "x10.31 (0X0C)"}, {0x0D, 12.36f, "x12.36 (0X0D)"},
-         {0x0E, 14.67f, "x14.67 (0X0E)"}, {0x0F, 17.38f, "x17.38 (0X0F)"}});
+    kztest::expect_gain_table(CKZUSBZebu::GainTable, {{0x10, 1.00f, "x1.00 (0X10)"},
+                                                      {0x00, 1.36f, "x1.36 (0X00)"},
+                                                      {0x01, 1.64f, "x1.64 (0X01)"},
+                                                      {0x02, 1.95f, "x1.95 (0X02)"},
+                                                      {0x03, 2.35f, "x2.35 (0X03)"},
+                                                      {0x04, 2.82f, "x2.82 (0X04)"},
+                                                      {0x05, 3.32f, "x3.32 (0X05)"},
+                                                      {0x06, 3.93f, "x3.93 (0X06)"},
+                                                      {0x07, 4.63f, "x4.63 (0X07)"},
+                                                      {0x08, 5.40f, "x5.40 (0X08)"},
+                                                      {0x09, 6.35f, "x6.35 (0X09)"},
+                                                      {0x0A, 7.44f, "x7.44 (0X0A)"},
+                                                      {0x0B, 8.79f, "x8.79 (0X0B)"},
+                                                      {0x0C, 10.30f, "x10.31 (0X0C)"},
+                                                      {0x0D, 12.36f, "x12.36 (0X0D)"},
+                                                      {0x0E, 14.67f, "x14.67 (0X0E)"},
+                                                      {0x0F, 17.38f, "x17.38 (0X0F)"}});
 }
 
 // The exposure bound alone, on a camera that never opens.
@@ -59,8 +68,8 @@ TEST(ZebuObject, ExposureStaysWithinOneAndTheWindowHeightPlus31) {
         int exposure;
         int bounded;
     } const cases[] = {
-        {3000, 0, 1},       {3000, 5000, 3031},       {3000, 3031, 3031}, {768, 500, 500},
-        {768, -7, 1},       {INT_MAX, INT_MAX, INT_MAX}, {-100, 50, 1},      {INT_MIN, INT_MIN, 1},
+        {3000, 0, 1}, {3000, 5000, 3031},          {3000, 3031, 3031}, {768, 500, 500},
+        {768, -7, 1}, {INT_MAX, INT_MAX, INT_MAX}, {-100, 50, 1},      {INT_MIN, INT_MIN, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.height << " rows, exposure " << c.exposure);
@@ -174,8 +183,7 @@ const ZebuCase kZebuCases[] = {
      .setup = [](CKZUSBZebu& c) { c.m_CameraConfig.startRow = INT_MAX; },
      .call = [](CKZUSBZebu& c) { return c.Format(); },
      .result = KZ_FAILURE,
-     .calls = {usb_call("KZ_SetPixelDepth", {8}),
-               usb_call("KZ_InitWindowMode", {2147483640, INT_MAX, 0, 1023, 0, 768}),
+     .calls = {usb_call("KZ_SetPixelDepth", {8}), usb_call("KZ_InitWindowMode", {2147483640, INT_MAX, 0, 1023, 0, 768}),
                usb_call("KZ_SetExposureValue", {768})},
      .stored = [](tagKZU_CameraConfig& w) { w.startRow = 2147483640; },
      .lines = {"[CAM=3]: pixel depth to 8......[SUCCESS]", "[CAM=3]: Set Exposure_Value = 768......[SUCCESS]",

@@ -41,8 +41,7 @@ TEST(ActiveManager, ReadsAndWritesFromSeveralThreads) {
     std::atomic<int> strangeReads{0};
 
     auto writer = [&](CORVObjectManager* mine) {
-        while (!go.load()) {
-        }
+        while (!go.load()) {}
         for (int i = 0; i < kRounds; ++i) {
             if (i % 3 == 2) {
                 ORV_UnsetActiveObjectManager();
@@ -52,8 +51,7 @@ TEST(ActiveManager, ReadsAndWritesFromSeveralThreads) {
         }
     };
     auto reader = [&] {
-        while (!go.load()) {
-        }
+        while (!go.load()) {}
         for (int i = 0; i < kRounds; ++i) {
             CORVObjectManager* seen = ORV_GetActiveObjectManager();
             if (seen != nullptr && seen != &first && seen != &second) {

@@ -218,8 +218,8 @@ TEST_F(CamManagerTest, EveryModelIsCreatedFromItsFileInTheSettingsFolder) {
         EXPECT_EQ(std::string(created.Info_Config_File().GetString()), path) << "named even when it could not be read";
         EXPECT_EQ(created.Info_ColorMode(), c.mode);
         EXPECT_EQ(created.GetConfig().runStatus.colorMode, c.mode);
-        EXPECT_EQ(events.state_codes(), c.mode == KZ_COLOR_MODE_COLOR ? std::vector<int>{KZ_NOTIFY_LIVE_OFF}
-                                                                   : std::vector<int>{});
+        EXPECT_EQ(events.state_codes(),
+                  c.mode == KZ_COLOR_MODE_COLOR ? std::vector<int>{KZ_NOTIFY_LIVE_OFF} : std::vector<int>{});
         CKZXCamera* camera = created.GetXCamera();
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(camera->m_Model, c.model);
@@ -315,8 +315,8 @@ TEST_F(CamManagerTest, ACameraThatCannotBeOpenedIsNotCreated) {
     };
     const Case kCases[] = {
         {"nothing plugged", [] { KZSim_Unplug(0); }, -1},
-        {"every open refused",
-         [] { ASSERT_EQ(KZSim_InjectResult(0, "KZ_OpenCamera", KZUSB_NOT_SUPPORTED, 2), 0); }, -1},
+        {"every open refused", [] { ASSERT_EQ(KZSim_InjectResult(0, "KZ_OpenCamera", KZUSB_NOT_SUPPORTED, 2), 0); },
+         -1},
         {"only the camera's own open refused",
          [] { ASSERT_EQ(KZSim_InjectResultAfter(0, "KZ_OpenCamera", 1, KZUSB_FAILURE, 1), 0); }, -1},
         {"only detection's open refused",
@@ -390,7 +390,8 @@ TEST_F(CamManagerTest, ASnapShowsTheCamerasNextFrameInTheDisplayBitmap) {
             EXPECT_EQ(dib.bmiHeader.biBitCount, c.mode == KZ_COLOR_MODE_MONO ? 8 : 24);
             ASSERT_NE(dib.pixels, nullptr);
             if (c.mode == KZ_COLOR_MODE_MONO && c.depth == 8) {
-                EXPECT_EQ(std::vector<BYTE>(dib.pixels, dib.pixels + kSmallWidth * kSmallHeight), raw_frame_of(*manager))
+                EXPECT_EQ(std::vector<BYTE>(dib.pixels, dib.pixels + kSmallWidth * kSmallHeight),
+                          raw_frame_of(*manager))
                     << "an 8-bit monochrome bitmap shows the raw frame";
             }
         }
@@ -449,7 +450,7 @@ TEST_F(CamManagerTest, TransportFaultsOfASnapArePassedOnWithoutAFrame) {
         // The chain still begins with the fetch stage here: a refresh must not
         // wait for a frame that nothing delivers.
         ASSERT_TRUE(returns_in_time([&] { manager->Ips_Change_Bayer(KZ_BAYER_PHASE_1, KZ_BAYER_BILINEAR); },
-                                  "the refresh after a failed snap"));
+                                    "the refresh after a failed snap"));
         EXPECT_EQ(sink.frame_count(), c.before == Before::Nothing ? 0u : 1u);
         EXPECT_TRUE(raw_frame_of(*manager) == shown);
 
@@ -577,7 +578,10 @@ TEST_F(CamManagerTest, WithoutACameraEveryOperationDoesNothing) {
         {"Ippl_Enable_Saturation", [](CORVCamManager& m) { m.Ippl_Enable_Saturation(0); }},
         {"File_Save_Bin", [&](CORVCamManager& m) { m.File_Save_Bin(binPath.c_str()); }},
         {"File_Save_Bmp", [](CORVCamManager& m) { m.File_Save_Bmp(); }},
-        {"Cam_Change_Format", [](CORVCamManager& m) { m.Cam_Change_Format({32, 24, 12, 1, 0, 0, 0, {}}); }},
+        {"Cam_Change_Format",
+         [](CORVCamManager& m) {
+             m.Cam_Change_Format({32, 24, 12, 1, 0, 0, 0, {}});
+         }},
         {"Cam_Change_ArmTrigger on", [](CORVCamManager& m) { m.Cam_Change_ArmTrigger(1); }},
         {"Cam_Change_ArmTrigger off", [](CORVCamManager& m) { m.Cam_Change_ArmTrigger(0); }},
         {"Cam_Change_DualBufferSnap", [](CORVCamManager& m) { m.Cam_Change_DualBufferSnap(1); }},
@@ -641,8 +645,7 @@ TEST_F(CamManagerTest, DestroyObjectReleasesTheCameraFromEveryState) {
     const Case kCases[] = {
         {"idle", KZ_SNAP_MODE_SYNC, 0, nullptr, CORVObjectManager::STATUS_IDLE},
         {"after a snap", KZ_SNAP_MODE_SYNC, 0,
-         [](CORVCamManager& m, ManagerSink&) { ASSERT_EQ(m.Ctrl_Snap(), KZ_SUCCESS); },
-         CORVObjectManager::STATUS_IDLE},
+         [](CORVCamManager& m, ManagerSink&) { ASSERT_EQ(m.Ctrl_Snap(), KZ_SUCCESS); }, CORVObjectManager::STATUS_IDLE},
         {"after a failed snap", KZ_SNAP_MODE_SYNC, 0,
          [](CORVCamManager& m, ManagerSink&) {
              ASSERT_EQ(KZSim_InjectResult(0, "KZ_SnapBulkImage", KZUSB_TIME_OUT, 1), 0);

@@ -126,8 +126,8 @@ TEST_P(Live, StartsAndStopsWithTheNotificationsAroundIt) {
     manager->Ctrl_StartLive();
     // The display thread runs before 17 is sent, so frames may come first.
     auto events = sink.events();
-    const auto liveOn = std::find_if(events.begin(), events.end(),
-                                     [](const Event& e) { return e.code != KZ_NOTIFY_FRAME_READY; });
+    const auto liveOn =
+        std::find_if(events.begin(), events.end(), [](const Event& e) { return e.code != KZ_NOTIFY_FRAME_READY; });
     ASSERT_NE(liveOn, events.end());
     EXPECT_EQ(liveOn->code, KZ_NOTIFY_LIVE_ON);
     EXPECT_EQ(liveOn->param, 0);
@@ -217,13 +217,18 @@ const ChangeCase kChangeCases[] = {
     {"colour mode while idle", false, KZ_SNAP_MODE_SYNC, kToColour, kOff, is_colour},
     {"colour mode while live", true, KZ_SNAP_MODE_SYNC, kToColour, kOffOn, is_colour},
     {"colour mode while streaming", true, KZ_SNAP_MODE_STREAM, kToColour, kOffOn, is_colour},
-    {"the same colour mode while live", true, KZ_SNAP_MODE_SYNC,
-     [](CORVCamManager& m) { m.Op_ChangeColorMode(KZ_COLOR_MODE_MONO); }, {},
+    {"the same colour mode while live",
+     true,
+     KZ_SNAP_MODE_SYNC,
+     [](CORVCamManager& m) { m.Op_ChangeColorMode(KZ_COLOR_MODE_MONO); },
+     {},
      [](const Event& e) { return e.dibBits == 8; }},
     {"format while idle", false, KZ_SNAP_MODE_SYNC, kToWindow12, kOffFormat, is_window12},
     {"format while live", true, KZ_SNAP_MODE_SYNC, kToWindow12, kOffFormatOn, is_window12},
     {"format while streaming", true, KZ_SNAP_MODE_STREAM, kToWindow12, kOffFormatOn, is_window12},
-    {"format while live with the display off", true, KZ_SNAP_MODE_SYNC,
+    {"format while live with the display off",
+     true,
+     KZ_SNAP_MODE_SYNC,
      [](CORVCamManager& m) {
          m.Op_Enable_Display(false);
          m.Cam_Change_Format(kWindow12);
@@ -271,9 +276,9 @@ TEST_P(Change, StopsAndRestartsWhatRanWithTheNotificationsInOrder) {
     for (std::size_t i = changed; i < events.size(); ++i) {
         if (events[i].code != KZ_NOTIFY_FRAME_READY) continue;
         ++after;
-        EXPECT_TRUE(c.newFormat(events[i])) << "frame " << events[i].frame << ": " << events[i].rawWidth << " x "
-                                            << events[i].rawHeight << " at " << events[i].rawDepth << " bits, "
-                                            << events[i].dibBits << "-bit bitmap";
+        EXPECT_TRUE(c.newFormat(events[i]))
+            << "frame " << events[i].frame << ": " << events[i].rawWidth << " x " << events[i].rawHeight << " at "
+            << events[i].rawDepth << " bits, " << events[i].dibBits << "-bit bitmap";
     }
     EXPECT_GT(after, 0u);
     EXPECT_TRUE(strictly_increasing(frame_numbers(events)));
@@ -317,8 +322,8 @@ TEST_F(CamManagerLiveTest, TheSnapModeChangesOnlyWhileIdle) {
         EXPECT_TRUE(frame.raw == rendered_frame(kIndex, kSmallWidth, kSmallHeight, 12, frame.frame))
             << "frame " << frame.frame;
     }
-    EXPECT_EQ(sink.state_codes(), (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_LIVE_ON,
-                                                   KZ_NOTIFY_LIVE_OFF}));
+    EXPECT_EQ(sink.state_codes(),
+              (std::vector<int>{KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF, KZ_NOTIFY_LIVE_ON, KZ_NOTIFY_LIVE_OFF}));
 }
 
 // With a window off the origin or a subsample factor, live display shows
@@ -333,11 +338,20 @@ TEST_F(CamManagerLiveTest, WindowedAndSubsampledFormatsShowFramesOfTheSnapSize) 
     };
     const Case kCases[] = {
         {"snap loop, subsampled by 2", {64, 48, 8, 2, 0, 0, 0, KZ_COLOR_SPACE_DEFAULT}, KZ_SNAP_MODE_SYNC, 32, 24},
-        {"snap loop, 12 bits subsampled by 4", {64, 48, 12, 4, 0, 8, 4, KZ_COLOR_SPACE_DEFAULT}, KZ_SNAP_MODE_SYNC, 16,
+        {"snap loop, 12 bits subsampled by 4",
+         {64, 48, 12, 4, 0, 8, 4, KZ_COLOR_SPACE_DEFAULT},
+         KZ_SNAP_MODE_SYNC,
+         16,
          12},
-        {"snap loop, window off the origin", {48, 32, 8, 1, 0, 16, 8, KZ_COLOR_SPACE_DEFAULT}, KZ_SNAP_MODE_SYNC, 48,
+        {"snap loop, window off the origin",
+         {48, 32, 8, 1, 0, 16, 8, KZ_COLOR_SPACE_DEFAULT},
+         KZ_SNAP_MODE_SYNC,
+         48,
          32},
-        {"stream, window off the origin", {48, 32, 12, 1, 0, 16, 8, KZ_COLOR_SPACE_DEFAULT}, KZ_SNAP_MODE_STREAM, 48,
+        {"stream, window off the origin",
+         {48, 32, 12, 1, 0, 16, 8, KZ_COLOR_SPACE_DEFAULT},
+         KZ_SNAP_MODE_STREAM,
+         48,
          32},
     };
     for (const Case& c : kCases) {

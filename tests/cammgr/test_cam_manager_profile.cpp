@@ -62,7 +62,6 @@ protected:
         manager->get_ippl()->get_ippl_config(config);
         return config;
     }
-
 };
 
 // ---------------------------------------------------------------------------
@@ -133,8 +132,7 @@ const OpCase kOpCases[] = {
     {"Ippl_Hold_WBGain", [](CORVCamManager& m) { m.Ippl_Hold_WBGain(1); },
      [](const auto&, const auto&, const auto& switches, const auto&) { return switches.bHoldWBGain; }, false},
     {"Ippl_Enable_Saturation", [](CORVCamManager& m) { m.Ippl_Enable_Saturation(0); },
-     [](const auto&, const auto&, const auto& switches, const auto&) { return !switches.bEnableSaturation; },
-     false},
+     [](const auto&, const auto&, const auto& switches, const auto&) { return !switches.bEnableSaturation; }, false},
     // Detection runs on the next pass, which live display may have run by now.
     {"Ips_Detect_DeviantPixel", [](CORVCamManager& m) { m.Ips_Detect_DeviantPixel(); }, nullptr, false},
 };

@@ -139,9 +139,7 @@ protected:
         EXPECT_EQ(KZSim_RenderFrame(m_index, kWidth, kHeight, m_depth, streamed ? 1 : 0, number, frame.data()), 0);
         return frame;
     }
-    unsigned counter(const std::vector<BYTE>& frame) const {
-        return KZSim_ReadFrameCounter(frame.data(), m_depth, 0);
-    }
+    unsigned counter(const std::vector<BYTE>& frame) const { return KZSim_ReadFrameCounter(frame.data(), m_depth, 0); }
     std::vector<BYTE> black_reference() {
         const tagKZMonoImage& ref = manager.get_ippl()->get_ippl_context()->imgBlackReference;
         return std::vector<BYTE>(ref.data, ref.data + static_cast<std::size_t>(ref.pitch) * ref.height);

@@ -68,12 +68,37 @@ bool untouched(const Record& record) {
 // Every member of a record as text, one per line, so that a failed
 // comparison shows the members that differ.
 std::string describe(const tagKZUCConfig& c) {
-    static const char* const kCameraMembers[31] = {
-        "width", "height", "bitDepth", "subsample", "windowMode", "startColumn", "startRow", "colorSpace",
-        "clockIndex", "globalGain", "rggbGain[0]", "rggbGain[1]", "rggbGain[2]", "rggbGain[3]",
-        "gainSelection", "blackOffset", "tbRange", "exposureValue", "frameTime", "columnOffset", "vertBlanking",
-        "horiBlanking", "autoMode", "aecBriTarget", "aecBriBracket", "fastAecThreshold[0]",
-        "fastAecThreshold[1]", "armTrigger", "liveModeDriverDelay", "shutterMode", "gammaMode"};
+    static const char* const kCameraMembers[31] = {"width",
+                                                   "height",
+                                                   "bitDepth",
+                                                   "subsample",
+                                                   "windowMode",
+                                                   "startColumn",
+                                                   "startRow",
+                                                   "colorSpace",
+                                                   "clockIndex",
+                                                   "globalGain",
+                                                   "rggbGain[0]",
+                                                   "rggbGain[1]",
+                                                   "rggbGain[2]",
+                                                   "rggbGain[3]",
+                                                   "gainSelection",
+                                                   "blackOffset",
+                                                   "tbRange",
+                                                   "exposureValue",
+                                                   "frameTime",
+                                                   "columnOffset",
+                                                   "vertBlanking",
+                                                   "horiBlanking",
+                                                   "autoMode",
+                                                   "aecBriTarget",
+                                                   "aecBriBracket",
+                                                   "fastAecThreshold[0]",
+                                                   "fastAecThreshold[1]",
+                                                   "armTrigger",
+                                                   "liveModeDriverDelay",
+                                                   "shutterMode",
+                                                   "gammaMode"};
     std::ostringstream out;
     out.precision(9);
     int camera[31];
@@ -82,8 +107,8 @@ std::string describe(const tagKZUCConfig& c) {
         out << "cameraConfig." << kCameraMembers[i] << " = " << camera[i] << "\n";
     }
     const tagKZU_ImagingConfig& ic = c.imagingConfig;
-    out << "imagingConfig = " << ic.dpcEnable << " " << ic.maxDpNum << " " << ic.dpcAlgo << " "
-        << ic.blackCorrection << "\n";
+    out << "imagingConfig = " << ic.dpcEnable << " " << ic.maxDpNum << " " << ic.dpcAlgo << " " << ic.blackCorrection
+        << "\n";
     out << "activeImagingProfile = " << c.activeImagingProfile << "\ninitVRUsed = " << c.initVRUsed
         << "\ntotalImagingProfiles = " << c.totalImagingProfiles << "\n";
     const tagKZU_RunStatus& rs = c.runStatus;
@@ -115,8 +140,8 @@ std::string describe(const tagKZUCConfig& c) {
         for (float v : p.rgbGains) {
             out << " " << v;
         }
-        out << " " << p.saturationFactor << "\nprofile[" << k << "].ints = " << p.globalOffset << " "
-            << p.bayerPhase << " " << p.bayerInterpAlgo << " " << p.whiteBalanceAlgo << "\n";
+        out << " " << p.saturationFactor << "\nprofile[" << k << "].ints = " << p.globalOffset << " " << p.bayerPhase
+            << " " << p.bayerInterpAlgo << " " << p.whiteBalanceAlgo << "\n";
     }
     for (int k = 0; k < 32; ++k) {
         const tagKZU_VendorRequest& vr = c.initVendorRequests[k];
@@ -124,8 +149,8 @@ std::string describe(const tagKZUCConfig& c) {
             out << "vr[" << k << "] untouched\n";
             continue;
         }
-        out << "vr[" << k << "] = " << vr.request << " " << vr.value << " " << vr.index << " " << vr.direction
-            << " " << vr.length << " data";
+        out << "vr[" << k << "] = " << vr.request << " " << vr.value << " " << vr.index << " " << vr.direction << " "
+            << vr.length << " data";
         for (unsigned char b : vr.data) {
             out << " " << static_cast<int>(b);
         }
@@ -143,8 +168,8 @@ protected:
 
     fs::path write(std::string_view text, const char* name = "test.cfg") {
         const fs::path path = dir_.file(name);
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(),
-                                                                        static_cast<std::streamsize>(text.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
         return path;
     }
 
@@ -194,9 +219,13 @@ const ReaderCase kReaderCases[] = {
          k.armTrigger = 1, k.liveModeDriverDelay = 20, k.shutterMode = 21, k.gammaMode = 22;
      }},
     {"run status", "[RUN STATUS]\nCOLOR MODE = 2\nSNAP MODE = 1\nSNAP DELAY = -3\nVERBOSE = 0\n", 0,
-     [](tagKZUCConfig& c) { c.runStatus = {KZ_COLOR_MODE_COLOR, KZ_SNAP_MODE_STREAM, -3, 0}; }},
+     [](tagKZUCConfig& c) {
+         c.runStatus = {KZ_COLOR_MODE_COLOR, KZ_SNAP_MODE_STREAM, -3, 0};
+     }},
     {"DPC gives enable, algorithm, maximum", "[IMAGING CONFIG]\nDPC = 0 1 20000\n", 0,
-     [](tagKZUCConfig& c) { c.imagingConfig = {0, 20000, KZ_DPC_ALGO_1, 0}; }},
+     [](tagKZUCConfig& c) {
+         c.imagingConfig = {0, 20000, KZ_DPC_ALGO_1, 0};
+     }},
     {"every profile key",
      "[IPS]\nDESCRIPTION = Warm light\nSATURATION MATRIX = 1 2 3 4 5 6 7 8 9\n"
      "WHITE BALANCE GAINS = 1.5 0.75 2\nSATURATION FACTOR = 12.3456\nRGB GAINS = 0.5 0.25 0.125\n"
@@ -240,7 +269,9 @@ const ReaderCase kReaderCases[] = {
      0, [](tagKZUCConfig&) {}},
     {"numbers end where they stop being decimal",
      "[CAMERA CONFIG]\nCLOCK INDEX = 0x10\nEXPOSURE VALUE = 12abc\nBLACK OFFSET =   +33\nTB RANGE = - 4\n", 0,
-     [](tagKZUCConfig& c) { c.cameraConfig.clockIndex = 0, c.cameraConfig.exposureValue = 12, c.cameraConfig.blackOffset = 33; }},
+     [](tagKZUCConfig& c) {
+         c.cameraConfig.clockIndex = 0, c.cameraConfig.exposureValue = 12, c.cameraConfig.blackOffset = 33;
+     }},
     {"a single ORIGIN value sets the column", "[CAMERA CONFIG]\nORIGIN = 16\n", 0,
      [](tagKZUCConfig& c) { c.cameraConfig.startColumn = 16; }},
     {"several values stop at the first unreadable one", "[CAMERA CONFIG]\nRGGB GAIN INDEX = 7 8 x 9\n", 0,
@@ -482,7 +513,11 @@ TEST_F(ConfigReaderTest, VeryLongLines) {
 
 // Random bytes, with the characters the syntax cares about made common.
 TEST_F(ConfigReaderTest, GarbageNeverBreaksTheRecord) {
-    const char alphabet[] = "[]=# \t\r\n\0" "0123456789-+.eE" "IPS" "VR";
+    const char alphabet[] =
+        "[]=# \t\r\n\0"
+        "0123456789-+.eE"
+        "IPS"
+        "VR";
     std::mt19937 random(1234);
     for (int round = 0; round < 200; ++round) {
         std::string text(static_cast<size_t>(random() % 4096), '\0');
@@ -545,24 +580,25 @@ TEST_F(ConfigReaderTest, PathIsUsedAsAFileName) {
 }
 
 TEST_F(ConfigReaderTest, LogOfTwoProfiles) {
-    const fs::path path = write("# Two profiles for the colour Kudu\n"
-                                "[CAMERA CONFIG]\n"
-                                "CAMIF FORMAT = 1280 1024 12 1 0\n"
-                                "EXPOSURE VALUE = 1500\n"
-                                "[RUN STATUS]\n"
-                                "COLOR MODE = 2\n"
-                                "[IMAGING CONFIG]\n"
-                                "DPC = 1 1 1000\n"
-                                "ACTIVE IPS = 1\n"
-                                "[IPS]\n"
-                                "DESCRIPTION = Daylight\n"
-                                "SATURATION FACTOR = 1.25\n"
-                                "[IPS]\n"
-                                "DESCRIPTION = Tungsten\n"
-                                "WHITE BALANCE GAINS = 0.8 1 1.9\n"
-                                "WHITE BALANCE ALGO = 2\n"
-                                "[INIT VENDOR REQUEST]\n"
-                                "VR = 179 0 0 0 2\n");
+    const fs::path path = write(
+        "# Two profiles for the colour Kudu\n"
+        "[CAMERA CONFIG]\n"
+        "CAMIF FORMAT = 1280 1024 12 1 0\n"
+        "EXPOSURE VALUE = 1500\n"
+        "[RUN STATUS]\n"
+        "COLOR MODE = 2\n"
+        "[IMAGING CONFIG]\n"
+        "DPC = 1 1 1000\n"
+        "ACTIVE IPS = 1\n"
+        "[IPS]\n"
+        "DESCRIPTION = Daylight\n"
+        "SATURATION FACTOR = 1.25\n"
+        "[IPS]\n"
+        "DESCRIPTION = Tungsten\n"
+        "WHITE BALANCE GAINS = 0.8 1 1.9\n"
+        "WHITE BALANCE ALGO = 2\n"
+        "[INIT VENDOR REQUEST]\n"
+        "VR = 179 0 0 0 2\n");
     tagKZUCConfig config;
     ASSERT_EQ(KZU_ReadConfig(path.c_str(), &config, KZ_MODEL_KUDU_COLOR), KZ_SUCCESS);
     EXPECT_EQ(log(), "Loading Config File " + path.string() +
@@ -634,14 +670,15 @@ TEST_F(ConfigReaderTest, LogWithoutProfilesEndsWithTheImagingConfig) {
     tagKZUCConfig config;
     ASSERT_EQ(read("[RUN STATUS]\nVERBOSE = 1\n", 0, config), KZ_SUCCESS);
     const std::string text = log();
-    const std::string tail = "Loading [IMAGING CONFIG]\n"
-                             "  DPC ENA           = 1\n"
-                             "  MAX DP NUM        = 50000\n"
-                             "  DPC ALGO          = 1\n"
-                             "  BALCK CORRECTION  = 0\n";
+    const std::string tail =
+        "Loading [IMAGING CONFIG]\n"
+        "  DPC ENA           = 1\n"
+        "  MAX DP NUM        = 50000\n"
+        "  DPC ALGO          = 1\n"
+        "  BALCK CORRECTION  = 0\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("PROFILE"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

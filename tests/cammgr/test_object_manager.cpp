@@ -57,8 +57,7 @@ TEST(ObjectManager, VirtualOperationsKeepTheirSlots) {
         {"Op_ChangeSnapMode", slot_of(&B::Op_ChangeSnapMode), slot_of(&R::Op_ChangeSnapMode), 13},
         {"Op_Enable_Display", slot_of(&B::Op_Enable_Display), slot_of(&R::Op_Enable_Display), 14},
         {"Op_Grab_BlackReference", slot_of(&B::Op_Grab_BlackReference), slot_of(&R::Op_Grab_BlackReference), 15},
-        {"Op_Enable_BlackReference", slot_of(&B::Op_Enable_BlackReference), slot_of(&R::Op_Enable_BlackReference),
-         16},
+        {"Op_Enable_BlackReference", slot_of(&B::Op_Enable_BlackReference), slot_of(&R::Op_Enable_BlackReference), 16},
         {"Ips_Change_Bayer", slot_of(&B::Ips_Change_Bayer), slot_of(&R::Ips_Change_Bayer), 17},
         {"Ips_Change_Color", slot_of(&B::Ips_Change_Color), slot_of(&R::Ips_Change_Color), 18},
         {"Ips_Activate_Imaging_Profile", slot_of(&B::Ips_Activate_Imaging_Profile),
@@ -67,8 +66,7 @@ TEST(ObjectManager, VirtualOperationsKeepTheirSlots) {
         {"Ips_Change_Config_File", slot_of(&B::Ips_Change_Config_File), slot_of(&R::Ips_Change_Config_File), 21},
         {"Ips_Change_WB", slot_of(&B::Ips_Change_WB), slot_of(&R::Ips_Change_WB), 22},
         {"Ips_Change_SatFactor", slot_of(&B::Ips_Change_SatFactor), slot_of(&R::Ips_Change_SatFactor), 23},
-        {"Ips_Enable_DP_Correction", slot_of(&B::Ips_Enable_DP_Correction), slot_of(&R::Ips_Enable_DP_Correction),
-         24},
+        {"Ips_Enable_DP_Correction", slot_of(&B::Ips_Enable_DP_Correction), slot_of(&R::Ips_Enable_DP_Correction), 24},
         {"Ippl_Hold_WBGain", slot_of(&B::Ippl_Hold_WBGain), slot_of(&R::Ippl_Hold_WBGain), 25},
         {"Ippl_Enable_Saturation", slot_of(&B::Ippl_Enable_Saturation), slot_of(&R::Ippl_Enable_Saturation), 26},
         {"File_Save_Bin", slot_of(&B::File_Save_Bin), slot_of(&R::File_Save_Bin), 27},
@@ -170,8 +168,8 @@ TEST(ObjectManager, WithoutAStartupFileTheLoadFailsAndNoPathIsKept) {
     EXPECT_FALSE(CORVObjectManager::LoadStartupConfig());
     const auto boxes = ui.error_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Can't load startup config file: " + kztest::manager_child_folder() +
-                                 "/Settings/startup.cfg");
+    EXPECT_EQ(boxes[0].text,
+              "Can't load startup config file: " + kztest::manager_child_folder() + "/Settings/startup.cfg");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_TRUE(CORVObjectManager::m_strStartupConfigFile.IsEmpty());
 }

@@ -24,13 +24,14 @@ static void check(const char* what, int holds) {
 static int write_config(const char* path) {
     FILE* file = fopen(path, "w");
     if (file == NULL) return 0;
-    fputs("[CAMERA CONFIG]\n"
-          "CAMIF FORMAT = 64 48 12 1 0\n"
-          "[IMAGING CONFIG]\n"
-          "DPC = 0 1 100\n"
-          "[RUN STATUS]\n"
-          "COLOR MODE = 0\n",
-          file);
+    fputs(
+        "[CAMERA CONFIG]\n"
+        "CAMIF FORMAT = 64 48 12 1 0\n"
+        "[IMAGING CONFIG]\n"
+        "DPC = 0 1 100\n"
+        "[RUN STATUS]\n"
+        "COLOR MODE = 0\n",
+        file);
     return fclose(file) == 0;
 }
 
@@ -62,8 +63,7 @@ int main(int argc, char** argv) {
 
     check_result("KZ_CaptureDIB", KZ_CaptureDIB(&block), KZ_SUCCESS);
     check_result("KZ_CaptureDIB", KZ_CaptureDIB(&block), KZ_SUCCESS);
-    check("a 24-bit bitmap, top row first", block.dib.bmiHeader.biBitCount == 24 &&
-                                                block.dib.bmiHeader.biWidth == 64 &&
+    check("a 24-bit bitmap, top row first", block.dib.bmiHeader.biBitCount == 24 && block.dib.bmiHeader.biWidth == 64 &&
                                                 block.dib.bmiHeader.biHeight == -48 && block.dib.pixels != NULL);
     check_result("KZ_GetLastCapturedBinImage", KZ_GetLastCapturedBinImage(&block), KZ_SUCCESS);
 

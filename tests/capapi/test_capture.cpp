@@ -170,8 +170,7 @@ const PerCaptureCall kPerCaptureCalls[] = {
     {"KZ_GetImagingProfile", [](tagKZCaptureBlock* b) { return KZ_GetImagingProfile(b, &g_profile); }},
     {"KZ_SetImagingProfile", [](tagKZCaptureBlock* b) { return KZ_SetImagingProfile(b, &g_profile); }},
     {"KZ_CaptureBlackReferenceImage", [](tagKZCaptureBlock* b) { return KZ_CaptureBlackReferenceImage(b); }},
-    {"KZ_GetCapturedBlackReferenceImage",
-     [](tagKZCaptureBlock* b) { return KZ_GetCapturedBlackReferenceImage(b); }},
+    {"KZ_GetCapturedBlackReferenceImage", [](tagKZCaptureBlock* b) { return KZ_GetCapturedBlackReferenceImage(b); }},
     {"KZ_GetLastCapturedBinImage", [](tagKZCaptureBlock* b) { return KZ_GetLastCapturedBinImage(b); }},
 };
 
@@ -517,21 +516,18 @@ const CopyCase kCopyCases[] = {
      KZ_ERR_DEPTH_MISMATCH},
     {"raw frame, 8 bits into 12", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 8, 12, 0, 0,
      KZ_ERR_DEPTH_MISMATCH},
-    {"black reference, 12 bits into 8", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference,
-     12, 8, 0, 0, KZ_ERR_DEPTH_MISMATCH},
-    {"black reference, 8 bits into 12", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference,
-     8, 12, 0, 0, KZ_ERR_DEPTH_MISMATCH},
+    {"black reference, 12 bits into 8", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference, 12, 8,
+     0, 0, KZ_ERR_DEPTH_MISMATCH},
+    {"black reference, 8 bits into 12", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference, 8, 12,
+     0, 0, KZ_ERR_DEPTH_MISMATCH},
     // Another size would make the copy run past one of the images.
-    {"raw frame, fewer rows", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 8, 8, 0, -1,
+    {"raw frame, fewer rows", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 8, 8, 0, -1, KZ_FAILURE},
+    {"raw frame, more rows", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 12, 12, 0, 1, KZ_FAILURE},
+    {"raw frame, narrower", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 12, 12, -1, 0, KZ_FAILURE},
+    {"black reference, more rows", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference, 8, 8, 0, 1,
      KZ_FAILURE},
-    {"raw frame, more rows", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 12, 12, 0, 1,
+    {"black reference, wider", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference, 12, 12, 1, 0,
      KZ_FAILURE},
-    {"raw frame, narrower", KZ_GetLastCapturedBinImage, &tagKZCaptureBlock::imgLastBin, 12, 12, -1, 0,
-     KZ_FAILURE},
-    {"black reference, more rows", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference, 8,
-     8, 0, 1, KZ_FAILURE},
-    {"black reference, wider", KZ_GetCapturedBlackReferenceImage, &tagKZCaptureBlock::imgBlackReference, 12, 12,
-     1, 0, KZ_FAILURE},
 };
 
 TEST_F(CaptureTest, CopiesIntoAnImageOfAnotherDepthOrSizeCopyNothing) {
@@ -564,12 +560,12 @@ TEST_F(CaptureTest, CopiesNeedPixelsOnBothSides) {
     ASSERT_EQ(KZ_CaptureDIB(&block), KZ_SUCCESS);
     EXPECT_EQ(KZ_GetLastCapturedBinImage(&block), KZ_SUCCESS);
 
-    for (tagKZMonoImage tagKZCaptureBlock::*member : {&tagKZCaptureBlock::imgLastBin,
-                                                      &tagKZCaptureBlock::imgBlackReference}) {
+    for (tagKZMonoImage tagKZCaptureBlock::*member :
+         {&tagKZCaptureBlock::imgLastBin, &tagKZCaptureBlock::imgBlackReference}) {
         unsigned char* const pixels = (block.*member).data;
         (block.*member).data = nullptr;
-        EXPECT_EQ(KZ_GetLastCapturedBinImage(&block), member == &tagKZCaptureBlock::imgLastBin ? KZ_FAILURE
-                                                                                                 : KZ_SUCCESS);
+        EXPECT_EQ(KZ_GetLastCapturedBinImage(&block),
+                  member == &tagKZCaptureBlock::imgLastBin ? KZ_FAILURE : KZ_SUCCESS);
         EXPECT_EQ(KZ_GetCapturedBlackReferenceImage(&block),
                   member == &tagKZCaptureBlock::imgBlackReference ? KZ_FAILURE : KZ_SUCCESS);
         (block.*member).data = pixels;
@@ -652,9 +648,7 @@ TEST_P(BlackReferenceTest, CapturedReferenceIsTheNextFrameAndSubtractionUsesIt) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BlackReferenceTest, testing::Values(8, 12),
-                         [](const testing::TestParamInfo<int>& depth) {
-                             return std::to_string(depth.param) + "Bits";
-                         });
+                         [](const testing::TestParamInfo<int>& depth) { return std::to_string(depth.param) + "Bits"; });
 
 // A grab whose frame does not come keeps the reference as it was.
 TEST_F(CaptureTest, AFailedGrabKeepsTheReference) {

@@ -89,10 +89,10 @@ void expect_colour_bars(const Decoded& image) {
         int x;
         std::vector<bool> lit;  // red, green, blue
     } const kProbes[] = {
-        {"white", 80, {true, true, true}},    {"yellow", 240, {true, true, false}},
-        {"cyan", 400, {false, true, true}},   {"green", 560, {false, true, false}},
+        {"white", 80, {true, true, true}},     {"yellow", 240, {true, true, false}},
+        {"cyan", 400, {false, true, true}},    {"green", 560, {false, true, false}},
         {"magenta", 720, {true, false, true}}, {"red", 880, {true, false, false}},
-        {"blue", 1040, {false, false, true}}, {"black", 1200, {false, false, false}},
+        {"blue", 1040, {false, false, true}},  {"black", 1200, {false, false, false}},
     };
     for (const Probe& probe : kProbes) {
         const std::vector<int> rgb = image.at(probe.x, 300);

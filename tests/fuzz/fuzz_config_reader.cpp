@@ -16,9 +16,7 @@ namespace {
 // The reader takes a path, so every input goes through one private file.
 std::string g_path;
 
-void remove_input_file() {
-    std::remove(g_path.c_str());
-}
+void remove_input_file() { std::remove(g_path.c_str()); }
 
 // A broken invariant is a finding: stop the way a crash would.
 void check(bool condition) {
@@ -27,7 +25,7 @@ void check(bool condition) {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* dir = std::getenv("TMPDIR");

@@ -17,8 +17,7 @@ using kz::pipecore::kDescramble;
 // Every 16-bit word once, in frames whose rows are padded or not and whose
 // samples start on an odd address, so that the vector bodies and the tails
 // of every level see every word.
-TEST(Descramble, EveryWordBecomesTheTableEntryOfItsClampedValue)
-{
+TEST(Descramble, EveryWordBecomesTheTableEntryOfItsClampedValue) {
     struct Case {
         int width;
         int pitch;
@@ -37,8 +36,7 @@ TEST(Descramble, EveryWordBecomesTheTableEntryOfItsClampedValue)
             };
             for (int i = 0; i < c.width * height; ++i) {
                 const auto w = static_cast<std::uint16_t>(i);
-                std::memcpy(raw.data + static_cast<std::ptrdiff_t>(i / c.width) * 2 * (c.pitch / 2) +
-                                2 * (i % c.width),
+                std::memcpy(raw.data + static_cast<std::ptrdiff_t>(i / c.width) * 2 * (c.pitch / 2) + 2 * (i % c.width),
                             &w, 2);
             }
             const std::vector<unsigned char> before = bytes;

@@ -198,10 +198,18 @@ TEST_P(StateTest, OperationLeadsToTheExpectedState) {
 
     // A running display thread waits in the fetch stage: no frame has come.
     switch (c.op) {
-        case Op::Start: pipeline->Start_Live(); break;
-        case Op::Stop: pipeline->Stop_Live(); break;
-        case Op::Pause: pipeline->Pause_Live(); break;
-        case Op::Resume: pipeline->Resume_Live(); break;
+    case Op::Start:
+        pipeline->Start_Live();
+        break;
+    case Op::Stop:
+        pipeline->Stop_Live();
+        break;
+    case Op::Pause:
+        pipeline->Pause_Live();
+        break;
+    case Op::Resume:
+        pipeline->Resume_Live();
+        break;
     }
     EXPECT_EQ(state(), c.expected);
     if (c.sameThread) {

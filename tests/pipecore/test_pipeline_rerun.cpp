@@ -18,8 +18,8 @@ class Rerun : public testing::Test {
 protected:
     void bind(KZColorMode mode) {
         db.setup(kWidth, kHeight, 8);
-        pipeline.init(camera_config(kWidth, kHeight, 8), neutral_profile(), imaging_config(0, 1),
-                      run_status(mode), &sink, &db, &profile, nullptr);
+        pipeline.init(camera_config(kWidth, kHeight, 8), neutral_profile(), imaging_config(0, 1), run_status(mode),
+                      &sink, &db, &profile, nullptr);
     }
     void TearDown() override {
         pipeline.Stop_Live();

@@ -17,8 +17,7 @@ namespace {
 using kztest::colour_reference::Image;
 using namespace kz::pixkit;
 
-TEST(ColorTwist, RefusesADestinationOfAnotherLayout)
-{
+TEST(ColorTwist, RefusesADestinationOfAnotherLayout) {
     Image<std::uint8_t> src(3, 3, false, 0, 9);
     Image<std::uint8_t> dst(3, 3, true, 0, 7);
     const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
@@ -29,8 +28,7 @@ TEST(ColorTwist, RefusesADestinationOfAnotherLayout)
     }
 }
 
-TEST(ColorTwist, EachPassBuildsItsMatrix)
-{
+TEST(ColorTwist, EachPassBuildsItsMatrix) {
     struct Case {
         const char* pass;
         unsigned in[3];
@@ -63,14 +61,10 @@ TEST(ColorTwist, EachPassBuildsItsMatrix)
 
 // The sweep at one vector level.
 template <typename T>
-void sweep_matches_three_passes(std::uint32_t seed)
-{
+void sweep_matches_three_passes(std::uint32_t seed) {
     std::mt19937 rng(seed);
-    const ColourPasses p = {{1.375f, 1.0f, 2.24f},
-                            0.5f,
-                            {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}},
-                            1.05f,
-                            -3.0f};
+    const ColourPasses p = {
+        {1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, -3.0f};
     const float matrix[9] = {1.2f, -0.15f, -0.05f, -0.1f, 1.3f, -0.2f, 0, -0.4f, 1.4f};
     const float wb[3] = {1, 1, 1};
     for (int width : {1, 5, 40, 64, 65, 131}) {
@@ -78,7 +72,7 @@ void sweep_matches_three_passes(std::uint32_t seed)
         kztest::colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         Image<T> want(img);
         kztest::colour_reference::three_passes(want, matrix, p.gains, p.globalGain, static_cast<int>(p.globalOffset),
-                                       wb);
+                                               wb);
         if constexpr (sizeof(T) == 1) {
             colour_sweep_8u(img.rec.planes[0], img.rec.pitch, img.rec.planes[0], img.rec.pitch, {width, 3}, p);
         } else {
@@ -88,8 +82,7 @@ void sweep_matches_three_passes(std::uint32_t seed)
     }
 }
 
-TEST(ColourSweep, EveryLevelMatchesThreeTwistPasses)
-{
+TEST(ColourSweep, EveryLevelMatchesThreeTwistPasses) {
     for (kz::CpuLevel level : kztest::cpu_levels()) {
         const kztest::ScopedCpuLevel cap(level);
         SCOPED_TRACE(kztest::level_name(level));
@@ -98,8 +91,7 @@ TEST(ColourSweep, EveryLevelMatchesThreeTwistPasses)
     }
 }
 
-TEST(GainOffsetKernels, KeepTheLowBitsWithoutSaturating)
-{
+TEST(GainOffsetKernels, KeepTheLowBitsWithoutSaturating) {
     struct Case {
         unsigned sample;
         float gain;
@@ -142,8 +134,7 @@ TEST(GainOffsetKernels, KeepTheLowBitsWithoutSaturating)
     }
 }
 
-TEST(GreyWorldOnTheOlderRecord, PlanesFollowTheFirstOrPixelsInterleave)
-{
+TEST(GreyWorldOnTheOlderRecord, PlanesFollowTheFirstOrPixelsInterleave) {
     for (int planar : {0, 1}) {
         for (bool twoByte : {false, true}) {
             SCOPED_TRACE(testing::Message()
@@ -157,11 +148,10 @@ TEST(GreyWorldOnTheOlderRecord, PlanesFollowTheFirstOrPixelsInterleave)
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
                     for (int k = 0; k < 3; ++k) {
-                        const std::size_t sample =
-                            planar ? (static_cast<std::size_t>(k) * height + y) * pitch +
-                                         static_cast<std::size_t>(x) * sampleBytes
-                                   : static_cast<std::size_t>(y) * pitch +
-                                         static_cast<std::size_t>(3 * x + k) * sampleBytes;
+                        const std::size_t sample = planar ? (static_cast<std::size_t>(k) * height + y) * pitch +
+                                                                static_cast<std::size_t>(x) * sampleBytes
+                                                          : static_cast<std::size_t>(y) * pitch +
+                                                                static_cast<std::size_t>(3 * x + k) * sampleBytes;
                         pixels[sample] = static_cast<std::uint8_t>(levels[k]);
                         if (twoByte) {
                             pixels[sample + 1] = 0;

@@ -16,8 +16,7 @@ namespace {
 using namespace kz::pixkit;
 
 // The whole table, as the library's load left it, and again after a rebuild.
-TEST(BayerCellMask, MarksExactlyTheSitesWithEvenRowAndColumn)
-{
+TEST(BayerCellMask, MarksExactlyTheSitesWithEvenRowAndColumn) {
     for (int pass = 0; pass < 2; ++pass) {
         for (int r = 0; r < kBayerCellMaskRows; ++r) {
             const std::uint8_t* row = BayerCellMask + static_cast<std::ptrdiff_t>(r) * kBayerCellMaskStep;
@@ -36,22 +35,19 @@ TEST(BayerCellMask, MarksExactlyTheSitesWithEvenRowAndColumn)
 // cell mask.
 template <typename T>
 void twelve_masked_copies(const std::uint8_t* src, int srcStep, std::uint8_t* const planes[3], int dstStep,
-                          IppiSize size, int phase)
-{
+                          IppiSize size, int phase) {
     const IppiSize mskroi = {size.width - 1, size.height - 1};
     const CopyC1MR<T> copy;
     for (const kztest::bayer_reference::ReplicationCopy& c : kztest::bayer_reference::replication_copies(phase)) {
-        const auto* s =
-            reinterpret_cast<const T*>(src + c.source.row * srcStep + c.source.column * sizeof(T));
-        auto* d = reinterpret_cast<T*>(planes[c.plane] + c.destination.row * dstStep +
-                                       c.destination.column * sizeof(T));
+        const auto* s = reinterpret_cast<const T*>(src + c.source.row * srcStep + c.source.column * sizeof(T));
+        auto* d =
+            reinterpret_cast<T*>(planes[c.plane] + c.destination.row * dstStep + c.destination.column * sizeof(T));
         copy(s, srcStep, d, dstStep, mskroi, BayerCellMask, kBayerCellMaskStep);
     }
 }
 
 template <typename T>
-void replication_is_the_twelve_copies()
-{
+void replication_is_the_twelve_copies() {
     std::mt19937 rng(3);
     for (auto [w, h] : {std::pair{2, 2}, {5, 4}, {8, 7}, {67, 9}, {130, 6}}) {
         const int pitch = w * static_cast<int>(sizeof(T)) + 2;
@@ -78,14 +74,12 @@ void replication_is_the_twelve_copies()
     }
 }
 
-TEST(BayerReplicate, GivesWhatTheTwelveMaskedCopiesGive)
-{
+TEST(BayerReplicate, GivesWhatTheTwelveMaskedCopiesGive) {
     replication_is_the_twelve_copies<std::uint8_t>();
     replication_is_the_twelve_copies<std::uint16_t>();
 }
 
-TEST(BayerBilinearOrigin, StartsOnTheFirstRedSiteWithAllNeighbours)
-{
+TEST(BayerBilinearOrigin, StartsOnTheFirstRedSiteWithAllNeighbours) {
     struct Case {
         int phase;
         int row;
@@ -120,8 +114,7 @@ TEST(BayerBilinearOrigin, StartsOnTheFirstRedSiteWithAllNeighbours)
     }
 }
 
-TEST(BayerBilinearOrigin, FormsNoPointerForAFrameWithoutARegion)
-{
+TEST(BayerBilinearOrigin, FormsNoPointerForAFrameWithoutARegion) {
     std::uint8_t pixel = 0;
     std::uint8_t planes[3] = {};
     const tagKZMonoImage raw = {1, 1, 1, 8, &pixel};
@@ -136,16 +129,14 @@ TEST(BayerBilinearOrigin, FormsNoPointerForAFrameWithoutARegion)
     EXPECT_EQ(rgbOrg[0], nullptr);
 }
 
-TEST(PixelAt, StepsInBytesForOneByteAndInSamplesForTwoByteSamples)
-{
+TEST(PixelAt, StepsInBytesForOneByteAndInSamplesForTwoByteSamples) {
     const std::uint8_t bytes[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const std::uint16_t samples[9] = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     struct Case {
         int dx;
         int dy;
         int index;
-    } const kCases[] = {{0, 0, 4}, {-1, 0, 3},  {1, 0, 5}, {0, -1, 1},
-                        {0, 1, 7}, {-1, -1, 0}, {1, 1, 8}, {1, -1, 2}};
+    } const kCases[] = {{0, 0, 4}, {-1, 0, 3}, {1, 0, 5}, {0, -1, 1}, {0, 1, 7}, {-1, -1, 0}, {1, 1, 8}, {1, -1, 2}};
     for (const Case& c : kCases) {
         EXPECT_EQ(pixel_at_8u(bytes + 4, 3, c.dx, c.dy), bytes[c.index]) << c.dx << ", " << c.dy;
         EXPECT_EQ(pixel_at_16u(samples + 4, 3, c.dx, c.dy), samples[c.index]) << c.dx << ", " << c.dy;

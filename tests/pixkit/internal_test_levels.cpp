@@ -30,8 +30,7 @@ struct Shape {
     int pad;  // bytes after each row
 };
 
-std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed, unsigned mask16 = 0xFFFF)
-{
+std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed, unsigned mask16 = 0xFFFF) {
     std::mt19937 rng(seed);
     std::vector<unsigned char> bytes(n);
     for (std::size_t i = 0; i + 1 < n; i += 2) {
@@ -46,8 +45,7 @@ std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed, unsig
 }
 
 // A colour record over bytes; planar images hold three planes back to back.
-tagKZColorImage colour_record(std::vector<unsigned char>& bytes, const Shape& s, int depth, bool planar)
-{
+tagKZColorImage colour_record(std::vector<unsigned char>& bytes, const Shape& s, int depth, bool planar) {
     const int sample = depth == 8 ? 1 : 2;
     tagKZColorImage rec{};
     rec.width = s.width;
@@ -81,8 +79,7 @@ const Coefficients kCoefficients[] = {
     {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1.0f, 1, std::numeric_limits<float>::quiet_NaN()}, 1.0f, 0, {1, 1, 1}},
 };
 
-Operation colour_processing(int depth, const Coefficients& c)
-{
+Operation colour_processing(int depth, const Coefficients& c) {
     return [depth, &c](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
         tagKZColorImage rec = colour_record(bytes, s, depth, false);
@@ -98,8 +95,7 @@ Operation colour_processing(int depth, const Coefficients& c)
 // second (a gain just below 2) cannot.
 const float kGains[2][3] = {{1.25f, 1.0f, 1.6f}, {1.37f, 0x1.fffffep0f, 0.61f}};
 
-Operation apply_gains(int depth, bool planar, const float (&gains)[3])
-{
+Operation apply_gains(int depth, bool planar, const float (&gains)[3]) {
     return [depth, planar, &gains](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
         tagKZColorImage rec = colour_record(bytes, s, depth, planar);
@@ -110,8 +106,7 @@ Operation apply_gains(int depth, bool planar, const float (&gains)[3])
     };
 }
 
-Operation mid_range(int depth, bool planar)
-{
+Operation mid_range(int depth, bool planar) {
     return [depth, planar](const Shape& s, std::uint32_t seed) {
         std::vector<unsigned char> bytes;
         tagKZColorImage rec = colour_record(bytes, s, depth, planar);
@@ -125,8 +120,7 @@ Operation mid_range(int depth, bool planar)
     };
 }
 
-Operation demosaic(int depth, int phase, KZBayerInterpAlgorithm method)
-{
+Operation demosaic(int depth, int phase, KZBayerInterpAlgorithm method) {
     return [=](const Shape& s, std::uint32_t seed) {
         const int sample = depth == 8 ? 1 : 2;
         const int pitch = s.width * sample + s.pad;
@@ -141,8 +135,7 @@ Operation demosaic(int depth, int phase, KZBayerInterpAlgorithm method)
     };
 }
 
-Operation black_reference(int depth)
-{
+Operation black_reference(int depth) {
     return [depth](const Shape& s, std::uint32_t seed) {
         const int sample = depth == 8 ? 1 : 2;
         const int pitch = s.width * sample + (depth == 8 ? s.pad : 2 * (s.pad / 2));
@@ -155,8 +148,7 @@ Operation black_reference(int depth)
     };
 }
 
-Operation deviantPixels(int depth)
-{
+Operation deviantPixels(int depth) {
     return [depth](const Shape& s, std::uint32_t seed) {
         const int sample = depth == 8 ? 1 : 2;
         const int pitch = s.width * sample;
@@ -181,8 +173,7 @@ struct Case {
     Operation run;
 };
 
-TEST(EveryLevel, GivesTheBaselineBytes)
-{
+TEST(EveryLevel, GivesTheBaselineBytes) {
     std::vector<Case> cases;
     for (int depth : {8, 12}) {
         const std::string d = depth == 8 ? " 8u" : " 16u";
@@ -191,7 +182,8 @@ TEST(EveryLevel, GivesTheBaselineBytes)
         }
         for (bool planar : {false, true}) {
             for (const auto& gains : kGains) {
-                cases.push_back({std::string("gains") + d + (planar ? " planar" : ""), apply_gains(depth, planar, gains)});
+                cases.push_back(
+                    {std::string("gains") + d + (planar ? " planar" : ""), apply_gains(depth, planar, gains)});
             }
             cases.push_back({std::string("mid-range") + d + (planar ? " planar" : ""), mid_range(depth, planar)});
         }

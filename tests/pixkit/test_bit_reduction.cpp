@@ -101,8 +101,7 @@ TEST_P(ValueTest, Mono) {
     ASSERT_EQ(KZ_BitReduction_Mono(&source.image, &destination.image, 0), KZ_SUCCESS);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < kValueWidth; ++x) {
-            EXPECT_EQ(destination.bytes[y * destination.image.pitch + x], c.wrapped)
-                << "(" << x << ", " << y << ")";
+            EXPECT_EQ(destination.bytes[y * destination.image.pitch + x], c.wrapped) << "(" << x << ", " << y << ")";
         }
     }
 }
@@ -141,8 +140,7 @@ TEST_P(ValueTest, ColorPlanarWraps) {
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < kValueWidth; ++x) {
-                EXPECT_EQ(destination.get(k, y, x), c.wrapped)
-                    << "plane " << k << " (" << x << ", " << y << ")";
+                EXPECT_EQ(destination.get(k, y, x), c.wrapped) << "plane " << k << " (" << x << ", " << y << ")";
             }
         }
     }
@@ -187,8 +185,7 @@ TEST_P(GeometryTest, Mono) {
             if (x < c.width) {
                 const size_t at = 2 * (static_cast<size_t>(y) * step + x);
                 const int sample = source.bytes[at] | source.bytes[at + 1] << 8;
-                ASSERT_EQ(got, static_cast<unsigned char>(sample >> 4))
-                    << c.name << " (" << x << ", " << y << ")";
+                ASSERT_EQ(got, static_cast<unsigned char>(sample >> 4)) << c.name << " (" << x << ", " << y << ")";
             } else {
                 ASSERT_EQ(got, kUntouched) << c.name << ": padding at (" << x << ", " << y << ")";
             }
@@ -216,8 +213,8 @@ TEST_P(GeometryTest, Color) {
                     }
                     const int v = source.get(k, y, i) >> 4;
                     const int want = planar ? (v & 0xFF) : std::min(v, 255);
-                    ASSERT_EQ(got, want) << c.name << (planar ? ", planar" : ", interleaved") << ": plane "
-                                         << k << ", row " << y << ", sample " << i;
+                    ASSERT_EQ(got, want) << c.name << (planar ? ", planar" : ", interleaved") << ": plane " << k
+                                         << ", row " << y << ", sample " << i;
                 }
             }
         }
@@ -238,10 +235,9 @@ struct DepthCase {
 // The shift may be neither negative nor wider than a sample, and one-byte
 // samples are not read as two-byte ones.
 const DepthCase kDepthCases[] = {
-    {12, 8, KZ_SUCCESS},       {16, 8, KZ_SUCCESS},       {9, 8, KZ_SUCCESS},
-    {12, 12, KZ_SUCCESS},      {8, 8, KZ_ERR_BIT_DEPTH},  {12, 16, KZ_ERR_BIT_DEPTH},
-    {17, 8, KZ_ERR_BIT_DEPTH}, {40, 8, KZ_ERR_BIT_DEPTH}, {12, 4, KZ_ERR_BIT_DEPTH},
-    {12, 0, KZ_ERR_BIT_DEPTH}, {0, 8, KZ_ERR_BIT_DEPTH},  {12, -8, KZ_ERR_BIT_DEPTH},
+    {12, 8, KZ_SUCCESS},       {16, 8, KZ_SUCCESS},        {9, 8, KZ_SUCCESS},        {12, 12, KZ_SUCCESS},
+    {8, 8, KZ_ERR_BIT_DEPTH},  {12, 16, KZ_ERR_BIT_DEPTH}, {17, 8, KZ_ERR_BIT_DEPTH}, {40, 8, KZ_ERR_BIT_DEPTH},
+    {12, 4, KZ_ERR_BIT_DEPTH}, {12, 0, KZ_ERR_BIT_DEPTH},  {0, 8, KZ_ERR_BIT_DEPTH},  {12, -8, KZ_ERR_BIT_DEPTH},
 };
 
 class DepthTest : public ::testing::TestWithParam<DepthCase> {};
@@ -264,8 +260,7 @@ TEST_P(DepthTest, RefusesShiftsOutsideTheSample) {
 
     if (c.result != KZ_SUCCESS) {
         EXPECT_EQ(destination.bytes, std::vector<unsigned char>(destination.bytes.size(), kUntouched));
-        EXPECT_EQ(colorDestination.bytes,
-                  std::vector<unsigned char>(colorDestination.bytes.size(), kUntouched));
+        EXPECT_EQ(colorDestination.bytes, std::vector<unsigned char>(colorDestination.bytes.size(), kUntouched));
     }
 }
 

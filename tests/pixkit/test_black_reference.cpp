@@ -78,8 +78,8 @@ void reference_subtract(Frame& image, const Frame& reference) {
         if (image.image.bitDepth == 8) {
             set_run_sample(image, i, std::max(run_sample(image, i) - run_sample(reference, i), 0));
         } else {
-            const int d = static_cast<std::int16_t>(run_sample(image, i)) -
-                          static_cast<std::int16_t>(run_sample(reference, i));
+            const int d =
+                static_cast<std::int16_t>(run_sample(image, i)) - static_cast<std::int16_t>(run_sample(reference, i));
             set_run_sample(image, i, std::clamp(d, -32768, 32767));
         }
     }
@@ -105,8 +105,7 @@ const LayoutCase kLayoutCases[] = {
     {"unpadded", 12, 0, 0},          {"reference rows padded", 12, 0, 6},
     {"image rows padded", 12, 4, 0}, {"both padded differently", 16, 2, 8},
     {"8-bit unpadded", 8, 0, 0},     {"8-bit reference padded", 8, 0, 3},
-    {"8-bit image padded", 8, 5, 1},
-    {"image rows padded by an odd byte count", 12, 3, 1},
+    {"8-bit image padded", 8, 5, 1}, {"image rows padded by an odd byte count", 12, 3, 1},
 };
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
@@ -124,9 +123,8 @@ TEST_P(LayoutTest, PairsSamplesInBufferOrder) {
 
     EXPECT_EQ(KZ_SubtractBlackReference(&image.image, &reference.image), KZ_SUCCESS);
     for (size_t i = 0; i < image.bytes.size(); ++i) {
-        ASSERT_EQ(image.bytes[i], expected.bytes[i])
-            << c.name << ": byte " << i << " (row " << i / image.image.pitch << ", byte "
-            << i % image.image.pitch << " of the row)";
+        ASSERT_EQ(image.bytes[i], expected.bytes[i]) << c.name << ": byte " << i << " (row " << i / image.image.pitch
+                                                     << ", byte " << i % image.image.pitch << " of the row)";
     }
 }
 

@@ -23,19 +23,14 @@ using kztest::le32s;
 using kztest::read_whole_file;
 using kztest::ScratchDir;
 
-std::uint8_t pattern_byte(int x, int y)
-{
-    return static_cast<std::uint8_t>(31 * y + 7 * x + 1);
-}
+std::uint8_t pattern_byte(int x, int y) { return static_cast<std::uint8_t>(31 * y + 7 * x + 1); }
 
 // Pixel memory of `height` rows of `pitch` bytes, each byte from pattern_byte
 // of its byte column, padding included.
-std::vector<std::uint8_t> pattern_rows(int pitch, int height)
-{
+std::vector<std::uint8_t> pattern_rows(int pitch, int height) {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(pitch) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < pitch; ++x)
-            rows[y * pitch + x] = pattern_byte(x, y);
+        for (int x = 0; x < pitch; ++x) rows[y * pitch + x] = pattern_byte(x, y);
     return rows;
 }
 
@@ -49,8 +44,7 @@ struct Headers {
 
 // Checks every field of the two headers; the fields that the image writers
 // leave at 0 are expected to be 0.
-void expect_image_headers(const std::vector<std::uint8_t>& file, const Headers& h)
-{
+void expect_image_headers(const std::vector<std::uint8_t>& file, const Headers& h) {
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
@@ -63,8 +57,7 @@ void expect_image_headers(const std::vector<std::uint8_t>& file, const Headers& 
     EXPECT_EQ(le32s(file, 22), h.height) << "biHeight";
     EXPECT_EQ(le16(file, 26), 1u) << "biPlanes";
     EXPECT_EQ(le16(file, 28), h.bitCount) << "biBitCount";
-    for (std::size_t at = 30; at < 54; at += 4)
-        EXPECT_EQ(le32(file, at), 0u) << "field at offset " << at;
+    for (std::size_t at = 30; at < 54; at += 4) EXPECT_EQ(le32(file, at), 0u) << "field at offset " << at;
     EXPECT_EQ(file.size(), h.fileSize);
 }
 
@@ -79,8 +72,7 @@ const ColorCase kColorCases[] = {
     {1, 2, 4, 4}, {2, 1, 8, 8}, {3, 3, 9, 12}, {4, 2, 12, 12}, {10, 3, 30, 32}, {10, 3, 64, 32}, {5, 4, 16, 16},
 };
 
-TEST(SaveAsBmpColor, RowsAreThreeBytesPerPixelPaddedToFourBottomRowFirst)
-{
+TEST(SaveAsBmpColor, RowsAreThreeBytesPerPixelPaddedToFourBottomRowFirst) {
     ScratchDir dir;
     for (const ColorCase& c : kColorCases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", pitch " << c.pitch);
@@ -101,8 +93,7 @@ TEST(SaveAsBmpColor, RowsAreThreeBytesPerPixelPaddedToFourBottomRowFirst)
     }
 }
 
-TEST(SaveAsBmpMono, FileIsAsWideAsThePitchWithAGreyPalette)
-{
+TEST(SaveAsBmpMono, FileIsAsWideAsThePitchWithAGreyPalette) {
     struct Case {
         int width;
         int pitch;
@@ -142,8 +133,7 @@ TEST(SaveAsBmpMono, FileIsAsWideAsThePitchWithAGreyPalette)
     }
 }
 
-tagKZPackedDIB make_bitmap(int width, int height, int bitCount, std::uint32_t sizeImage, unsigned char* pixels)
-{
+tagKZPackedDIB make_bitmap(int width, int height, int bitCount, std::uint32_t sizeImage, unsigned char* pixels) {
     tagKZPackedDIB bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
     bitmap.bmiHeader.biSize = 40;
@@ -181,8 +171,7 @@ const DibCase kDibCases[] = {
     {"8-bit with its own image size", 16, 16, 8, 123, 123, 1078},
 };
 
-TEST(SavePackedDIBAsBmp, HeaderAsItStandsThenPaletteAtEightBitsThenThePixels)
-{
+TEST(SavePackedDIBAsBmp, HeaderAsItStandsThenPaletteAtEightBitsThenThePixels) {
     ScratchDir dir;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(c.what);
@@ -203,13 +192,11 @@ TEST(SavePackedDIBAsBmp, HeaderAsItStandsThenPaletteAtEightBitsThenThePixels)
         if (c.offBits == 1078) {
             EXPECT_EQ(std::memcmp(file.data() + 54, bitmap.bmiColors, 1024), 0) << "palette";
         }
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), file.begin() + c.offBits))
-            << "pixels in one piece";
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), file.begin() + c.offBits)) << "pixels in one piece";
     }
 }
 
-TEST(BmpWriters, DepthIsCheckedBeforeLayoutAndNeitherCreatesAFile)
-{
+TEST(BmpWriters, DepthIsCheckedBeforeLayoutAndNeitherCreatesAFile) {
     ScratchDir dir;
     std::vector<std::uint8_t> memory(64, 1);
     const std::string path = dir.file("refused.bmp");
@@ -225,8 +212,7 @@ TEST(BmpWriters, DepthIsCheckedBeforeLayoutAndNeitherCreatesAFile)
     EXPECT_FALSE(kztest::file_exists(path));
 }
 
-TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile)
-{
+TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile) {
     ScratchDir dir;
     const std::string path = dir.file("empty.bmp");
     tagKZColorImage color = {4, 4, 12, 8, {nullptr}, 0};
@@ -243,8 +229,7 @@ TEST(BmpWriters, MissingPixelsGiveTheWritersFailureCodeAndNoFile)
 }
 
 // Saves one of each kind to `path` and returns the three results: colour, mono, display bitmap.
-std::vector<KZResult> save_all_three(const std::string& path)
-{
+std::vector<KZResult> save_all_three(const std::string& path) {
     static std::vector<std::uint8_t> memory = pattern_rows(64, 64);
     tagKZColorImage color = {16, 16, 48, 8, {memory.data()}, 0};
     tagKZMonoImage mono = {16, 16, 16, 8, memory.data()};
@@ -255,8 +240,7 @@ std::vector<KZResult> save_all_three(const std::string& path)
 
 const std::vector<KZResult> kAllFailed = {KZ_FAILURE, KZ_FAILURE, KZ_ERR_FILE};
 
-TEST(BmpWriters, FailedWritesAreReported)
-{
+TEST(BmpWriters, FailedWritesAreReported) {
     EXPECT_EQ(save_all_three("/dev/full"), kAllFailed) << "no space left on the device";
 
     // A file-size limit stops each writer part-way, like a disk that fills up.
@@ -267,17 +251,16 @@ TEST(BmpWriters, FailedWritesAreReported)
     EXPECT_EQ(read_whole_file(path).size(), 300u) << "the short file stays behind";
 }
 
-TEST(BmpWriters, FilesThatCannotBeCreated)
-{
+TEST(BmpWriters, FilesThatCannotBeCreated) {
     ScratchDir dir;
     EXPECT_EQ(save_all_three(dir.file("no-such-folder/x.bmp")), kAllFailed);
     EXPECT_EQ(save_all_three(""), kAllFailed);
 
     const std::string path = dir.file("held.bmp");
     kztest::write_whole_file(path, {1, 2, 3});
-    kz::platform::File holder = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
-                                                     kz::platform::FileCreation::OpenExisting,
-                                                     kz::platform::FileShare::None);
+    kz::platform::File holder =
+        kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
+                                 kz::platform::FileCreation::OpenExisting, kz::platform::FileShare::None);
     ASSERT_TRUE(holder.is_open());
     EXPECT_EQ(save_all_three(path), kAllFailed) << "someone else is writing it";
     EXPECT_EQ(read_whole_file(path), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -292,13 +275,12 @@ struct Decoded {
     std::vector<std::uint8_t> rgb;
 };
 
-Decoded decode(const std::string& path)
-{
+Decoded decode(const std::string& path) {
     const std::vector<std::uint8_t> file = read_whole_file(path);
     Decoded out;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &out.width, &out.height,
-                                            &channels, 3);
+    stbi_uc* pixels =
+        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &out.width, &out.height, &channels, 3);
     if (pixels == nullptr) {
         ADD_FAILURE() << "stb_image cannot decode " << path << ": " << stbi_failure_reason();
         return out;
@@ -308,8 +290,7 @@ Decoded decode(const std::string& path)
     return out;
 }
 
-TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples)
-{
+TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples) {
     ScratchDir dir;
     // Width 13: the file rows carry three padding bytes.
     const int width = 13;
@@ -329,8 +310,7 @@ TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples)
                     << "channel " << c << " at (" << x << ", " << y << ")";
 }
 
-TEST(BmpDecoder, ColourImageDecodesWithItsBytesAsBlueGreenRed)
-{
+TEST(BmpDecoder, ColourImageDecodesWithItsBytesAsBlueGreenRed) {
     ScratchDir dir;
     // Width 7: 21 pixel bytes per row, padded to 24 in the file; a pitch of 32 in memory.
     const int width = 7;
@@ -350,8 +330,7 @@ TEST(BmpDecoder, ColourImageDecodesWithItsBytesAsBlueGreenRed)
                     << "channel " << c << " at (" << x << ", " << y << ")";
 }
 
-TEST(BmpDecoder, TopDownDisplayBitmapsDecodeTheRightWayUp)
-{
+TEST(BmpDecoder, TopDownDisplayBitmapsDecodeTheRightWayUp) {
     ScratchDir dir;
     for (const int bitCount : {8, 24}) {
         SCOPED_TRACE(testing::Message() << bitCount << " bits per pixel");

@@ -6,18 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 // The platform's write hook: fails the next *writesToFail writes, the way a
 // disk that is full for a moment does, and lets the others through.
-ssize_t failing_write(int fd, const void* data, std::size_t bytes, void* writesToFail)
-{
+ssize_t failing_write(int fd, const void* data, std::size_t bytes, void* writesToFail) {
     int& to_fail = *static_cast<int*>(writesToFail);
     if (to_fail > 0) {
         --to_fail;
@@ -52,8 +51,7 @@ struct Saves {
     tagKZMonoImage mono = {kWidth, 1, kWidth, 8, memory.data()};
     tagKZPackedDIB bitmap;
 
-    Saves()
-    {
+    Saves() {
         std::memset(&bitmap, 0, sizeof bitmap);
         bitmap.bmiHeader.biSize = 40;
         bitmap.bmiHeader.biWidth = kWidth;
@@ -64,8 +62,7 @@ struct Saves {
     }
 };
 
-TEST(BmpWriters, OneFailedWriteFailsTheFileEvenWhenLaterWritesSucceed)
-{
+TEST(BmpWriters, OneFailedWriteFailsTheFileEvenWhenLaterWritesSucceed) {
     Saves saves;
     struct Case {
         const char* what;
@@ -74,8 +71,7 @@ TEST(BmpWriters, OneFailedWriteFailsTheFileEvenWhenLaterWritesSucceed)
     } const kCases[] = {
         {"colour", [](Saves& s, const char* p) { return KZ_SaveAsBmp_Color(&s.color, p); }, KZ_FAILURE},
         {"mono", [](Saves& s, const char* p) { return KZ_SaveAsBmp_Mono(&s.mono, p); }, KZ_FAILURE},
-        {"display bitmap", [](Saves& s, const char* p) { return KZ_SavePackedDIBAsBmp(&s.bitmap, p); },
-         KZ_ERR_FILE},
+        {"display bitmap", [](Saves& s, const char* p) { return KZ_SavePackedDIBAsBmp(&s.bitmap, p); }, KZ_ERR_FILE},
     };
     kztest::ScratchDir dir;
     const std::string path = dir.file("interrupted.bmp");

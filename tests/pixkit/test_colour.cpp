@@ -15,8 +15,7 @@ namespace {
 
 using kztest::colour_reference::Image;
 
-TEST(BuildColorMatrix, FollowsTheSaturationAroundTheLumaWeights)
-{
+TEST(BuildColorMatrix, FollowsTheSaturationAroundTheLumaWeights) {
     struct Case {
         float saturation;
         double expected[9];
@@ -29,15 +28,13 @@ TEST(BuildColorMatrix, FollowsTheSaturationAroundTheLumaWeights)
         float m[9];
         KZ_BuildColorMatrix(c.saturation, m);
         for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(m[i], static_cast<float>(c.expected[i]))
-                << "saturation " << c.saturation << ", element " << i;
+            EXPECT_EQ(m[i], static_cast<float>(c.expected[i])) << "saturation " << c.saturation << ", element " << i;
         }
     }
     KZ_BuildColorMatrix(1.0f, nullptr);
 }
 
-TEST(BuildColorMatrix, EveryRowKeepsGreyGrey)
-{
+TEST(BuildColorMatrix, EveryRowKeepsGreyGrey) {
     for (float s : {0.0f, 0.5f, 1.3f, 3.0f}) {
         float m[9];
         KZ_BuildColorMatrix(s, m);
@@ -55,28 +52,23 @@ struct Coefficients {
     float wbGains[3];
 };
 
-Coefficients identity_coefficients()
-{
-    return {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1}, 1.0f, 0, {1, 1, 1}};
+Coefficients identity_coefficients() { return {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1}, 1.0f, 0, {1, 1, 1}}; }
+
+template <typename T>
+KZResult process(Image<T>& src, Image<T>* dst, Coefficients& s, KZWhiteBalanceAlgorithm wb = KZ_WB_NONE) {
+    return KZ_ColorProcessing(&src.rec, dst ? &dst->rec : nullptr, s.matrix, s.rgbGains, s.globalGain, s.globalOffset,
+                              s.wbGains, wb);
 }
 
 template <typename T>
-KZResult process(Image<T>& src, Image<T>* dst, Coefficients& s, KZWhiteBalanceAlgorithm wb = KZ_WB_NONE)
-{
-    return KZ_ColorProcessing(&src.rec, dst ? &dst->rec : nullptr, s.matrix, s.rgbGains, s.globalGain,
-                              s.globalOffset, s.wbGains, wb);
-}
-
-template <typename T>
-::testing::AssertionResult same_pixels(const Image<T>& got, const Image<T>& want)
-{
+::testing::AssertionResult same_pixels(const Image<T>& got, const Image<T>& want) {
     for (int y = 0; y < want.height; ++y) {
         for (int x = 0; x < want.width; ++x) {
             for (int k = 0; k < 3; ++k) {
                 if (got.at(y, x, k) != want.at(y, x, k)) {
                     return ::testing::AssertionFailure()
-                           << "row " << y << ", column " << x << ", channel " << k << ": got "
-                           << +got.at(y, x, k) << ", want " << +want.at(y, x, k);
+                           << "row " << y << ", column " << x << ", channel " << k << ": got " << +got.at(y, x, k)
+                           << ", want " << +want.at(y, x, k);
                 }
             }
         }
@@ -87,8 +79,7 @@ template <typename T>
     return ::testing::AssertionSuccess();
 }
 
-TEST(ColorProcessing, ARefusedLayoutWritesAndMeasuresNothing)
-{
+TEST(ColorProcessing, ARefusedLayoutWritesAndMeasuresNothing) {
     std::mt19937 rng(1);
     Image<std::uint8_t> src(5, 4, true);
     kztest::colour_reference::fill_random(src, rng, 0, 255);
@@ -102,23 +93,17 @@ TEST(ColorProcessing, ARefusedLayoutWritesAndMeasuresNothing)
     EXPECT_EQ(s.wbGains[1], 3.0f);
 }
 
-TEST(ColorProcessing, NullArgumentsFail)
-{
+TEST(ColorProcessing, NullArgumentsFail) {
     Image<std::uint8_t> img(2, 2, false);
     Coefficients s = identity_coefficients();
-    EXPECT_EQ(KZ_ColorProcessing(nullptr, nullptr, s.matrix, s.rgbGains, 1, 0, s.wbGains, KZ_WB_NONE),
-              KZ_FAILURE);
-    EXPECT_EQ(KZ_ColorProcessing(&img.rec, nullptr, nullptr, s.rgbGains, 1, 0, s.wbGains, KZ_WB_NONE),
-              KZ_FAILURE);
-    EXPECT_EQ(KZ_ColorProcessing(&img.rec, nullptr, s.matrix, nullptr, 1, 0, s.wbGains, KZ_WB_NONE),
-              KZ_FAILURE);
-    EXPECT_EQ(KZ_ColorProcessing(&img.rec, nullptr, s.matrix, s.rgbGains, 1, 0, nullptr, KZ_WB_NONE),
-              KZ_FAILURE);
+    EXPECT_EQ(KZ_ColorProcessing(nullptr, nullptr, s.matrix, s.rgbGains, 1, 0, s.wbGains, KZ_WB_NONE), KZ_FAILURE);
+    EXPECT_EQ(KZ_ColorProcessing(&img.rec, nullptr, nullptr, s.rgbGains, 1, 0, s.wbGains, KZ_WB_NONE), KZ_FAILURE);
+    EXPECT_EQ(KZ_ColorProcessing(&img.rec, nullptr, s.matrix, nullptr, 1, 0, s.wbGains, KZ_WB_NONE), KZ_FAILURE);
+    EXPECT_EQ(KZ_ColorProcessing(&img.rec, nullptr, s.matrix, s.rgbGains, 1, 0, nullptr, KZ_WB_NONE), KZ_FAILURE);
 }
 
 template <typename T>
-void identity_keeps_every_sample(bool planar)
-{
+void identity_keeps_every_sample(bool planar) {
     Image<T> img(70, 3, planar, 2);
     // Every level of the range, the extremes included.
     const unsigned levels = sizeof(T) == 1 ? 256 : 65536;
@@ -134,16 +119,14 @@ void identity_keeps_every_sample(bool planar)
     EXPECT_TRUE(same_pixels(img, before)) << (planar ? "planar" : "interleaved");
 }
 
-TEST(ColorProcessing, IdentitySetUpLeavesEverySampleUnchanged)
-{
+TEST(ColorProcessing, IdentitySetUpLeavesEverySampleUnchanged) {
     for (bool planar : {false, true}) {
         identity_keeps_every_sample<std::uint8_t>(planar);
         identity_keeps_every_sample<std::uint16_t>(planar);
     }
 }
 
-TEST(ColorProcessing, GreyWorldGainsAreMeasuredOnTheSourceFirst)
-{
+TEST(ColorProcessing, GreyWorldGainsAreMeasuredOnTheSourceFirst) {
     // Channel means 100, 50, 25: grey world gives 1, 2, 4.
     Image<std::uint8_t> img(4, 4, false);
     for (int y = 0; y < 4; ++y) {
@@ -175,19 +158,15 @@ TEST(ColorProcessing, GreyWorldGainsAreMeasuredOnTheSourceFirst)
 // Coefficient sets that reach every rounding and saturation branch: gains
 // below 0 and far above 1, matrices with negative entries, offsets on both
 // sides, and gains that are not numbers.
-std::vector<Coefficients> coefficient_sets(std::mt19937& rng)
-{
+std::vector<Coefficients> coefficient_sets(std::mt19937& rng) {
     std::vector<Coefficients> out;
     out.push_back({{1.3f, -0.2f, -0.1f, -0.15f, 1.25f, -0.1f, -0.05f, -0.3f, 1.35f},
                    {1.1f, 1.0f, 1.4f},
                    1.05f,
                    2,
                    {1.25f, 1.0f, 1.6f}});
-    out.push_back({{0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f},
-                   {1, 1, 1},
-                   1.0f,
-                   0,
-                   {1, 1, 1}});
+    out.push_back(
+        {{0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f}, {1, 1, 1}, 1.0f, 0, {1, 1, 1}});
     out.push_back({{2, -1, 0.5f, 0, 1, 0, -3, 0.25f, 4}, {-1.5f, 20.0f, 0.0f}, -0.7f, 300, {1, 1, 1}});
     out.push_back({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1}, 3.0f, -40, {0.333f, 2.5f, 17.0f}});
     const float inf = std::numeric_limits<float>::infinity();
@@ -216,8 +195,7 @@ std::vector<Coefficients> coefficient_sets(std::mt19937& rng)
 }
 
 template <typename T>
-void compare_with_three_passes(bool planar, std::uint32_t seed)
-{
+void compare_with_three_passes(bool planar, std::uint32_t seed) {
     std::mt19937 rng(seed);
     const unsigned maxValue = sizeof(T) == 1 ? 255 : 65535;
     for (const Coefficients& set : coefficient_sets(rng)) {
@@ -227,7 +205,7 @@ void compare_with_three_passes(bool planar, std::uint32_t seed)
             kztest::colour_reference::fill_random(src, rng, 0, width % 2 ? 4095 : maxValue);
             Image<T> want(src);
             kztest::colour_reference::three_passes(want, set.matrix, set.rgbGains, set.globalGain, set.globalOffset,
-                                           set.wbGains);
+                                                   set.wbGains);
 
             Image<T> inPlace(src);
             Coefficients s = set;
@@ -252,32 +230,27 @@ void compare_with_three_passes(bool planar, std::uint32_t seed)
     }
 }
 
-TEST(ColorProcessing, InterleavedOneByteImagesMatchThreeTwistPasses)
-{
+TEST(ColorProcessing, InterleavedOneByteImagesMatchThreeTwistPasses) {
     compare_with_three_passes<std::uint8_t>(false, 21);
 }
 
-TEST(ColorProcessing, InterleavedTwoByteImagesMatchThreeTwistPasses)
-{
+TEST(ColorProcessing, InterleavedTwoByteImagesMatchThreeTwistPasses) {
     compare_with_three_passes<std::uint16_t>(false, 22);
 }
 
-TEST(ColorProcessing, PlanarImagesMatchThreeTwistPasses)
-{
+TEST(ColorProcessing, PlanarImagesMatchThreeTwistPasses) {
     compare_with_three_passes<std::uint8_t>(true, 23);
     compare_with_three_passes<std::uint16_t>(true, 24);
 }
 
 // The gains pass computed with one rounding (a fused multiply-add with both
 // additions folded) and with the primitive's three.
-float one_rounding(float gain, float sample, float offset, float maxValue)
-{
+float one_rounding(float gain, float sample, float offset, float maxValue) {
     const float v = std::fma(gain, sample, offset + 0.01f);
     return std::trunc(v < maxValue ? v : maxValue);
 }
 
-float three_roundings(float gain, float sample, float offset, float maxValue)
-{
+float three_roundings(float gain, float sample, float offset, float maxValue) {
     float v = gain * sample;
     v = v + offset;
     v = v + 0.01f;
@@ -288,8 +261,7 @@ float three_roundings(float gain, float sample, float offset, float maxValue)
 // A gain for which one rounding differs from three at some sample, and that
 // sample: the kernels may take a cheaper form only where it is exact.
 template <typename T>
-std::pair<float, unsigned> gain_where_one_rounding_differs(std::mt19937& rng)
-{
+std::pair<float, unsigned> gain_where_one_rounding_differs(std::mt19937& rng) {
     const float maxValue = sizeof(T) == 1 ? 255.0f : 65535.0f;
     std::uniform_real_distribution<float> gain(1.0f, 3.0f);
     for (int attempt = 0; attempt < 100000; ++attempt) {
@@ -306,8 +278,7 @@ std::pair<float, unsigned> gain_where_one_rounding_differs(std::mt19937& rng)
 }
 
 template <typename T>
-void gains_that_need_three_roundings(std::uint32_t seed)
-{
+void gains_that_need_three_roundings(std::uint32_t seed) {
     std::mt19937 rng(seed);
     for (int i = 0; i < 3; ++i) {
         const auto [gain, sample] = gain_where_one_rounding_differs<T>(rng);
@@ -331,14 +302,13 @@ void gains_that_need_three_roundings(std::uint32_t seed)
         Coefficients g = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1}, gain, 0, {1, 1, 1}};
         Image<T> wantAgain(again);
         kztest::colour_reference::three_passes(wantAgain, g.matrix, g.rgbGains, g.globalGain, g.globalOffset,
-                                       g.wbGains);
+                                               g.wbGains);
         ASSERT_EQ(process(again, static_cast<Image<T>*>(nullptr), g), KZ_SUCCESS);
         ASSERT_TRUE(same_pixels(again, wantAgain)) << "global gain " << gain << ", sample " << sample;
     }
 }
 
-TEST(ColorProcessing, GainsWhereOneRoundingIsNotEnoughStayExact)
-{
+TEST(ColorProcessing, GainsWhereOneRoundingIsNotEnoughStayExact) {
     gains_that_need_three_roundings<std::uint8_t>(25);
     gains_that_need_three_roundings<std::uint16_t>(26);
 }

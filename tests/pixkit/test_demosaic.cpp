@@ -19,14 +19,10 @@ using kztest::bayer_reference::Planes;
 constexpr KZBayerInterpAlgorithm kReplication = KZ_BAYER_REPLICATION;
 constexpr KZBayerInterpAlgorithm kBilinear = KZ_BAYER_BILINEAR;
 
-KZBayerPhase phase_of(int phase)
-{
-    return static_cast<KZBayerPhase>(phase);
-}
+KZBayerPhase phase_of(int phase) { return static_cast<KZBayerPhase>(phase); }
 
 template <typename T>
-int depth_of()
-{
+int depth_of() {
     return sizeof(T) == 1 ? 8 : 12;
 }
 
@@ -38,8 +34,7 @@ struct RawFrame {
     std::vector<std::uint8_t> bytes;
     tagKZMonoImage rec{};
 
-    explicit RawFrame(const Plane<T>& frame, int padBytes = 0)
-    {
+    explicit RawFrame(const Plane<T>& frame, int padBytes = 0) {
         const int pitch = frame.width * static_cast<int>(sizeof(T)) + padBytes;
         bytes.assign(static_cast<std::size_t>(pitch) * frame.height, 0x5A);
         for (int y = 0; y < frame.height; ++y) {
@@ -64,22 +59,21 @@ struct Destination {
     tagKZColorImage rec{};
 
     Destination(int w, int h, T sentinel, int padBytes = 0, int extraRows = 0)
-        : width(w), height(h + extraRows), pitch(w * static_cast<int>(sizeof(T)) + padBytes),
+        : width(w),
+          height(h + extraRows),
+          pitch(w * static_cast<int>(sizeof(T)) + padBytes),
           sentinelByte(static_cast<std::uint8_t>(sentinel)),
-          bytes(static_cast<std::size_t>(3) * height * pitch + sizeof(T), sentinelByte)
-    {
+          bytes(static_cast<std::size_t>(3) * height * pitch + sizeof(T), sentinelByte) {
         std::uint8_t* base = bytes.data();
         const std::size_t plane = static_cast<std::size_t>(height) * pitch;
         rec = {w, height, pitch, depth_of<T>(), {base, base + plane, base + 2 * plane}, 1};
     }
 
-    const std::uint8_t* byte_at(int k, int row) const
-    {
+    const std::uint8_t* byte_at(int k, int row) const {
         return bytes.data() + (static_cast<std::size_t>(k) * height + row) * pitch;
     }
 
-    T at(int k, int row, int column) const
-    {
+    T at(int k, int row, int column) const {
         T v;
         std::memcpy(&v, byte_at(k, row) + column * sizeof(T), sizeof v);
         return v;
@@ -87,8 +81,7 @@ struct Destination {
 };
 
 template <typename T>
-Plane<T> random_frame(std::mt19937& rng, int w, int h, unsigned maxValue)
-{
+Plane<T> random_frame(std::mt19937& rng, int w, int h, unsigned maxValue) {
     Plane<T> frame(w, h, 0);
     std::uniform_int_distribution<unsigned> value(0, maxValue);
     for (T& s : frame.samples) {
@@ -100,8 +93,7 @@ Plane<T> random_frame(std::mt19937& rng, int w, int h, unsigned maxValue)
 // Every byte of the destination, padding and spare rows included: the three
 // planes must match expected, everything else must still hold the sentinel.
 template <typename T>
-::testing::AssertionResult matches(const Destination<T>& dst, const Planes<T>& expected, T sentinel)
-{
+::testing::AssertionResult matches(const Destination<T>& dst, const Planes<T>& expected, T sentinel) {
     const Plane<T>* planes[3] = {&expected.red, &expected.green, &expected.blue};
     static const char* const kNames[3] = {"red", "green", "blue"};
     for (int k = 0; k < 3; ++k) {
@@ -111,9 +103,8 @@ template <typename T>
                 const unsigned want = inFrame ? planes[k]->at(row, column) : sentinel;
                 const unsigned got = dst.at(k, row, column);
                 if (got != want) {
-                    return ::testing::AssertionFailure()
-                           << kNames[k] << " plane at row " << row << ", column " << column << ": got " << got
-                           << ", want " << want;
+                    return ::testing::AssertionFailure() << kNames[k] << " plane at row " << row << ", column "
+                                                         << column << ": got " << got << ", want " << want;
                 }
             }
             for (int i = dst.width * static_cast<int>(sizeof(T)); i < dst.pitch; ++i) {
@@ -133,13 +124,11 @@ template <typename T>
 }
 
 template <typename T>
-Planes<T> filled_planes(int w, int h, T value)
-{
+Planes<T> filled_planes(int w, int h, T value) {
     return {Plane<T>(w, h, value), Plane<T>(w, h, value), Plane<T>(w, h, value)};
 }
 
-TEST(BayerToRGBP3, RejectsADestinationThatIsNotPlanarAndLeavesItUntouched)
-{
+TEST(BayerToRGBP3, RejectsADestinationThatIsNotPlanarAndLeavesItUntouched) {
     const Plane<std::uint8_t> frame(4, 4, 9);
     RawFrame<std::uint8_t> raw(frame);
     for (int planar : {0, 2, -1}) {
@@ -152,8 +141,7 @@ TEST(BayerToRGBP3, RejectsADestinationThatIsNotPlanarAndLeavesItUntouched)
     }
 }
 
-TEST(BayerToRGBP3, PhaseOutsideTheFourCellOrdersWritesNothing)
-{
+TEST(BayerToRGBP3, PhaseOutsideTheFourCellOrdersWritesNothing) {
     const Plane<std::uint16_t> frame(6, 6, 100);
     RawFrame<std::uint16_t> raw(frame);
     for (int phase : {-1, 4, 100}) {
@@ -165,8 +153,7 @@ TEST(BayerToRGBP3, PhaseOutsideTheFourCellOrdersWritesNothing)
     }
 }
 
-TEST(BayerToRGBP3, NullRecordsOrPixelsFailWithoutWriting)
-{
+TEST(BayerToRGBP3, NullRecordsOrPixelsFailWithoutWriting) {
     const Plane<std::uint8_t> frame(4, 4, 9);
     RawFrame<std::uint8_t> raw(frame);
     Destination<std::uint8_t> dst(4, 4, 0xEE);
@@ -181,8 +168,7 @@ TEST(BayerToRGBP3, NullRecordsOrPixelsFailWithoutWriting)
     EXPECT_TRUE(matches(dst, filled_planes<std::uint8_t>(4, 4, 0xEE), std::uint8_t{0xEE}));
 }
 
-TEST(BayerToRGBP3, ReplicationGivesEveryCellItsOwnSites)
-{
+TEST(BayerToRGBP3, ReplicationGivesEveryCellItsOwnSites) {
     // Phase 0 cells: blue at (0, 0), top green at (0, 1), bottom green at
     // (1, 0), red at (1, 1). Sample value = 10 * row + column.
     Plane<std::uint8_t> frame(4, 4, 0);
@@ -208,14 +194,12 @@ TEST(BayerToRGBP3, ReplicationGivesEveryCellItsOwnSites)
     }
 }
 
-TEST(BayerToRGBP3, BilinearTakesEachKindOfSiteFromItsOwnNeighbours)
-{
+TEST(BayerToRGBP3, BilinearTakesEachKindOfSiteFromItsOwnNeighbours) {
     // Phase 0 places the four kinds of site in the 2 x 2 region of a 4 x 4
     // frame. The samples are uneven, so that swapping N + S with E + W, or a
     // red output with a blue one, changes the result; the outputs are worked
     // out by hand.
-    static const std::uint8_t kSamples[4][4] = {
-        {3, 7, 11, 19}, {23, 29, 31, 37}, {41, 43, 47, 53}, {59, 61, 67, 71}};
+    static const std::uint8_t kSamples[4][4] = {{3, 7, 11, 19}, {23, 29, 31, 37}, {41, 43, 47, 53}, {59, 61, 67, 71}};
     Plane<std::uint8_t> frame(4, 4, 0);
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -243,8 +227,7 @@ TEST(BayerToRGBP3, BilinearTakesEachKindOfSiteFromItsOwnNeighbours)
     }
 }
 
-TEST(BayerToRGBP3, ReplicationLeavesAnOddLastColumnOrRowAlone)
-{
+TEST(BayerToRGBP3, ReplicationLeavesAnOddLastColumnOrRowAlone) {
     struct Case {
         int width;
         int height;
@@ -260,16 +243,14 @@ TEST(BayerToRGBP3, ReplicationLeavesAnOddLastColumnOrRowAlone)
                 for (int column = 0; column < c.width; ++column) {
                     const bool kept = row == 4 || column == 4;
                     EXPECT_EQ(dst.at(k, row, column) == 0xFF, kept)
-                        << c.width << " x " << c.height << ", plane " << k << " (" << row << ", " << column
-                        << ")";
+                        << c.width << " x " << c.height << ", plane " << k << " (" << row << ", " << column << ")";
                 }
             }
         }
     }
 }
 
-TEST(BayerToRGBP3, BilinearWritesOnlyPixelsWithAllEightNeighbours)
-{
+TEST(BayerToRGBP3, BilinearWritesOnlyPixelsWithAllEightNeighbours) {
     // Phase 2 starts on the red site (2, 2): a 6 x 6 frame gets rows and
     // columns 2 to 4, a 3 x 3 frame nothing.
     std::mt19937 rng(6);
@@ -286,19 +267,16 @@ TEST(BayerToRGBP3, BilinearWritesOnlyPixelsWithAllEightNeighbours)
         for (int k = 0; k < 3; ++k) {
             for (int row = 0; row < c.size; ++row) {
                 for (int column = 0; column < c.size; ++column) {
-                    const bool inside =
-                        row >= c.first && row <= c.last && column >= c.first && column <= c.last;
+                    const bool inside = row >= c.first && row <= c.last && column >= c.first && column <= c.last;
                     EXPECT_EQ(dst.at(k, row, column) != 0xEE, inside)
-                        << c.size << " x " << c.size << ", plane " << k << " (" << row << ", " << column
-                        << ")";
+                        << c.size << " x " << c.size << ", plane " << k << " (" << row << ", " << column << ")";
                 }
             }
         }
     }
 }
 
-TEST(BayerToRGBP3, BilinearKeepsAConstantFrameConstant)
-{
+TEST(BayerToRGBP3, BilinearKeepsAConstantFrameConstant) {
     for (int phase = 0; phase < 4; ++phase) {
         const Plane<std::uint8_t> frame8(9, 8, 77);
         RawFrame<std::uint8_t> raw8(frame8);
@@ -319,15 +297,13 @@ TEST(BayerToRGBP3, BilinearKeepsAConstantFrameConstant)
     }
 }
 
-TEST(BayerToRGBP3, AnyNonzeroMethodIsBilinear)
-{
+TEST(BayerToRGBP3, AnyNonzeroMethodIsBilinear) {
     std::mt19937 rng(7);
     const Plane<std::uint8_t> frame = random_frame<std::uint8_t>(rng, 8, 8, 255);
     RawFrame<std::uint8_t> raw(frame);
     Destination<std::uint8_t> seven(8, 8, 0xEE);
     Destination<std::uint8_t> one(8, 8, 0xEE);
-    ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &seven.rec, phase_of(1), static_cast<KZBayerInterpAlgorithm>(7)),
-              KZ_SUCCESS);
+    ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &seven.rec, phase_of(1), static_cast<KZBayerInterpAlgorithm>(7)), KZ_SUCCESS);
     ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &one.rec, phase_of(1), kBilinear), KZ_SUCCESS);
     EXPECT_EQ(seven.bytes, one.bytes);
 }
@@ -335,8 +311,7 @@ TEST(BayerToRGBP3, AnyNonzeroMethodIsBilinear)
 // Random frames of many sizes, both methods, all phases, both sample sizes,
 // into destinations with row padding and spare rows, against the reference.
 template <typename T>
-void compare_random_frames(unsigned maxValue, std::uint32_t seed)
-{
+void compare_random_frames(unsigned maxValue, std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<std::pair<int, int>> sizes;
     for (int w = 1; w <= 6; ++w) {
@@ -370,33 +345,23 @@ void compare_random_frames(unsigned maxValue, std::uint32_t seed)
                 ASSERT_EQ(KZ_BayerToRGBP3(&raw.rec, &dst.rec, phase_of(phase), interp), KZ_SUCCESS);
                 ASSERT_TRUE(matches(dst, expected, sentinel))
                     << w << " x " << h << ", phase " << phase << ", "
-                    << (interp == kReplication ? "replication" : "bilinear") << ", padding " << rawPad
-                    << " and " << dstPad << " bytes, spare rows " << extraRows;
+                    << (interp == kReplication ? "replication" : "bilinear") << ", padding " << rawPad << " and "
+                    << dstPad << " bytes, spare rows " << extraRows;
             }
         }
     }
 }
 
-TEST(BayerToRGBP3, OneByteFramesMatchTheReference)
-{
-    compare_random_frames<std::uint8_t>(255, 11);
-}
+TEST(BayerToRGBP3, OneByteFramesMatchTheReference) { compare_random_frames<std::uint8_t>(255, 11); }
 
-TEST(BayerToRGBP3, TwelveBitFramesMatchTheReference)
-{
-    compare_random_frames<std::uint16_t>(4095, 12);
-}
+TEST(BayerToRGBP3, TwelveBitFramesMatchTheReference) { compare_random_frames<std::uint16_t>(4095, 12); }
 
 // Above 32767 the 16-bit pair sums wrap; the result still follows the tables.
-TEST(BayerToRGBP3, FullRangeTwoByteFramesMatchTheReference)
-{
-    compare_random_frames<std::uint16_t>(65535, 13);
-}
+TEST(BayerToRGBP3, FullRangeTwoByteFramesMatchTheReference) { compare_random_frames<std::uint16_t>(65535, 13); }
 
 // The cell mask covers 4096 x 3072 pixels; cells beyond it keep what they held.
 template <typename T>
-void replicate_beyond_the_mask(int width, int height)
-{
+void replicate_beyond_the_mask(int width, int height) {
     std::mt19937 rng(14);
     const T sentinel = static_cast<T>(0xEEEE);
     const Plane<T> frame = random_frame<T>(rng, width, height, 4000);
@@ -408,8 +373,7 @@ void replicate_beyond_the_mask(int width, int height)
     EXPECT_TRUE(matches(dst, expected, sentinel)) << width << " x " << height;
 }
 
-TEST(BayerToRGBP3, ReplicationStopsAtTheCellMaskOnLargerFrames)
-{
+TEST(BayerToRGBP3, ReplicationStopsAtTheCellMaskOnLargerFrames) {
     replicate_beyond_the_mask<std::uint8_t>(4100, 4);
     replicate_beyond_the_mask<std::uint8_t>(4097, 3);
     replicate_beyond_the_mask<std::uint16_t>(4098, 2);

@@ -70,8 +70,7 @@ void expect_same_detection(const Detection& got, const std::vector<Found>& found
     for (int i = 0; i < expectedCount; ++i) {
         const tagKZPoint p = got.points[i];
         const auto it = scoreAt.find({p.x, p.y});
-        ASSERT_NE(it, scoreAt.end()) << "point " << i << " (" << p.x << ", " << p.y
-                                     << ") was not found deviant";
+        ASSERT_NE(it, scoreAt.end()) << "point " << i << " (" << p.x << ", " << p.y << ") was not found deviant";
         ASSERT_EQ(++seen[std::make_pair(p.x, p.y)], 1)
             << "point " << i << " (" << p.x << ", " << p.y << ") listed twice";
         EXPECT_EQ(it->second, bestScores[i]) << "point " << i << " (" << p.x << ", " << p.y << ")";
@@ -267,8 +266,8 @@ TEST_P(MaximumTest, KeepsTheBestAndRepairsAll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, MaximumTest,
-                         ::testing::Values(MaximumCase{50, 7}, MaximumCase{7, 7}, MaximumCase{5, 5},
-                                           MaximumCase{1, 1}, MaximumCase{0, 0}, MaximumCase{-3, -3}));
+                         ::testing::Values(MaximumCase{50, 7}, MaximumCase{7, 7}, MaximumCase{5, 5}, MaximumCase{1, 1},
+                                           MaximumCase{0, 0}, MaximumCase{-3, -3}));
 
 TEST(DeviantPixelDetection, WritesNoMoreThanMaximumPoints) {
     Frame f = seven_deviant_pixels();
@@ -316,8 +315,7 @@ TEST_P(TooSmallTest, FindsNothingAndReadsNothingOutside) {
 
 INSTANTIATE_TEST_SUITE_P(Detection, TooSmallTest,
                          ::testing::Combine(::testing::Values(SizeCase{4, 4}, SizeCase{4, 9}, SizeCase{9, 4},
-                                                              SizeCase{0, 0}, SizeCase{-3, 8},
-                                                              SizeCase{8, -3}),
+                                                              SizeCase{0, 0}, SizeCase{-3, 8}, SizeCase{8, -3}),
                                             ::testing::Values(8, 12)));
 
 TEST(DeviantPixelDetection, FiveByFiveReadsOnlyItsOwnPixels) {
@@ -435,8 +433,8 @@ TEST(DeviantPixelDetection, MatchesTheReferenceOnRandomFrames) {
         const std::vector<Found> found = kztest::deviant_reference::detect(expected);
 
         SCOPED_TRACE(::testing::Message()
-                     << "seed " << seed << ", " << r.frame.image.width << " x " << r.frame.image.height
-                     << " at " << r.frame.image.bitDepth << " bits, maximum " << r.maximum);
+                     << "seed " << seed << ", " << r.frame.image.width << " x " << r.frame.image.height << " at "
+                     << r.frame.image.bitDepth << " bits, maximum " << r.maximum);
         const Detection d = detect(r.frame, r.maximum);
         expect_same_detection(d, found, r.maximum);
         ASSERT_EQ(first_difference(r.frame, expected), "");
@@ -524,8 +522,7 @@ TEST(DeviantPixelCorrection, SkipsPointsWhoseRingLeavesTheImage) {
             }
         }
         const Frame before = f;
-        const tagKZPoint outside[] = {{1, 3},    {3, 1},       {6, 3}, {3, 4},
-                                      {-100, 3}, {3, 1 << 30}, {0, 0}, {7, 5}};
+        const tagKZPoint outside[] = {{1, 3}, {3, 1}, {6, 3}, {3, 4}, {-100, 3}, {3, 1 << 30}, {0, 0}, {7, 5}};
         EXPECT_EQ(KZ_DeviantPixelCorrection(&f.image, 8, outside), KZ_SUCCESS);
         EXPECT_EQ(first_difference(f, before), "") << depth << " bits";
 

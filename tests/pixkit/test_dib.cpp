@@ -10,13 +10,9 @@
 
 namespace {
 
-unsigned char* pixels_of(BITMAPINFOHEADER* block)
-{
-    return reinterpret_cast<unsigned char*>(block + 1);
-}
+unsigned char* pixels_of(BITMAPINFOHEADER* block) { return reinterpret_cast<unsigned char*>(block + 1); }
 
-TEST(AllocDIB, HeaderDescribesATopDownBitmapAndNothingElse)
-{
+TEST(AllocDIB, HeaderDescribesATopDownBitmapAndNothingElse) {
     struct Case {
         int bits;
         int bytesPerPixel;
@@ -42,8 +38,7 @@ TEST(AllocDIB, HeaderDescribesATopDownBitmapAndNothingElse)
     }
 }
 
-TEST(AllocDIB, SizesThatCannotBeABlock)
-{
+TEST(AllocDIB, SizesThatCannotBeABlock) {
     EXPECT_EQ(KZ_AllocDIB(-1, 5, 24), nullptr);
     EXPECT_EQ(KZ_AllocDIB(5, -1, 24), nullptr);
     EXPECT_EQ(KZ_AllocDIB(INT_MAX, INT_MAX, 24), nullptr);
@@ -54,16 +49,13 @@ TEST(AllocDIB, SizesThatCannotBeABlock)
     KZ_FreeDIB(nullptr);
 }
 
-tagKZColorImage interleaved_image(std::vector<unsigned char>& memory, int width, int height, int pitch)
-{
+tagKZColorImage interleaved_image(std::vector<unsigned char>& memory, int width, int height, int pitch) {
     memory.resize(static_cast<std::size_t>(pitch) * height);
-    for (std::size_t i = 0; i < memory.size(); ++i)
-        memory[i] = static_cast<unsigned char>(i * 13 + 5);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>(i * 13 + 5);
     return {width, height, pitch, 8, {memory.data()}, 0};
 }
 
-TEST(ConvertRGBToDIB, CopiesHeightTimesPitchBytesPaddingIncluded)
-{
+TEST(ConvertRGBToDIB, CopiesHeightTimesPitchBytesPaddingIncluded) {
     std::vector<unsigned char> memory;
     BITMAPINFOHEADER* block = KZ_AllocDIB(6, 4, 24);
     ASSERT_NE(block, nullptr);
@@ -82,8 +74,7 @@ TEST(ConvertRGBToDIB, CopiesHeightTimesPitchBytesPaddingIncluded)
     KZ_FreeDIB(block);
 }
 
-TEST(ConvertRGBToDIB, ImageLargerThanThePixelAreaIsRefused)
-{
+TEST(ConvertRGBToDIB, ImageLargerThanThePixelAreaIsRefused) {
     std::vector<unsigned char> memory;
     BITMAPINFOHEADER* block = KZ_AllocDIB(6, 4, 24);
     ASSERT_NE(block, nullptr);
@@ -107,13 +98,11 @@ TEST(ConvertRGBToDIB, ImageLargerThanThePixelAreaIsRefused)
     block->biHeight = -1000;
     const tagKZColorImage big = interleaved_image(memory, 100, 10, 300);
     EXPECT_EQ(KZ_ConvertRGBToDIB(&big, block), KZ_ERR_BAD_BUFFER);
-    for (int i = 0; i < 72; ++i)
-        ASSERT_EQ(pixels_of(block)[i], 0x5a) << "pixel byte " << i;
+    for (int i = 0; i < 72; ++i) ASSERT_EQ(pixels_of(block)[i], 0x5a) << "pixel byte " << i;
     KZ_FreeDIB(block);
 }
 
-TEST(ConvertRGBToDIB, MissingBlockOrPixels)
-{
+TEST(ConvertRGBToDIB, MissingBlockOrPixels) {
     std::vector<unsigned char> memory;
     const tagKZColorImage image = interleaved_image(memory, 2, 2, 6);
     const tagKZColorImage noPixels = {2, 2, 6, 8, {nullptr}, 0};

@@ -3,21 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <cstdint>
 #include <cstring>
-#include <dlfcn.h>
 #include <vector>
 
 namespace {
 
 // A recognisable sample for every channel, column and row.
-int sample_at(int channel, int x, int y)
-{
-    return 1000 * channel + 37 * y + x;
-}
+int sample_at(int channel, int x, int y) { return 1000 * channel + 37 * y + x; }
 
-tagKZColorImage alloc_color(int width, int height, int bitDepth, int planar)
-{
+tagKZColorImage alloc_color(int width, int height, int bitDepth, int planar) {
     tagKZColorImage image = {};
     image.width = width;
     image.height = height;
@@ -27,8 +23,7 @@ tagKZColorImage alloc_color(int width, int height, int bitDepth, int planar)
     return image;
 }
 
-tagKZMonoImage alloc_mono(int width, int height, int bitDepth)
-{
+tagKZMonoImage alloc_mono(int width, int height, int bitDepth) {
     tagKZMonoImage image = {};
     image.width = width;
     image.height = height;
@@ -38,18 +33,15 @@ tagKZMonoImage alloc_mono(int width, int height, int bitDepth)
 }
 
 // Sample (x, y) of a plane, one or two bytes wide.
-int peek(const unsigned char* plane, int pitch, int bytesPerSample, int x, int y)
-{
+int peek(const unsigned char* plane, int pitch, int bytesPerSample, int x, int y) {
     const unsigned char* p = plane + y * pitch + x * bytesPerSample;
-    if (bytesPerSample == 1)
-        return *p;
+    if (bytesPerSample == 1) return *p;
     std::uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
-void poke(unsigned char* plane, int pitch, int bytesPerSample, int x, int y, int value)
-{
+void poke(unsigned char* plane, int pitch, int bytesPerSample, int x, int y, int value) {
     unsigned char* p = plane + y * pitch + x * bytesPerSample;
     if (bytesPerSample == 1) {
         *p = static_cast<unsigned char>(value);
@@ -59,8 +51,7 @@ void poke(unsigned char* plane, int pitch, int bytesPerSample, int x, int y, int
     }
 }
 
-void fill_planar(tagKZColorImage& image, int bytesPerSample)
-{
+void fill_planar(tagKZColorImage& image, int bytesPerSample) {
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
@@ -68,8 +59,7 @@ void fill_planar(tagKZColorImage& image, int bytesPerSample)
                      sample_at(c, x, y) & (bytesPerSample == 1 ? 0xff : 0xffff));
 }
 
-TEST(AllocColorImage, PlanarImageIsOneBlockOfThreePlanes)
-{
+TEST(AllocColorImage, PlanarImageIsOneBlockOfThreePlanes) {
     tagKZColorImage image = alloc_color(640, 480, 8, 1);
     EXPECT_GE(image.pitch, 640);
     EXPECT_EQ(image.planes[1] - image.planes[0], 480 * image.pitch);
@@ -79,16 +69,14 @@ TEST(AllocColorImage, PlanarImageIsOneBlockOfThreePlanes)
     KZ_FreeColorImage(&image);
 }
 
-TEST(AllocColorImage, AnyNonzeroPlanarMeansPlanarAndSixteenBitsTakeTwoBytes)
-{
+TEST(AllocColorImage, AnyNonzeroPlanarMeansPlanarAndSixteenBitsTakeTwoBytes) {
     tagKZColorImage image = alloc_color(9, 5, 12, 2);
     EXPECT_GE(image.pitch, 18);
     EXPECT_EQ(image.planes[1] - image.planes[0], 5 * image.pitch);
     KZ_FreeColorImage(&image);
 }
 
-TEST(AllocColorImage, InterleavedImageLeavesTheOtherPlanePointersAlone)
-{
+TEST(AllocColorImage, InterleavedImageLeavesTheOtherPlanePointersAlone) {
     tagKZColorImage image = {};
     image.width = 7;
     image.height = 3;
@@ -104,8 +92,7 @@ TEST(AllocColorImage, InterleavedImageLeavesTheOtherPlanePointersAlone)
     KZ_FreeColorImage(&image);
 }
 
-TEST(AllocImages, FailedAllocationGivesFailureAndNullPixels)
-{
+TEST(AllocImages, FailedAllocationGivesFailureAndNullPixels) {
     tagKZColorImage color = {};
     color.width = 0;
     color.height = 4;
@@ -127,8 +114,7 @@ TEST(AllocImages, FailedAllocationGivesFailureAndNullPixels)
     KZ_FreeMonoImage(nullptr);
 }
 
-TEST(AllocMonoImage, PitchCoversTheRowAtEitherDepth)
-{
+TEST(AllocMonoImage, PitchCoversTheRowAtEitherDepth) {
     tagKZMonoImage eight = alloc_mono(13, 4, 8);
     EXPECT_GE(eight.pitch, 13);
     tagKZMonoImage twelve = alloc_mono(13, 4, 12);
@@ -137,28 +123,24 @@ TEST(AllocMonoImage, PitchCoversTheRowAtEitherDepth)
     KZ_FreeMonoImage(&twelve);
 }
 
-TEST(CopyMonoImage, TwelveBitImagesCopyTwoBytesPerSampleWithEachPitch)
-{
+TEST(CopyMonoImage, TwelveBitImagesCopyTwoBytesPerSampleWithEachPitch) {
     tagKZMonoImage source = alloc_mono(11, 6, 12);
     tagKZMonoImage destination = {};
     std::vector<unsigned char> wide(6 * 40, 0xee);
     destination = {11, 6, 40, 12, wide.data()};
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 11; ++x)
-            poke(source.data, source.pitch, 2, x, y, 4095 - sample_at(0, x, y));
+        for (int x = 0; x < 11; ++x) poke(source.data, source.pitch, 2, x, y, 4095 - sample_at(0, x, y));
 
     EXPECT_EQ(KZ_CopyMonoImage(&source, &destination), KZ_SUCCESS);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 11; ++x)
-            ASSERT_EQ(peek(wide.data(), 40, 2, x, y), 4095 - sample_at(0, x, y))
-                << "at (" << x << ", " << y << ")";
+            ASSERT_EQ(peek(wide.data(), 40, 2, x, y), 4095 - sample_at(0, x, y)) << "at (" << x << ", " << y << ")";
         EXPECT_EQ(wide[y * 40 + 22], 0xee) << "row padding of row " << y << " untouched";
     }
     KZ_FreeMonoImage(&source);
 }
 
-TEST(CopyMonoImage, RegionIsTheSourceWidthByTheDestinationHeight)
-{
+TEST(CopyMonoImage, RegionIsTheSourceWidthByTheDestinationHeight) {
     std::vector<unsigned char> src(8 * 8, 7);
     std::vector<unsigned char> dst(8 * 8, 0);
     const tagKZMonoImage source = {3, 8, 8, 8, src.data()};
@@ -169,8 +151,7 @@ TEST(CopyMonoImage, RegionIsTheSourceWidthByTheDestinationHeight)
             ASSERT_EQ(dst[y * 8 + x], (x < 3 && y < 2) ? 7 : 0) << "at (" << x << ", " << y << ")";
 }
 
-TEST(CopyMonoImage, DifferentDepthsCopyNothing)
-{
+TEST(CopyMonoImage, DifferentDepthsCopyNothing) {
     tagKZMonoImage source = alloc_mono(4, 4, 8);
     std::memset(source.data, 9, static_cast<std::size_t>(source.pitch) * 4);
     std::vector<unsigned char> dst(4 * 8, 0xaa);
@@ -182,8 +163,7 @@ TEST(CopyMonoImage, DifferentDepthsCopyNothing)
 }
 
 // Checks that an interleaved image holds plane c of sample_at() in channel c.
-void expect_interleaved(const unsigned char* pixels, int pitch, int width, int height, int bytesPerSample)
-{
+void expect_interleaved(const unsigned char* pixels, int pitch, int width, int height, int bytesPerSample) {
     const int mask = bytesPerSample == 1 ? 0xff : 0xffff;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -192,8 +172,7 @@ void expect_interleaved(const unsigned char* pixels, int pitch, int width, int h
                     << "channel " << c << " at (" << x << ", " << y << ")";
 }
 
-TEST(ConvertRGBP3ToC3, InterleavesEightAndSixteenBitPlanes)
-{
+TEST(ConvertRGBP3ToC3, InterleavesEightAndSixteenBitPlanes) {
     for (const int depth : {8, 12}) {
         const int bytes = depth == 8 ? 1 : 2;
         tagKZColorImage planar = alloc_color(5, 4, depth, 1);
@@ -206,8 +185,7 @@ TEST(ConvertRGBP3ToC3, InterleavesEightAndSixteenBitPlanes)
     }
 }
 
-TEST(ConvertRGBP3ToC3, DestinationDepthIsNotConsulted)
-{
+TEST(ConvertRGBP3ToC3, DestinationDepthIsNotConsulted) {
     tagKZColorImage planar = alloc_color(3, 2, 12, 1);
     fill_planar(planar, 2);
     tagKZColorImage interleaved = alloc_color(3, 2, 12, 0);
@@ -218,8 +196,7 @@ TEST(ConvertRGBP3ToC3, DestinationDepthIsNotConsulted)
     KZ_FreeColorImage(&interleaved);
 }
 
-TEST(ConvertRGBP3ToC3, LayoutsOtherThanPlanarToInterleavedAreRefused)
-{
+TEST(ConvertRGBP3ToC3, LayoutsOtherThanPlanarToInterleavedAreRefused) {
     struct Case {
         int sourcePlanar;
         int destinationPlanar;
@@ -259,8 +236,7 @@ const SwapCase kSwapCases[] = {
     {"into a destination", 8, 0, true, 8, 0, KZ_SUCCESS},
 };
 
-TEST(SwapBR, ChecksDepthThenLayoutThenExchangesTheOuterChannels)
-{
+TEST(SwapBR, ChecksDepthThenLayoutThenExchangesTheOuterChannels) {
     for (const SwapCase& c : kSwapCases) {
         SCOPED_TRACE(c.what);
         // Both images are 8-bit interleaved buffers; only the records' fields vary.
@@ -313,8 +289,7 @@ const RawCase kRawCases[] = {
     {"planar to interleaved", 1, 3, 0, 3, KZ_SUCCESS},
 };
 
-TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock)
-{
+TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock) {
     for (const int depth : {8, 12}) {
         for (const RawCase& c : kRawCases) {
             SCOPED_TRACE(testing::Message() << c.what << ", depth " << depth);
@@ -324,10 +299,9 @@ TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock)
             tagKZColorImage out = alloc_color(6, 4, depth, 0);
             std::memset(out.planes[0], 0, static_cast<std::size_t>(out.pitch) * 4);
             // The planes of the record are found from data alone.
-            const KZRawImage source = {6, 4, planes.pitch, planes.planes[0], depth, c.sourceChannels,
-                                       c.sourcePlanar};
-            KZRawImage destination = {6, 4, out.pitch, out.planes[0], depth, c.destinationChannels,
-                                      c.destinationPlanar};
+            const KZRawImage source = {6, 4, planes.pitch, planes.planes[0], depth, c.sourceChannels, c.sourcePlanar};
+            KZRawImage destination = {
+                6, 4, out.pitch, out.planes[0], depth, c.destinationChannels, c.destinationPlanar};
 
             EXPECT_EQ(KZ_RGBP3ToC3(&source, &destination), c.expected);
             if (c.expected == KZ_SUCCESS) {
@@ -341,8 +315,7 @@ TEST(RGBP3ToC3, ChecksLayoutThenChannelsThenInterleavesFromOneBlock)
     }
 }
 
-TEST(RGBP3ToC3, NullRecordsAndPixels)
-{
+TEST(RGBP3ToC3, NullRecordsAndPixels) {
     KZRawImage empty = {4, 4, 4, nullptr, 8, 3, 1};
     std::vector<unsigned char> buffer(4 * 12, 0x33);
     KZRawImage destination = {4, 4, 12, buffer.data(), 8, 3, 0};
@@ -353,14 +326,12 @@ TEST(RGBP3ToC3, NullRecordsAndPixels)
     EXPECT_EQ(buffer, std::vector<unsigned char>(4 * 12, 0x33));
 }
 
-TEST(ExportedNames, PlainNamesExceptTheOlderConversion)
-{
+TEST(ExportedNames, PlainNamesExceptTheOlderConversion) {
     for (const char* name : {"KZ_AllocColorImage", "KZ_FreeColorImage", "KZ_AllocMonoImage", "KZ_FreeMonoImage",
                              "KZ_CopyMonoImage", "KZ_ConvertRGBP3ToC3", "KZ_SwapBR"})
         EXPECT_NE(::dlsym(RTLD_DEFAULT, name), nullptr) << name;
     EXPECT_EQ(::dlsym(RTLD_DEFAULT, "KZ_RGBP3ToC3"), nullptr);
-    EXPECT_EQ(::dlsym(RTLD_DEFAULT, "_Z12KZ_RGBP3ToC3PK10KZRawImagePS_"),
-              reinterpret_cast<void*>(&KZ_RGBP3ToC3));
+    EXPECT_EQ(::dlsym(RTLD_DEFAULT, "_Z12KZ_RGBP3ToC3PK10KZRawImagePS_"), reinterpret_cast<void*>(&KZ_RGBP3ToC3));
 }
 
 }  // namespace

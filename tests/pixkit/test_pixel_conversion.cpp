@@ -48,8 +48,7 @@ TEST_P(OffsetTest, SaturatesEveryByteOfWholeBlocks) {
     source.fill(c.before);
     Frame destination(8, 4, 8);
     EXPECT_EQ(KZ_OffsetMonoImage(&source.image, &destination.image, c.offset), KZ_SUCCESS);
-    EXPECT_EQ(destination.bytes, std::vector<unsigned char>(32, static_cast<unsigned char>(c.after)))
-        << c.name;
+    EXPECT_EQ(destination.bytes, std::vector<unsigned char>(32, static_cast<unsigned char>(c.after))) << c.name;
 
     // In place, the same.
     EXPECT_EQ(KZ_OffsetMonoImage(&source.image, &source.image, c.offset), KZ_SUCCESS);
@@ -139,8 +138,7 @@ TEST(YCrCb422ToRGB, ConvertsWithThePrimitive) {
     std::mt19937 rng(3);
     fill_random(p.source, rng);
     std::vector<unsigned char> expected(p.rgb.size(), kUntouched);
-    ippiCbYCr422ToRGB_8u_C2C3R(p.source.data(), p.sourceImage.pitch, expected.data(), p.rgbImage.pitch,
-                               {6, 3});
+    ippiCbYCr422ToRGB_8u_C2C3R(p.source.data(), p.sourceImage.pitch, expected.data(), p.rgbImage.pitch, {6, 3});
 
     p.rgbImage.bitDepth = 12;  // not examined
     EXPECT_EQ(KZ_YCrCb422ToRGB(&p.sourceImage, &p.rgbImage), KZ_SUCCESS);

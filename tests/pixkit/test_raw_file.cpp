@@ -19,11 +19,9 @@ using kztest::read_whole_file;
 using kztest::ScratchDir;
 using kztest::write_whole_file;
 
-std::vector<std::uint8_t> counting_bytes(std::size_t n)
-{
+std::vector<std::uint8_t> counting_bytes(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     return bytes;
 }
 
@@ -40,8 +38,7 @@ const LoadCase kLoadCases[] = {
     {"longer file: the tail is ignored", 1000, KZ_SUCCESS},
 };
 
-TEST(LoadBinFile, TwelveBitFrameNeedsTwoBytesPerSampleAndPitchIsAlwaysSet)
-{
+TEST(LoadBinFile, TwelveBitFrameNeedsTwoBytesPerSampleAndPitchIsAlwaysSet) {
     constexpr std::size_t kImageBytes = 2 * 640 * 480;
     ScratchDir dir;
     for (const LoadCase& c : kLoadCases) {
@@ -64,8 +61,7 @@ TEST(LoadBinFile, TwelveBitFrameNeedsTwoBytesPerSampleAndPitchIsAlwaysSet)
     }
 }
 
-TEST(LoadBinFile, SamplesAreLittleEndianAndRowsUnpadded)
-{
+TEST(LoadBinFile, SamplesAreLittleEndianAndRowsUnpadded) {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     write_whole_file(path, {0x34, 0x12, 0xff, 0x0f, 0x01, 0x00, 0x00, 0x08});
@@ -82,8 +78,7 @@ TEST(LoadBinFile, SamplesAreLittleEndianAndRowsUnpadded)
     KZ_FreeMonoImage(&image);
 }
 
-TEST(LoadBinFile, BufferIsCheckedBeforeTheFileAndNeverTouched)
-{
+TEST(LoadBinFile, BufferIsCheckedBeforeTheFileAndNeverTouched) {
     ScratchDir dir;
     const std::string missing = dir.file("missing.bin");
     const std::string present = dir.file("frame.bin");
@@ -115,8 +110,7 @@ TEST(LoadBinFile, BufferIsCheckedBeforeTheFileAndNeverTouched)
     EXPECT_EQ(KZ_LoadBinFile(present.c_str(), &fits), KZ_SUCCESS);
 }
 
-TEST(LoadBinFile, FilesThatCannotBeOpenedOrRead)
-{
+TEST(LoadBinFile, FilesThatCannotBeOpenedOrRead) {
     ScratchDir dir;
     std::vector<std::uint8_t> buffer(16);
     tagKZMonoImage image = {4, 4, 0, 8, buffer.data()};
@@ -128,8 +122,7 @@ TEST(LoadBinFile, FilesThatCannotBeOpenedOrRead)
     EXPECT_EQ(KZ_LoadBinFile("/dev/zero", &image), KZ_ERR_FILE_TOO_SHORT);
 }
 
-TEST(LoadBinFile, ZeroSizedImageNeedsNoBufferAndReadsNothing)
-{
+TEST(LoadBinFile, ZeroSizedImageNeedsNoBufferAndReadsNothing) {
     ScratchDir dir;
     const std::string path = dir.file("empty.bin");
     write_whole_file(path, {});
@@ -138,14 +131,13 @@ TEST(LoadBinFile, ZeroSizedImageNeedsNoBufferAndReadsNothing)
     EXPECT_EQ(image.pitch, 0);
 }
 
-TEST(LoadBinFile, ReadersDoNotWaitForAWriter)
-{
+TEST(LoadBinFile, ReadersDoNotWaitForAWriter) {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     write_whole_file(path, counting_bytes(16));
-    kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
-                                                     kz::platform::FileCreation::OpenExisting,
-                                                     kz::platform::FileShare::None);
+    kz::platform::File writer =
+        kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
+                                 kz::platform::FileCreation::OpenExisting, kz::platform::FileShare::None);
     ASSERT_TRUE(writer.is_open());
     std::vector<std::uint8_t> buffer(16);
     tagKZMonoImage image = {4, 4, 0, 8, buffer.data()};
@@ -161,15 +153,12 @@ struct SaveCase {
 };
 
 const SaveCase kSaveCases[] = {
-    {"8-bit, pitch equal to the row", 7, 5, 8, 7},
-    {"8-bit with row padding", 7, 5, 8, 12},
-    {"12-bit with row padding", 7, 5, 12, 20},
-    {"16-bit single row", 9, 1, 16, 18},
+    {"8-bit, pitch equal to the row", 7, 5, 8, 7},    {"8-bit with row padding", 7, 5, 8, 12},
+    {"12-bit with row padding", 7, 5, 12, 20},        {"16-bit single row", 9, 1, 16, 18},
     {"12-bit, pitch equal to the row", 6, 3, 12, 12},
 };
 
-TEST(SaveBinFile, WritesWidthTimesHeightSamplesAndDropsThePadding)
-{
+TEST(SaveBinFile, WritesWidthTimesHeightSamplesAndDropsThePadding) {
     ScratchDir dir;
     for (const SaveCase& c : kSaveCases) {
         SCOPED_TRACE(c.what);
@@ -189,8 +178,7 @@ TEST(SaveBinFile, WritesWidthTimesHeightSamplesAndDropsThePadding)
     }
 }
 
-TEST(SaveBinFile, SavedFrameLoadsBackUnchanged)
-{
+TEST(SaveBinFile, SavedFrameLoadsBackUnchanged) {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     tagKZMonoImage original = {11, 7, 0, 12, nullptr};
@@ -206,14 +194,12 @@ TEST(SaveBinFile, SavedFrameLoadsBackUnchanged)
     ASSERT_EQ(KZ_LoadBinFile(path.c_str(), &copy), KZ_SUCCESS);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 11; ++x)
-            ASSERT_EQ(loaded[y * 11 + x],
-                      reinterpret_cast<std::uint16_t*>(original.data + y * original.pitch)[x])
+            ASSERT_EQ(loaded[y * 11 + x], reinterpret_cast<std::uint16_t*>(original.data + y * original.pitch)[x])
                 << "at (" << x << ", " << y << ")";
     KZ_FreeMonoImage(&original);
 }
 
-TEST(SaveBinFile, ReplacesALongerFile)
-{
+TEST(SaveBinFile, ReplacesALongerFile) {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     write_whole_file(path, counting_bytes(10000));
@@ -223,11 +209,9 @@ TEST(SaveBinFile, ReplacesALongerFile)
     EXPECT_EQ(read_whole_file(path), memory);
 }
 
-TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile)
-{
+TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile) {
     ScratchDir dir;
-    const tagKZMonoImage kEmpty[] = {
-        {0, 0, 0, 8, nullptr}, {640, 0, 1280, 12, nullptr}, {0, 480, 0, 12, nullptr}};
+    const tagKZMonoImage kEmpty[] = {{0, 0, 0, 8, nullptr}, {640, 0, 1280, 12, nullptr}, {0, 480, 0, 12, nullptr}};
     for (const tagKZMonoImage& image : kEmpty) {
         const std::string path = dir.file("empty.bin");
         write_whole_file(path, counting_bytes(100));
@@ -237,8 +221,7 @@ TEST(SaveBinFile, ZeroSizedImageGivesAnEmptyFile)
     }
 }
 
-TEST(SaveBinFile, BufferIsCheckedBeforeAnyFileIsCreated)
-{
+TEST(SaveBinFile, BufferIsCheckedBeforeAnyFileIsCreated) {
     ScratchDir dir;
     GuardPages pages;
     struct Case {
@@ -267,8 +250,7 @@ TEST(SaveBinFile, BufferIsCheckedBeforeAnyFileIsCreated)
     EXPECT_EQ(KZ_SaveBinFile(&readOnly, dir.file("frame.bin").c_str()), KZ_SUCCESS);
 }
 
-TEST(SaveBinFile, FileThatCannotBeCreatedOrSized)
-{
+TEST(SaveBinFile, FileThatCannotBeCreatedOrSized) {
     ScratchDir dir;
     const std::vector<std::uint8_t> memory(64, 0x22);
     const tagKZMonoImage image = {8, 4, 16, 12, const_cast<unsigned char*>(memory.data())};
@@ -286,14 +268,13 @@ TEST(SaveBinFile, FileThatCannotBeCreatedOrSized)
     EXPECT_TRUE(read_whole_file(path).empty());
 }
 
-TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied)
-{
+TEST(SaveBinFile, FileHeldByAnotherWriterIsNeitherReplacedNorEmptied) {
     ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     write_whole_file(path, counting_bytes(10));
-    kz::platform::File writer = kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
-                                                     kz::platform::FileCreation::OpenExisting,
-                                                     kz::platform::FileShare::None);
+    kz::platform::File writer =
+        kz::platform::File::open(path.c_str(), kz::platform::FileAccess::Write,
+                                 kz::platform::FileCreation::OpenExisting, kz::platform::FileShare::None);
     ASSERT_TRUE(writer.is_open());
     const std::vector<std::uint8_t> memory(16, 0x44);
     const tagKZMonoImage image = {4, 4, 4, 8, const_cast<unsigned char*>(memory.data())};

@@ -50,9 +50,7 @@ int sample(const unsigned char* row, int i, int bitDepth) {
 // A context that is set up and always released.
 class Context {
 public:
-    explicit Context(const tagKZVFEConfig& config) : config_(config) {
-        result_ = KZ_InitVFE(&config_, &context_);
-    }
+    explicit Context(const tagKZVFEConfig& config) : config_(config) { result_ = KZ_InitVFE(&config_, &context_); }
     ~Context() { KZ_ExitVFE(&config_, &context_); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -70,9 +68,7 @@ private:
 
 // Bytes per row that a reader of the bitmap takes: the row of samples rounded
 // up to 4 bytes.
-int bitmap_row_bytes(const BITMAPINFOHEADER& header) {
-    return (header.biWidth * header.biBitCount + 31) / 32 * 4;
-}
+int bitmap_row_bytes(const BITMAPINFOHEADER& header) { return (header.biWidth * header.biBitCount + 31) / 32 * 4; }
 
 // The interleaved 8-bit pixels of a colour run, built from the demosaic itself.
 std::vector<unsigned char> expected_colour(std::vector<unsigned char>& frame, const tagKZVFEConfig& config) {
@@ -84,8 +80,7 @@ std::vector<unsigned char> expected_colour(std::vector<unsigned char>& frame, co
     planar.bitDepth = f.bitDepth;
     planar.planar = 1;
     EXPECT_EQ(KZ_AllocColorImage(&planar), KZ_SUCCESS);
-    EXPECT_EQ(KZ_BayerToRGBP3(&raw, &planar, config.profile.bayerPhase, config.profile.bayerInterpAlgo),
-              KZ_SUCCESS);
+    EXPECT_EQ(KZ_BayerToRGBP3(&raw, &planar, config.profile.bayerPhase, config.profile.bayerInterpAlgo), KZ_SUCCESS);
     std::vector<unsigned char> rgb(static_cast<size_t>(3) * f.width * f.height);
     const int shift = f.bitDepth == 8 ? 0 : f.bitDepth - 8;
     for (int y = 0; y < f.height; ++y) {
@@ -151,8 +146,7 @@ TEST(VFE, MonochromeHeaderHasAGreyPalette) {
     EXPECT_EQ(context->dib.bmiHeader.biHeight, -48);
     for (int i = 0; i < 256; ++i) {
         const RGBQUAD& q = context->dib.bmiColors[i];
-        ASSERT_TRUE(q.rgbBlue == i && q.rgbGreen == i && q.rgbRed == i && q.rgbReserved == 0)
-            << "entry " << i;
+        ASSERT_TRUE(q.rgbBlue == i && q.rgbGreen == i && q.rgbRed == i && q.rgbReserved == 0) << "entry " << i;
     }
 }
 
@@ -198,8 +192,7 @@ TEST_P(RunTest, PresentsEightBitRowsOfTheBitmapsLength) {
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const int v =
-                    sample(frame.data() + static_cast<size_t>(y) * c.width * (c.bitDepth == 8 ? 1 : 2), x,
-                           c.bitDepth);
+                    sample(frame.data() + static_cast<size_t>(y) * c.width * (c.bitDepth == 8 ? 1 : 2), x, c.bitDepth);
                 expected.push_back(static_cast<unsigned char>(c.bitDepth == 8 ? v : v >> (c.bitDepth - 8)));
             }
         }
@@ -211,8 +204,8 @@ TEST_P(RunTest, PresentsEightBitRowsOfTheBitmapsLength) {
     const int channels = grey ? 1 : 3;
     for (size_t i = 0; i < got.size(); ++i) {
         const size_t pixel = i / channels;
-        ASSERT_EQ(got[i], expected[i])
-            << c.name << ": (" << pixel % c.width << ", " << pixel / c.width << ") channel " << i % channels;
+        ASSERT_EQ(got[i], expected[i]) << c.name << ": (" << pixel % c.width << ", " << pixel / c.width << ") channel "
+                                       << i % channels;
     }
 }
 

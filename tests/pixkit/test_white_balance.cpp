@@ -17,8 +17,7 @@ namespace {
 using kztest::colour_reference::Image;
 
 template <typename T>
-Image<T> uniform_image(int w, int h, bool planar, unsigned c0, unsigned c1, unsigned c2)
-{
+Image<T> uniform_image(int w, int h, bool planar, unsigned c0, unsigned c1, unsigned c2) {
     Image<T> img(w, h, planar, 1);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -31,8 +30,7 @@ Image<T> uniform_image(int w, int h, bool planar, unsigned c0, unsigned c1, unsi
 }
 
 template <typename T>
-void expect_gains(const Image<T>& img, KZWhiteBalanceAlgorithm algorithm, float g0, float g1, float g2)
-{
+void expect_gains(const Image<T>& img, KZWhiteBalanceAlgorithm algorithm, float g0, float g1, float g2) {
     float gains[3] = {-7, -7, -7};
     ASSERT_EQ(KZ_CalculateAutoWhiteBalance(&img.rec, gains, algorithm), KZ_SUCCESS);
     EXPECT_EQ(gains[0], g0);
@@ -40,8 +38,7 @@ void expect_gains(const Image<T>& img, KZWhiteBalanceAlgorithm algorithm, float 
     EXPECT_EQ(gains[2], g2);
 }
 
-TEST(GreyWorld, BrightestChannelGetsOneTheOthersTheRatio)
-{
+TEST(GreyWorld, BrightestChannelGetsOneTheOthersTheRatio) {
     for (bool planar : {false, true}) {
         SCOPED_TRACE(planar ? "planar" : "interleaved");
         expect_gains(uniform_image<std::uint8_t>(6, 5, planar, 100, 50, 25), KZ_WB_GREY_WORLD, 1, 2, 4);
@@ -49,8 +46,7 @@ TEST(GreyWorld, BrightestChannelGetsOneTheOthersTheRatio)
     }
 }
 
-TEST(GreyWorld, ABlackChannelKeepsGainOne)
-{
+TEST(GreyWorld, ABlackChannelKeepsGainOne) {
     // A zero mean would divide by zero: the channel has nothing to scale.
     expect_gains(uniform_image<std::uint8_t>(4, 4, false, 100, 0, 25), KZ_WB_GREY_WORLD, 1, 1, 4);
     expect_gains(uniform_image<std::uint8_t>(4, 4, true, 0, 0, 0), KZ_WB_GREY_WORLD, 1, 1, 1);
@@ -58,8 +54,7 @@ TEST(GreyWorld, ABlackChannelKeepsGainOne)
     expect_gains(uniform_image<std::uint16_t>(4, 4, false, 40000, 1000, 500), KZ_WB_GREY_WORLD, 1, 1, 2);
 }
 
-TEST(CalculateAutoWhiteBalance, NoneLeavesTheGainsAndUnknownMethodsAreGreyWorld)
-{
+TEST(CalculateAutoWhiteBalance, NoneLeavesTheGainsAndUnknownMethodsAreGreyWorld) {
     const Image<std::uint8_t> img = uniform_image<std::uint8_t>(3, 3, false, 100, 50, 25);
     float gains[3] = {0.5f, 0.25f, 3.0f};
     ASSERT_EQ(KZ_CalculateAutoWhiteBalance(&img.rec, gains, KZ_WB_NONE), KZ_SUCCESS);
@@ -70,31 +65,27 @@ TEST(CalculateAutoWhiteBalance, NoneLeavesTheGainsAndUnknownMethodsAreGreyWorld)
     expect_gains(img, static_cast<KZWhiteBalanceAlgorithm>(-1), 1, 2, 4);
 }
 
-TEST(CalculateAutoWhiteBalance, NullArgumentsFail)
-{
+TEST(CalculateAutoWhiteBalance, NullArgumentsFail) {
     const Image<std::uint8_t> img(2, 2, false);
     float gains[3] = {1, 1, 1};
     EXPECT_EQ(KZ_CalculateAutoWhiteBalance(nullptr, gains, KZ_WB_GREY_WORLD), KZ_FAILURE);
     EXPECT_EQ(KZ_CalculateAutoWhiteBalance(&img.rec, nullptr, KZ_WB_GREY_WORLD), KZ_FAILURE);
 }
 
-TEST(MidRange, AverageOfTheQualifyingPixels)
-{
+TEST(MidRange, AverageOfTheQualifyingPixels) {
     // 1000 pixels (200, 100, 100): means 200, 100, 100.
     for (bool planar : {false, true}) {
         expect_gains(uniform_image<std::uint8_t>(40, 25, planar, 200, 100, 100), KZ_WB_MID_RANGE, 1, 2, 2);
     }
 }
 
-TEST(MidRange, NoQualifyingPixelGivesUnitGains)
-{
+TEST(MidRange, NoQualifyingPixelGivesUnitGains) {
     Image<std::uint8_t> img = uniform_image<std::uint8_t>(8, 8, false, 63, 20, 0);
     expect_gains(img, KZ_WB_MID_RANGE, 1, 1, 1);
     expect_gains(uniform_image<std::uint16_t>(8, 8, true, 1023, 2000, 3000), KZ_WB_MID_RANGE, 1, 1, 1);
 }
 
-TEST(MidRange, OnlyTheExactExcludedValueIsRefused)
-{
+TEST(MidRange, OnlyTheExactExcludedValueIsRefused) {
     struct Case {
         unsigned excluded;
         unsigned counted;
@@ -127,8 +118,7 @@ TEST(MidRange, OnlyTheExactExcludedValueIsRefused)
 }
 
 // Rows longer than the kernel's runs: 70000 pixels of full-scale samples.
-TEST(MidRange, SumsDoNotWrapOnLongRows)
-{
+TEST(MidRange, SumsDoNotWrapOnLongRows) {
     Image<std::uint16_t> img = uniform_image<std::uint16_t>(70000, 2, false, 65535, 32768, 16384);
     float want[3];
     kztest::colour_reference::mid_range(img, want);
@@ -137,8 +127,7 @@ TEST(MidRange, SumsDoNotWrapOnLongRows)
 }
 
 template <typename T>
-void compare_with_reference(KZWhiteBalanceAlgorithm algorithm, unsigned lo, unsigned hi, std::uint32_t seed)
-{
+void compare_with_reference(KZWhiteBalanceAlgorithm algorithm, unsigned lo, unsigned hi, std::uint32_t seed) {
     std::mt19937 rng(seed);
     for (int i = 0; i < 40; ++i) {
         const int w = std::uniform_int_distribution<int>(1, 90)(rng);
@@ -155,20 +144,17 @@ void compare_with_reference(KZWhiteBalanceAlgorithm algorithm, unsigned lo, unsi
         float got[3];
         ASSERT_EQ(KZ_CalculateAutoWhiteBalance(&img.rec, got, algorithm), KZ_SUCCESS);
         for (int k = 0; k < 3; ++k) {
-            ASSERT_EQ(got[k], want[k])
-                << w << " x " << h << (planar ? " planar" : " interleaved") << ", channel " << k;
+            ASSERT_EQ(got[k], want[k]) << w << " x " << h << (planar ? " planar" : " interleaved") << ", channel " << k;
         }
     }
 }
 
-TEST(GreyWorld, RandomImagesMatchTheReference)
-{
+TEST(GreyWorld, RandomImagesMatchTheReference) {
     compare_with_reference<std::uint8_t>(KZ_WB_GREY_WORLD, 0, 255, 31);
     compare_with_reference<std::uint16_t>(KZ_WB_GREY_WORLD, 0, 4095, 32);
 }
 
-TEST(MidRange, RandomImagesMatchTheReference)
-{
+TEST(MidRange, RandomImagesMatchTheReference) {
     // Ranges around the bounds, so that some pixels qualify and some do not.
     compare_with_reference<std::uint8_t>(KZ_WB_MID_RANGE, 40, 255, 33);
     compare_with_reference<std::uint8_t>(KZ_WB_MID_RANGE, 248, 255, 34);
@@ -176,8 +162,7 @@ TEST(MidRange, RandomImagesMatchTheReference)
     compare_with_reference<std::uint16_t>(KZ_WB_MID_RANGE, 4075, 65535, 36);
 }
 
-TEST(ApplyWhiteBalanceGains, TruncatesAndSaturates)
-{
+TEST(ApplyWhiteBalanceGains, TruncatesAndSaturates) {
     struct Case {
         unsigned sample;
         float gain;
@@ -214,8 +199,7 @@ TEST(ApplyWhiteBalanceGains, TruncatesAndSaturates)
     }
 }
 
-TEST(ApplyWhiteBalanceGains, AProductJustBelowAnIntegerTruncatesDown)
-{
+TEST(ApplyWhiteBalanceGains, AProductJustBelowAnIntegerTruncatesDown) {
     // 100 x (the float just below 2) is 199.99999..., which single precision
     // rounds up to 200. Wide enough for whole vectors and a few pixels more.
     const float gain = std::nextafter(2.0f, 0.0f);
@@ -239,8 +223,7 @@ TEST(ApplyWhiteBalanceGains, AProductJustBelowAnIntegerTruncatesDown)
 // planar only for exactly 1, mid-range for any nonzero flag. Three blocks of
 // one level each tell the readings apart: read as planar they are the three
 // channels, read as interleaved the first block alone holds every channel.
-TEST(WhiteBalance, APlanarFlagOfTwoIsInterleavedExceptForMidRange)
-{
+TEST(WhiteBalance, APlanarFlagOfTwoIsInterleavedExceptForMidRange) {
     const int width = 4;
     const int height = 3;
     const int pitch = 3 * width;
@@ -272,8 +255,7 @@ TEST(WhiteBalance, APlanarFlagOfTwoIsInterleavedExceptForMidRange)
     }
 }
 
-TEST(ApplyWhiteBalanceGains, NullArgumentsFail)
-{
+TEST(ApplyWhiteBalanceGains, NullArgumentsFail) {
     Image<std::uint8_t> img(2, 2, true);
     const float gains[3] = {1, 1, 1};
     EXPECT_EQ(KZ_ApplyWhiteBalanceGains(nullptr, gains), KZ_FAILURE);
@@ -283,8 +265,7 @@ TEST(ApplyWhiteBalanceGains, NullArgumentsFail)
 }
 
 template <typename T>
-void apply_random(std::uint32_t seed)
-{
+void apply_random(std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> gain(-0.5f, 24.0f);
     for (int i = 0; i < 40; ++i) {
@@ -301,8 +282,8 @@ void apply_random(std::uint32_t seed)
             for (int x = 0; x < w; ++x) {
                 for (int k = 0; k < 3; ++k) {
                     ASSERT_EQ(img.at(y, x, k), want.at(y, x, k))
-                        << w << " x " << h << (planar ? " planar" : " interleaved") << ": row " << y
-                        << ", column " << x << ", channel " << k << ", gain " << gains[k];
+                        << w << " x " << h << (planar ? " planar" : " interleaved") << ": row " << y << ", column " << x
+                        << ", channel " << k << ", gain " << gains[k];
                 }
             }
         }
@@ -310,8 +291,7 @@ void apply_random(std::uint32_t seed)
     }
 }
 
-TEST(ApplyWhiteBalanceGains, RandomImagesMatchTheReference)
-{
+TEST(ApplyWhiteBalanceGains, RandomImagesMatchTheReference) {
     apply_random<std::uint8_t>(41);
     apply_random<std::uint16_t>(42);
 }

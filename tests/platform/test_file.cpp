@@ -22,18 +22,15 @@ using kz::platform::FileCreation;
 using kz::platform::FileMapping;
 using kz::platform::FileShare;
 
-File open_exclusive(const std::string& path, FileAccess access = FileAccess::ReadWrite)
-{
+File open_exclusive(const std::string& path, FileAccess access = FileAccess::ReadWrite) {
     return File::open(path.c_str(), access, FileCreation::CreateAlways, FileShare::None);
 }
 
-File open_for_reading(const std::string& path)
-{
+File open_for_reading(const std::string& path) {
     return File::open(path.c_str(), FileAccess::Read, FileCreation::OpenExisting, FileShare::Read);
 }
 
-TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
-{
+TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     EXPECT_FALSE(open_for_reading(path).is_open());
@@ -50,8 +47,7 @@ TEST(FileOpen, OpenExistingNeedsTheFileAndCreateAlwaysEmptiesIt)
     EXPECT_TRUE(kztest::read_whole_file(path).empty());
 }
 
-TEST(FileOpen, RefusesMissingPathsAndFolders)
-{
+TEST(FileOpen, RefusesMissingPathsAndFolders) {
     kztest::ScratchDir dir;
     EXPECT_FALSE(File::open(nullptr, FileAccess::Read, FileCreation::OpenExisting, FileShare::Read).is_open());
     EXPECT_FALSE(File::open("", FileAccess::Write, FileCreation::CreateAlways, FileShare::None).is_open());
@@ -60,8 +56,7 @@ TEST(FileOpen, RefusesMissingPathsAndFolders)
     EXPECT_FALSE(open_for_reading(dir.file(".")).is_open()) << "a folder is not a file";
 }
 
-TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
-{
+TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File writer = open_exclusive(path);
@@ -79,8 +74,7 @@ TEST(FileShareNone, SecondExclusiveOpenFailsAndLeavesTheContentsAlone)
     EXPECT_TRUE(open_exclusive(path).is_open());
 }
 
-TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
-{
+TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     std::latch start(2);
@@ -89,8 +83,7 @@ TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
     auto contender = [&] {
         start.arrive_and_wait();
         File file = open_exclusive(path);
-        if (file.is_open())
-            ++winners;
+        if (file.is_open()) ++winners;
         // Both hold (or failed to get) the file before either lets go.
         opened.arrive_and_wait();
     };
@@ -101,8 +94,7 @@ TEST(FileShareNone, TwoThreadsRacingForOneFileGetItOnceAtATime)
     EXPECT_EQ(winners.load(), 1);
 }
 
-TEST(FileRead, ReadsExactlyOrFails)
-{
+TEST(FileRead, ReadsExactlyOrFails) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     kztest::write_whole_file(path, {10, 20, 30, 40});
@@ -115,8 +107,7 @@ TEST(FileRead, ReadsExactlyOrFails)
     EXPECT_TRUE(file.read(bytes, 0));
 }
 
-TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite)
-{
+TEST(FileWrite, FullDeviceAndFileSizeLimitFailTheWrite) {
     File full = File::open("/dev/full", FileAccess::Write, FileCreation::CreateAlways, FileShare::None);
     ASSERT_TRUE(full.is_open());
     std::uint64_t bytes = 99;
@@ -144,8 +135,7 @@ struct ScriptedWrites {
     std::vector<long> answers;
     std::size_t calls = 0;
 
-    static ssize_t write(int fd, const void* data, std::size_t bytes, void* context)
-    {
+    static ssize_t write(int fd, const void* data, std::size_t bytes, void* context) {
         auto& self = *static_cast<ScriptedWrites*>(context);
         const long answer = self.calls < self.answers.size() ? self.answers[self.calls] : static_cast<long>(bytes);
         ++self.calls;
@@ -157,8 +147,7 @@ struct ScriptedWrites {
     }
 };
 
-TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
-{
+TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop) {
     constexpr long kInterrupted = ScriptedWrites::kInterrupted;
     constexpr long kDiskFull = ScriptedWrites::kDiskFull;
     struct Case {
@@ -199,8 +188,7 @@ TEST(FileWrite, TheWriteHookStandsInForTheSystemUnderTheWriteLoop)
     EXPECT_EQ(unused.calls, 0u);
 }
 
-TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)
-{
+TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File file = open_exclusive(path);
@@ -221,8 +209,7 @@ TEST(FileMapping, GrowsTheFileAndItsBytesReachTheFile)
     EXPECT_EQ(written[4999], 0x01);
 }
 
-TEST(FileMapping, KeepsTheExclusiveLockAfterTheFileIsClosed)
-{
+TEST(FileMapping, KeepsTheExclusiveLockAfterTheFileIsClosed) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File file = open_exclusive(path);
@@ -238,8 +225,7 @@ TEST(FileMapping, KeepsTheExclusiveLockAfterTheFileIsClosed)
     EXPECT_TRUE(open_exclusive(path).is_open());
 }
 
-TEST(FileMapping, RefusesWhatCannotBeMapped)
-{
+TEST(FileMapping, RefusesWhatCannotBeMapped) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     File writable = open_exclusive(path);
@@ -255,8 +241,7 @@ TEST(FileMapping, RefusesWhatCannotBeMapped)
     EXPECT_FALSE(FileMapping::create(device, 16).is_valid()) << "a device is not a file";
 }
 
-TEST(FileMapping, FileSizeLimitFailsTheMappingNotTheWrites)
-{
+TEST(FileMapping, FileSizeLimitFailsTheMappingNotTheWrites) {
     kztest::ScratchDir dir;
     const std::string path = dir.file("frame.bin");
     kztest::FileSizeLimit limit(4096);

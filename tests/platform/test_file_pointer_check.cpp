@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,8 +37,7 @@ const Case kCases[] = {
     {"unmapped page", GuardPages::kUnmapped, 8, 8, false, false},
 };
 
-TEST(PointerCheck, FollowsThePageProtection)
-{
+TEST(PointerCheck, FollowsThePageProtection) {
     GuardPages pages;
     const auto page = static_cast<std::ptrdiff_t>(pages.page_bytes());
     for (const Case& c : kCases) {
@@ -51,8 +50,7 @@ TEST(PointerCheck, FollowsThePageProtection)
     }
 }
 
-TEST(PointerCheck, NullAndEmptyRanges)
-{
+TEST(PointerCheck, NullAndEmptyRanges) {
     EXPECT_FALSE(is_readable_memory(nullptr, 1));
     EXPECT_FALSE(is_writable_memory(nullptr, 1));
     EXPECT_TRUE(is_readable_memory(nullptr, 0)) << "nothing to touch";
@@ -60,15 +58,13 @@ TEST(PointerCheck, NullAndEmptyRanges)
     EXPECT_TRUE(is_writable_memory(pages.page(GuardPages::kNoAccess), 0));
 }
 
-TEST(PointerCheck, RangeThatWrapsAroundTheAddressSpace)
-{
+TEST(PointerCheck, RangeThatWrapsAroundTheAddressSpace) {
     const auto* nearTop = reinterpret_cast<const void*>(UINTPTR_MAX - 15);
     EXPECT_FALSE(is_readable_memory(nearTop, 64));
     EXPECT_FALSE(is_readable_memory(nearTop, 8)) << "kernel space";
 }
 
-TEST(PointerCheck, OrdinaryMemoryAndConstants)
-{
+TEST(PointerCheck, OrdinaryMemoryAndConstants) {
     std::vector<unsigned char> heap(1 << 20);
     unsigned char stack[64];
     static const char kConstant[] = "constant data lives in a read-only mapping";
@@ -78,8 +74,7 @@ TEST(PointerCheck, OrdinaryMemoryAndConstants)
     EXPECT_FALSE(is_writable_memory(kConstant, sizeof kConstant));
 }
 
-TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange)
-{
+TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange) {
     // An anonymous page followed by a page of a file mapping: two entries in
     // the mapping list that join without a gap.
     const auto page_bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -91,8 +86,7 @@ TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange)
     ASSERT_GE(fd, 0);
     ::unlink(name);
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(page_bytes)), 0);
-    ASSERT_NE(::mmap(base + page_bytes, page_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0),
-              MAP_FAILED);
+    ASSERT_NE(::mmap(base + page_bytes, page_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
     ::close(fd);
 
     EXPECT_TRUE(is_writable_memory(base + 10, 2 * page_bytes - 20));
@@ -100,8 +94,7 @@ TEST(PointerCheck, RangeAcrossTwoAdjacentMappingsIsOneRange)
     ::munmap(base, 2 * page_bytes);
 }
 
-TEST(PointerCheck, ManyThreadsAtOnce)
-{
+TEST(PointerCheck, ManyThreadsAtOnce) {
     GuardPages pages;
     std::vector<std::thread> threads;
     std::vector<int> wrong(8, 0);
@@ -113,10 +106,8 @@ TEST(PointerCheck, ManyThreadsAtOnce)
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (std::size_t t = 0; t < wrong.size(); ++t)
-        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ protected:
     }
 
     NamedHandles no_handles() const {
-        return {{"null", nullptr}, {"stray", m_stray.get()}, {"closed event", m_closedEvent},
+        return {{"null", nullptr},
+                {"stray", m_stray.get()},
+                {"closed event", m_closedEvent},
                 {"closed thread", m_closedThread}};
     }
     NamedHandles no_events() const {

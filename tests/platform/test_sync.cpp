@@ -18,8 +18,7 @@ class WaitingThread {
 public:
     explicit WaitingThread(std::vector<HANDLE> handles, DWORD timeout = INFINITE)
         : m_thread([this, handles, timeout] {
-              m_result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                                                timeout);
+              m_result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
           }) {}
     DWORD join() {
         m_thread.join();

@@ -172,8 +172,8 @@ TEST_F(FakeDesktop, ErrorBoxPassesTheTextAsOneArgumentWithoutAShell) {
     testing::internal::CaptureStderr();
     KZ_ShowErrorBox(text, "Error");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "shown on the desktop";
-    EXPECT_EQ(args(), (std::vector<std::string>{"--error", "--no-markup", "--title=Error",
-                                                std::string("--text=") + text}));
+    EXPECT_EQ(args(),
+              (std::vector<std::string>{"--error", "--no-markup", "--title=Error", std::string("--text=") + text}));
 }
 
 TEST_F(FakeDesktop, SaveDialogAsksForASaveWithTheFiltersAndTakesThePath) {

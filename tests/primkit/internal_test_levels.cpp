@@ -23,8 +23,7 @@ using kztest::Lcg;
 
 // Random bytes whose 16-bit samples stay below 32768 where asked, so the
 // mean's signed reading and the twist's range both get typical samples.
-std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed)
-{
+std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed) {
     std::vector<unsigned char> bytes(n);
     Lcg rng(seed);
     for (auto& b : bytes) {
@@ -46,8 +45,7 @@ using Operation = std::function<std::vector<unsigned char>(const Shape&, std::ui
 const Ipp32f kTwist[3][4] = {{1.2f, -0.15f, -0.05f, 0.5f}, {-0.1f, 1.3f, -0.2f, 3.0f}, {0.0f, -0.4f, 1.4f, -2.0f}};
 
 template <typename T>
-Operation masked_copy()
-{
+Operation masked_copy() {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = s.width * static_cast<int>(sizeof(T)) + s.pad;
         auto src = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
@@ -67,8 +65,7 @@ Operation masked_copy()
 }
 
 template <typename T>
-Operation interleave()
-{
+Operation interleave() {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = s.width * static_cast<int>(sizeof(T)) + s.pad;
         const int dstStep = 3 * s.width * static_cast<int>(sizeof(T)) + s.pad;
@@ -87,8 +84,7 @@ Operation interleave()
 }
 
 template <typename T>
-Operation twist_interleaved()
-{
+Operation twist_interleaved() {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = 3 * s.width * static_cast<int>(sizeof(T)) + s.pad;
         auto img = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
@@ -102,8 +98,7 @@ Operation twist_interleaved()
 }
 
 template <typename T>
-Operation twist_planar()
-{
+Operation twist_planar() {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = s.width * static_cast<int>(sizeof(T)) + s.pad;
         auto img = random_bytes(3u * step * s.height, seed);
@@ -119,8 +114,7 @@ Operation twist_planar()
     };
 }
 
-Operation swap_channels(int o0, int o1, int o2, bool inPlace)
-{
+Operation swap_channels(int o0, int o1, int o2, bool inPlace) {
     return [=](const Shape& s, std::uint32_t seed) {
         const int order[3] = {o0, o1, o2};
         const int step = 3 * s.width + s.pad;
@@ -135,8 +129,7 @@ Operation swap_channels(int o0, int o1, int o2, bool inPlace)
     };
 }
 
-Operation cbycr()
-{
+Operation cbycr() {
     return [](const Shape& s, std::uint32_t seed) {
         const int width = 2 * s.width;
         const int step = 2 * width + s.pad;
@@ -149,8 +142,7 @@ Operation cbycr()
 }
 
 template <typename T, int kChannels>
-Operation mean()
-{
+Operation mean() {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = kChannels * s.width * static_cast<int>(sizeof(T)) + s.pad;
         auto src = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
@@ -171,8 +163,7 @@ Operation mean()
 }
 
 template <typename T>
-Operation subtract()
-{
+Operation subtract() {
     return [](const Shape& s, std::uint32_t seed) {
         const int len = s.width * s.height;
         auto a = random_bytes(sizeof(T) * len, seed);
@@ -190,8 +181,7 @@ Operation subtract()
     };
 }
 
-Operation threshold()
-{
+Operation threshold() {
     return [](const Shape& s, std::uint32_t seed) {
         const int step = 2 * s.width + s.pad;
         auto img = random_bytes(static_cast<std::size_t>(step) * s.height, seed);
@@ -205,8 +195,7 @@ struct Case {
     Operation run;
 };
 
-TEST(EveryLevel, GivesTheBaselineBytes)
-{
+TEST(EveryLevel, GivesTheBaselineBytes) {
     const Case kCases[] = {
         {"masked copy 8u", masked_copy<Ipp8u>()},
         {"masked copy 16s", masked_copy<Ipp16s>()},
@@ -228,8 +217,8 @@ TEST(EveryLevel, GivesTheBaselineBytes)
         {"subtract 16s", subtract<Ipp16s>()},
         {"threshold 16s", threshold()},
     };
-    const Shape kShapes[] = {{1, 3, 0}, {7, 3, 1}, {21, 2, 3}, {63, 3, 0}, {64, 2, 1}, {65, 3, 4}, {130, 2, 5},
-                             {200, 3, 0}};
+    const Shape kShapes[] = {{1, 3, 0},  {7, 3, 1},  {21, 2, 3},  {63, 3, 0},
+                             {64, 2, 1}, {65, 3, 4}, {130, 2, 5}, {200, 3, 0}};
     const std::vector<kz::CpuLevel> levels = kztest::cpu_levels();
     std::uint32_t seed = 1;
     for (const Case& c : kCases) {

@@ -16,8 +16,7 @@ namespace kztest {
 class Lcg {
 public:
     explicit Lcg(std::uint32_t seed) : state_(seed) {}
-    std::uint32_t next()
-    {
+    std::uint32_t next() {
         state_ = state_ * 1664525u + 1013904223u;
         return state_ >> 8;
     }
@@ -33,10 +32,11 @@ template <typename T>
 class TestImage {
 public:
     TestImage(int width, int height, int channels, int padBytes, std::uint32_t seed)
-        : width_(width), height_(height), channels_(channels),
+        : width_(width),
+          height_(height),
+          channels_(channels),
           step_(width * channels * static_cast<int>(sizeof(T)) + padBytes),
-          bytes_(static_cast<std::size_t>(step_) * height)
-    {
+          bytes_(static_cast<std::size_t>(step_) * height) {
         Lcg rng(seed);
         for (auto& b : bytes_) {
             b = static_cast<unsigned char>(rng.next());
@@ -50,15 +50,13 @@ public:
     T* data() { return reinterpret_cast<T*>(bytes_.data()); }
     const T* data() const { return reinterpret_cast<const T*>(bytes_.data()); }
 
-    T get(int x, int y, int c = 0) const
-    {
+    T get(int x, int y, int c = 0) const {
         T v;
         std::memcpy(&v, bytes_.data() + offset(x, y, c), sizeof(T));
         return v;
     }
     void set(int x, int y, int c, T v) { std::memcpy(bytes_.data() + offset(x, y, c), &v, sizeof(T)); }
-    void fill(T v)
-    {
+    void fill(T v) {
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
                 for (int c = 0; c < channels_; ++c) {
@@ -69,15 +67,13 @@ public:
     }
 
     // The padding bytes of every row are what `before` holds.
-    ::testing::AssertionResult unchanged_outside(const TestImage& before) const
-    {
+    ::testing::AssertionResult unchanged_outside(const TestImage& before) const {
         const int rowBytes = width_ * channels_ * static_cast<int>(sizeof(T));
         for (int y = 0; y < height_; ++y) {
             for (int b = rowBytes; b < step_; ++b) {
                 const std::size_t at = static_cast<std::size_t>(y) * step_ + b;
                 if (bytes_[at] != before.bytes_[at]) {
-                    return ::testing::AssertionFailure()
-                           << "padding byte " << b << " of row " << y << " changed";
+                    return ::testing::AssertionFailure() << "padding byte " << b << " of row " << y << " changed";
                 }
             }
         }
@@ -85,10 +81,8 @@ public:
     }
 
 private:
-    std::size_t offset(int x, int y, int c) const
-    {
-        return static_cast<std::size_t>(y) * step_ +
-               (static_cast<std::size_t>(x) * channels_ + c) * sizeof(T);
+    std::size_t offset(int x, int y, int c) const {
+        return static_cast<std::size_t>(y) * step_ + (static_cast<std::size_t>(x) * channels_ + c) * sizeof(T);
     }
 
     int width_;

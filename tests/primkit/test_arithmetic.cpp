@@ -14,8 +14,7 @@ using kztest::Lcg;
 using kztest::TestImage;
 
 template <typename T>
-std::vector<T> random_samples(int n, std::uint32_t seed)
-{
+std::vector<T> random_samples(int n, std::uint32_t seed) {
     Lcg rng(seed);
     std::vector<T> v(static_cast<std::size_t>(n));
     for (auto& s : v) {
@@ -24,8 +23,7 @@ std::vector<T> random_samples(int n, std::uint32_t seed)
     return v;
 }
 
-TEST(Subtract, EdgeValuesSaturate)
-{
+TEST(Subtract, EdgeValuesSaturate) {
     struct Case8 {
         Ipp8u image, reference, expected;
     } const k8[] = {{0, 255, 0}, {255, 0, 255}, {100, 30, 70}, {30, 100, 0}, {7, 7, 0}, {255, 255, 0}};
@@ -37,9 +35,8 @@ TEST(Subtract, EdgeValuesSaturate)
     struct Case16 {
         Ipp16s image, reference, expected;
     } const k16[] = {
-        {-32768, 1, -32768},     {32767, -1, 32767}, {-32768, -32768, 0}, {0, -32768, 32767},
-        {-1, 32767, -32768},     {4095, 100, 3995},  {100, 4095, -3995},  {32767, -32768, 32767},
-        {-32768, 32767, -32768}, {-5, -5, 0},
+        {-32768, 1, -32768}, {32767, -1, 32767}, {-32768, -32768, 0},    {0, -32768, 32767},      {-1, 32767, -32768},
+        {4095, 100, 3995},   {100, 4095, -3995}, {32767, -32768, 32767}, {-32768, 32767, -32768}, {-5, -5, 0},
     };
     for (const Case16& c : k16) {
         Ipp16s image = c.image;
@@ -48,8 +45,7 @@ TEST(Subtract, EdgeValuesSaturate)
     }
 }
 
-TEST(Subtract, MatchesTheReferenceOverOddLengths)
-{
+TEST(Subtract, MatchesTheReferenceOverOddLengths) {
     for (int len : {1, 15, 37, 1000, 4099}) {
         const auto ref8 = random_samples<Ipp8u>(len, 1);
         const auto img8 = random_samples<Ipp8u>(len, 2);
@@ -63,21 +59,18 @@ TEST(Subtract, MatchesTheReferenceOverOddLengths)
         auto out16 = img16;
         ASSERT_EQ(ippsSub_16s_ISfs(ref16.data(), out16.data(), len, 0), ippStsNoErr);
         for (int i = 0; i < len; ++i) {
-            ASSERT_EQ(out16[i], std::clamp(img16[i] - ref16[i], -32768, 32767))
-                << "length " << len << " at " << i;
+            ASSERT_EQ(out16[i], std::clamp(img16[i] - ref16[i], -32768, 32767)) << "length " << len << " at " << i;
         }
     }
 }
 
-TEST(Subtract, ImageMinusItselfIsZero)
-{
+TEST(Subtract, ImageMinusItselfIsZero) {
     auto img = random_samples<Ipp16s>(50, 5);
     ASSERT_EQ(ippsSub_16s_ISfs(img.data(), img.data(), 50, 0), ippStsNoErr);
     EXPECT_TRUE(std::all_of(img.begin(), img.end(), [](Ipp16s v) { return v == 0; }));
 }
 
-TEST(Subtract, ScaleFactorRoundsHalvesToEvenAndSaturates)
-{
+TEST(Subtract, ScaleFactorRoundsHalvesToEvenAndSaturates) {
     struct Case {
         Ipp8u image, reference;
         int scale;
@@ -104,8 +97,7 @@ TEST(Subtract, ScaleFactorRoundsHalvesToEvenAndSaturates)
     EXPECT_EQ(big[1], -32768);
 }
 
-TEST(Subtract, BadArgumentsReturnAStatusAndWriteNothing)
-{
+TEST(Subtract, BadArgumentsReturnAStatusAndWriteNothing) {
     Ipp8u a[4] = {1, 2, 3, 4};
     Ipp8u b[4] = {9, 9, 9, 9};
     Ipp16s c[2] = {1, 2};
@@ -117,13 +109,11 @@ TEST(Subtract, BadArgumentsReturnAStatusAndWriteNothing)
     EXPECT_EQ(c[0], 1);
 }
 
-TEST(Threshold, RaisesEverySampleBelowTheThresholdInsideTheRegion)
-{
+TEST(Threshold, RaisesEverySampleBelowTheThresholdInsideTheRegion) {
     for (Ipp16s threshold : {Ipp16s{0}, Ipp16s{-100}, Ipp16s{4095}, Ipp16s{-32768}, Ipp16s{32767}}) {
         TestImage<Ipp16s> image(19, 5, 1, 6, static_cast<std::uint32_t>(threshold + 40000));
         const TestImage<Ipp16s> before = image;
-        ASSERT_EQ(ippiThreshold_LT_16s_C1IR(image.data(), image.step(), image.size(), threshold),
-                  ippStsNoErr);
+        ASSERT_EQ(ippiThreshold_LT_16s_C1IR(image.data(), image.step(), image.size(), threshold), ippStsNoErr);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 ASSERT_EQ(image.get(x, y), std::max(before.get(x, y), threshold))
@@ -134,8 +124,7 @@ TEST(Threshold, RaisesEverySampleBelowTheThresholdInsideTheRegion)
     }
 }
 
-TEST(Threshold, BadArgumentsReturnAStatus)
-{
+TEST(Threshold, BadArgumentsReturnAStatus) {
     Ipp16s v[4] = {-1, -1, -1, -1};
     EXPECT_EQ(ippiThreshold_LT_16s_C1IR(nullptr, 8, {4, 1}, 0), ippStsNullPtrErr);
     EXPECT_EQ(ippiThreshold_LT_16s_C1IR(v, 8, {4, 0}, 0), ippStsSizeErr);

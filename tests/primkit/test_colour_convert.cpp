@@ -17,19 +17,17 @@ using kztest::TestImage;
 const std::array<int, 3> kOrders[] = {{2, 1, 0}, {0, 1, 2}, {0, 2, 1}, {1, 0, 2},
                                       {1, 2, 0}, {2, 0, 1}, {2, 2, 0}, {1, 1, 1}};
 
-TEST(SwapChannels, DestinationChannelKTakesSourceChannelOrderK)
-{
+TEST(SwapChannels, DestinationChannelKTakesSourceChannelOrderK) {
     for (const auto& order : kOrders) {
         for (bool inPlace : {true, false}) {
-            SCOPED_TRACE(::testing::Message()
-                         << order[0] << order[1] << order[2] << (inPlace ? " in place" : ""));
+            SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2] << (inPlace ? " in place" : ""));
             const TestImage<Ipp8u> src(21, 5, 3, 3, 100);
             TestImage<Ipp8u> dst = inPlace ? src : TestImage<Ipp8u>(21, 5, 3, 7, 101);
             const TestImage<Ipp8u> before = dst;
             const IppStatus status =
-                inPlace ? ippiSwapChannels_8u_C3IR(dst.data(), dst.step(), dst.size(), order.data())
-                        : ippiSwapChannels_8u_C3R(src.data(), src.step(), dst.data(), dst.step(), dst.size(),
-                                                  order.data());
+                inPlace
+                    ? ippiSwapChannels_8u_C3IR(dst.data(), dst.step(), dst.size(), order.data())
+                    : ippiSwapChannels_8u_C3R(src.data(), src.step(), dst.data(), dst.step(), dst.size(), order.data());
             ASSERT_EQ(status, ippStsNoErr);
             for (int y = 0; y < src.height(); ++y) {
                 for (int x = 0; x < src.width(); ++x) {
@@ -44,8 +42,7 @@ TEST(SwapChannels, DestinationChannelKTakesSourceChannelOrderK)
     }
 }
 
-TEST(SwapChannels, RefusesABadOrderAndWritesNothing)
-{
+TEST(SwapChannels, RefusesABadOrderAndWritesNothing) {
     TestImage<Ipp8u> image(5, 3, 3, 1, 102);
     const TestImage<Ipp8u> before = image;
     const int bad[3] = {2, 3, 0};
@@ -55,14 +52,12 @@ TEST(SwapChannels, RefusesABadOrderAndWritesNothing)
     const int good[3] = {2, 1, 0};
     EXPECT_EQ(ippiSwapChannels_8u_C3IR(image.data(), image.step(), image.size(), bad), ippStsChannelOrderErr);
     EXPECT_EQ(ippiSwapChannels_8u_C3IR(image.data(), image.step(), image.size(), digits), ippStsChannelOrderErr);
-    EXPECT_EQ(ippiSwapChannels_8u_C3R(image.data(), image.step(), image.data(), image.step(), image.size(),
-                                      negative),
+    EXPECT_EQ(ippiSwapChannels_8u_C3R(image.data(), image.step(), image.data(), image.step(), image.size(), negative),
               ippStsChannelOrderErr);
     EXPECT_EQ(ippiSwapChannels_8u_C3IR(image.data(), image.step(), image.size(), nullptr), ippStsNullPtrErr);
     EXPECT_EQ(ippiSwapChannels_8u_C3IR(nullptr, image.step(), image.size(), good), ippStsNullPtrErr);
     EXPECT_EQ(ippiSwapChannels_8u_C3IR(image.data(), image.step(), {0, 3}, good), ippStsSizeErr);
-    EXPECT_EQ(ippiSwapChannels_8u_C3R(image.data(), 0, image.data(), image.step(), image.size(), good),
-              ippStsStepErr);
+    EXPECT_EQ(ippiSwapChannels_8u_C3R(image.data(), 0, image.data(), image.step(), image.size(), good), ippStsStepErr);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             for (int k = 0; k < 3; ++k) {
@@ -74,8 +69,7 @@ TEST(SwapChannels, RefusesABadOrderAndWritesNothing)
 
 // Video-range BT.601 with the coefficients as exact fractions of 65536, so the
 // double sum is exact and rounding it half up matches the fixed-point rule.
-std::array<int, 3> reference_rgb(int y, int cb, int cr)
-{
+std::array<int, 3> reference_rgb(int y, int cb, int cr) {
     const double luma = 76309.0 / 65536.0 * (y - 16);
     const double r = luma + 104597.0 / 65536.0 * (cr - 128);
     const double g = luma - 25675.0 / 65536.0 * (cb - 128) - 53279.0 / 65536.0 * (cr - 128);
@@ -84,14 +78,12 @@ std::array<int, 3> reference_rgb(int y, int cb, int cr)
     return {level(r), level(g), level(b)};
 }
 
-void check_cb_y_cr(int width, int height, std::uint32_t seed)
-{
+void check_cb_y_cr(int width, int height, std::uint32_t seed) {
     // Random bytes cover every Cb, Y, Cr position of the pairs.
     const TestImage<Ipp8u> src(width, height, 2, 3, seed);
     TestImage<Ipp8u> dst(width, height, 3, 5, seed + 1);
     const TestImage<Ipp8u> before = dst;
-    ASSERT_EQ(ippiCbYCr422ToRGB_8u_C2C3R(src.data(), src.step(), dst.data(), dst.step(), dst.size()),
-              ippStsNoErr);
+    ASSERT_EQ(ippiCbYCr422ToRGB_8u_C2C3R(src.data(), src.step(), dst.data(), dst.step(), dst.size()), ippStsNoErr);
     for (int y = 0; y < src.height(); ++y) {
         for (int x = 0; x < src.width(); ++x) {
             const int pair = x / 2 * 2;
@@ -107,16 +99,14 @@ void check_cb_y_cr(int width, int height, std::uint32_t seed)
     EXPECT_TRUE(dst.unchanged_outside(before));
 }
 
-TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout)
-{
+TEST(CbYCr422ToRgb, MatchesTheReferenceForEveryPairLayout) {
     check_cb_y_cr(2, 1, 110);
     check_cb_y_cr(18, 6, 112);
     // More pairs than one 64-pair block.
     check_cb_y_cr(262, 3, 114);
 }
 
-TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
-{
+TEST(CbYCr422ToRgb, KnownColoursComeOutRight) {
     // Video-range codes of BT.601 colours and the RGB they stand for.
     struct Colour {
         const char* name;
@@ -135,8 +125,7 @@ TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
         for (int k = 0; k < 3; ++k) {
             // Codes are whole numbers, so a primary lands within a level or two.
             EXPECT_LE(std::abs(dst[k] - c.rgb[k]), 2) << c.name << " channel " << k;
-            EXPECT_EQ(dst[3 + k], reference_rgb(16, c.cb, c.cr)[k])
-                << c.name << " second pixel, channel " << k;
+            EXPECT_EQ(dst[3 + k], reference_rgb(16, c.cb, c.cr)[k]) << c.name << " second pixel, channel " << k;
         }
     }
     const Ipp8u grey[4] = {128, 126, 128, 235};
@@ -146,8 +135,7 @@ TEST(CbYCr422ToRgb, KnownColoursComeOutRight)
               (std::array<int, 6>{128, 128, 128, 255, 255, 255}));
 }
 
-TEST(CbYCr422ToRgb, RefusesOddWidthsAndBadArguments)
-{
+TEST(CbYCr422ToRgb, RefusesOddWidthsAndBadArguments) {
     Ipp8u src[8] = {};
     Ipp8u dst[12] = {7};
     EXPECT_EQ(ippiCbYCr422ToRGB_8u_C2C3R(src, 6, dst, 9, {3, 1}), ippStsSizeErr);

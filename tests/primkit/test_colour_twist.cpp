@@ -18,8 +18,7 @@ using Matrix = Ipp32f[3][4];
 
 // The rule as the header states it, written out longhand.
 template <typename T>
-T reference_twist(const Matrix& m, int r, T s0, T s1, T s2)
-{
+T reference_twist(const Matrix& m, int r, T s0, T s1, T s2) {
     const float c0 = static_cast<float>(s0);
     const float c1 = static_cast<float>(s1);
     const float c2 = static_cast<float>(s2);
@@ -49,8 +48,7 @@ const Matrix kMatrices[] = {
 enum class Form { InPlace, OutOfPlace, SameImage };
 
 template <typename T>
-IppStatus twist_c3(Form form, const TestImage<T>& src, TestImage<T>& dst, const Matrix& m)
-{
+IppStatus twist_c3(Form form, const TestImage<T>& src, TestImage<T>& dst, const Matrix& m) {
     if constexpr (sizeof(T) == 1) {
         switch (form) {
         case Form::InPlace:
@@ -75,8 +73,7 @@ IppStatus twist_c3(Form form, const TestImage<T>& src, TestImage<T>& dst, const 
 }
 
 template <typename T>
-void check_interleaved(Form form, int width, int height, int pad, std::uint32_t seed)
-{
+void check_interleaved(Form form, int width, int height, int pad, std::uint32_t seed) {
     for (const Matrix& m : kMatrices) {
         const TestImage<T> src(width, height, 3, pad, seed);
         // In place the destination starts as the source.
@@ -86,8 +83,7 @@ void check_interleaved(Form form, int width, int height, int pad, std::uint32_t 
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 for (int r = 0; r < 3; ++r) {
-                    const T expected =
-                        reference_twist<T>(m, r, src.get(x, y, 0), src.get(x, y, 1), src.get(x, y, 2));
+                    const T expected = reference_twist<T>(m, r, src.get(x, y, 0), src.get(x, y, 1), src.get(x, y, 2));
                     ASSERT_EQ(dst.get(x, y, r), expected) << "at (" << x << ", " << y << ") channel " << r;
                 }
             }
@@ -96,8 +92,7 @@ void check_interleaved(Form form, int width, int height, int pad, std::uint32_t 
     }
 }
 
-TEST(ColourTwistInterleaved, MatchesTheReferenceInEveryForm)
-{
+TEST(ColourTwistInterleaved, MatchesTheReferenceInEveryForm) {
     for (Form form : {Form::InPlace, Form::OutOfPlace, Form::SameImage}) {
         SCOPED_TRACE(static_cast<int>(form));
         check_interleaved<Ipp8u>(form, 1, 1, 0, 1);
@@ -117,15 +112,12 @@ template <typename T>
 struct Planes {
     Planes(int width, int height, int pad, std::uint32_t seed)
         : p{TestImage<T>(width, height, 1, pad, seed), TestImage<T>(width, height, 1, pad, seed + 1),
-            TestImage<T>(width, height, 1, pad, seed + 2)}
-    {
-    }
+            TestImage<T>(width, height, 1, pad, seed + 2)} {}
     std::array<TestImage<T>, 3> p;
 };
 
 template <typename T>
-IppStatus twist_p3(Form form, Planes<T>& src, Planes<T>& dst, const Matrix& m)
-{
+IppStatus twist_p3(Form form, Planes<T>& src, Planes<T>& dst, const Matrix& m) {
     const T* const s[3] = {src.p[0].data(), src.p[1].data(), src.p[2].data()};
     T* const d[3] = {dst.p[0].data(), dst.p[1].data(), dst.p[2].data()};
     const int step = dst.p[0].step();
@@ -155,8 +147,7 @@ IppStatus twist_p3(Form form, Planes<T>& src, Planes<T>& dst, const Matrix& m)
 }
 
 template <typename T>
-void check_planar(Form form, int width, int height, int pad, std::uint32_t seed)
-{
+void check_planar(Form form, int width, int height, int pad, std::uint32_t seed) {
     for (const Matrix& m : kMatrices) {
         Planes<T> src(width, height, pad, seed);
         Planes<T> dst = form == Form::OutOfPlace ? Planes<T>(width, height, pad + 4, seed + 7) : src;
@@ -177,8 +168,7 @@ void check_planar(Form form, int width, int height, int pad, std::uint32_t seed)
     }
 }
 
-TEST(ColourTwistPlanar, MatchesTheReferenceInEveryForm)
-{
+TEST(ColourTwistPlanar, MatchesTheReferenceInEveryForm) {
     for (Form form : {Form::InPlace, Form::OutOfPlace, Form::SameImage}) {
         SCOPED_TRACE(static_cast<int>(form));
         check_planar<Ipp8u>(form, 1, 1, 0, 11);
@@ -194,8 +184,7 @@ TEST(ColourTwistPlanar, MatchesTheReferenceInEveryForm)
 
 // One pixel through the in-place interleaved form.
 template <typename T>
-std::array<T, 3> twist_pixel(const Matrix& m, T c0, T c1, T c2)
-{
+std::array<T, 3> twist_pixel(const Matrix& m, T c0, T c1, T c2) {
     T pixel[3] = {c0, c1, c2};
     if constexpr (sizeof(T) == 1) {
         EXPECT_EQ(ippiColorTwist32f_8u_C3IR(pixel, 3, {1, 1}, m), ippStsNoErr);
@@ -205,8 +194,7 @@ std::array<T, 3> twist_pixel(const Matrix& m, T c0, T c1, T c2)
     return {pixel[0], pixel[1], pixel[2]};
 }
 
-TEST(ColourTwistSaturation, ClampsAtBothEndsOfTheSampleRange)
-{
+TEST(ColourTwistSaturation, ClampsAtBothEndsOfTheSampleRange) {
     const Matrix gainAndOffset = {{2, 0, 0, 0}, {0, 1, 0, -300}, {0, 0, -1, 0}};
     EXPECT_EQ(twist_pixel<Ipp8u>(gainAndOffset, 200, 255, 10), (std::array<Ipp8u, 3>{255, 0, 0}));
     EXPECT_EQ(twist_pixel<Ipp8u>(gainAndOffset, 127, 301 - 46, 0), (std::array<Ipp8u, 3>{254, 0, 0}));
@@ -222,8 +210,7 @@ TEST(ColourTwistSaturation, ClampsAtBothEndsOfTheSampleRange)
 
 // Rows that sum to 1, built in double and stored as float the way a saturation
 // matrix is: their float error must not drop a grey level.
-void saturationMatrix(double s, Matrix& m)
-{
+void saturationMatrix(double s, Matrix& m) {
     const double w[3] = {0.299, 0.587, 0.114};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -233,8 +220,7 @@ void saturationMatrix(double s, Matrix& m)
     }
 }
 
-TEST(ColourTwistTolerance, GreyKeepsItsLevelThroughRowsThatSumToOne)
-{
+TEST(ColourTwistTolerance, GreyKeepsItsLevelThroughRowsThatSumToOne) {
     for (double s : {0.0, 0.5, 1.0, 1.3, 2.0, 3.7}) {
         Matrix m;
         saturationMatrix(s, m);
@@ -251,8 +237,7 @@ TEST(ColourTwistTolerance, GreyKeepsItsLevelThroughRowsThatSumToOne)
     }
 }
 
-TEST(ColourTwistTolerance, IdentityKeepsEverySampleAndHalfOffsetRounds)
-{
+TEST(ColourTwistTolerance, IdentityKeepsEverySampleAndHalfOffsetRounds) {
     const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     for (int v = 0; v <= 65535; ++v) {
         const auto s = static_cast<Ipp16u>(v);
@@ -264,8 +249,7 @@ TEST(ColourTwistTolerance, IdentityKeepsEverySampleAndHalfOffsetRounds)
     EXPECT_EQ(twist_pixel<Ipp8u>(gains, 3, 3, 3), (std::array<Ipp8u, 3>{5, 4, 4}));
 }
 
-TEST(ColourTwistArguments, BadArgumentsReturnAStatusAndWriteNothing)
-{
+TEST(ColourTwistArguments, BadArgumentsReturnAStatusAndWriteNothing) {
     TestImage<Ipp8u> image(4, 4, 3, 0, 90);
     const TestImage<Ipp8u> before = image;
     const Matrix m = {{2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 2, 1}};

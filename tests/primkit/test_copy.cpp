@@ -28,8 +28,7 @@ const Layout kLayouts[] = {
 };
 
 template <typename T>
-void expect_copied(const TestImage<T>& src, const TestImage<T>& dst)
-{
+void expect_copied(const TestImage<T>& src, const TestImage<T>& dst) {
     for (int y = 0; y < src.height(); ++y) {
         for (int x = 0; x < src.width(); ++x) {
             ASSERT_EQ(dst.get(x, y), src.get(x, y)) << "at (" << x << ", " << y << ")";
@@ -37,16 +36,13 @@ void expect_copied(const TestImage<T>& src, const TestImage<T>& dst)
     }
 }
 
-TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
-{
+TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps) {
     for (const Layout& l : kLayouts) {
-        SCOPED_TRACE(::testing::Message()
-                     << l.width << "x" << l.height << " pads " << l.srcPad << "/" << l.dstPad);
+        SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height << " pads " << l.srcPad << "/" << l.dstPad);
         TestImage<Ipp8u> src8(l.width, l.height, 1, l.srcPad, 1);
         TestImage<Ipp8u> dst8(l.width, l.height, 1, l.dstPad, 2);
         const TestImage<Ipp8u> before8 = dst8;
-        ASSERT_EQ(ippiCopy_8u_C1R(src8.data(), src8.step(), dst8.data(), dst8.step(), src8.size()),
-                  ippStsNoErr);
+        ASSERT_EQ(ippiCopy_8u_C1R(src8.data(), src8.step(), dst8.data(), dst8.step(), src8.size()), ippStsNoErr);
         expect_copied(src8, dst8);
         EXPECT_TRUE(dst8.unchanged_outside(before8));
 
@@ -54,25 +50,21 @@ TEST(RowCopy, CopiesEveryRowBetweenDifferentSteps)
         TestImage<Ipp16s> src16(l.width, l.height, 1, 2 * l.srcPad, 3);
         TestImage<Ipp16s> dst16(l.width, l.height, 1, 2 * l.dstPad, 4);
         const TestImage<Ipp16s> before16 = dst16;
-        ASSERT_EQ(ippiCopy_16s_C1R(src16.data(), src16.step(), dst16.data(), dst16.step(), src16.size()),
-                  ippStsNoErr);
+        ASSERT_EQ(ippiCopy_16s_C1R(src16.data(), src16.step(), dst16.data(), dst16.step(), src16.size()), ippStsNoErr);
         expect_copied(src16, dst16);
         EXPECT_TRUE(dst16.unchanged_outside(before16));
     }
 }
 
-TEST(RowCopy, CopyOntoItselfChangesNothing)
-{
+TEST(RowCopy, CopyOntoItselfChangesNothing) {
     TestImage<Ipp16s> image(9, 4, 1, 6, 5);
     const TestImage<Ipp16s> before = image;
-    ASSERT_EQ(ippiCopy_16s_C1R(image.data(), image.step(), image.data(), image.step(), image.size()),
-              ippStsNoErr);
+    ASSERT_EQ(ippiCopy_16s_C1R(image.data(), image.step(), image.data(), image.step(), image.size()), ippStsNoErr);
     expect_copied(before, image);
 }
 
 template <typename T>
-void check_masked_copy(const Layout& l, std::uint32_t seed)
-{
+void check_masked_copy(const Layout& l, std::uint32_t seed) {
     TestImage<T> src(l.width, l.height, 1, static_cast<int>(sizeof(T)) * l.srcPad, seed);
     TestImage<T> dst(l.width, l.height, 1, static_cast<int>(sizeof(T)) * l.dstPad, seed + 1);
     TestImage<Ipp8u> mask(l.width, l.height, 1, 5, seed + 2);
@@ -87,25 +79,22 @@ void check_masked_copy(const Layout& l, std::uint32_t seed)
     const TestImage<T> before = dst;
     IppStatus status;
     if constexpr (sizeof(T) == 1) {
-        status = ippiCopy_8u_C1MR(src.data(), src.step(), dst.data(), dst.step(), src.size(), mask.data(),
-                                  mask.step());
+        status = ippiCopy_8u_C1MR(src.data(), src.step(), dst.data(), dst.step(), src.size(), mask.data(), mask.step());
     } else {
-        status = ippiCopy_16s_C1MR(src.data(), src.step(), dst.data(), dst.step(), src.size(), mask.data(),
-                                   mask.step());
+        status =
+            ippiCopy_16s_C1MR(src.data(), src.step(), dst.data(), dst.step(), src.size(), mask.data(), mask.step());
     }
     ASSERT_EQ(status, ippStsNoErr);
     for (int y = 0; y < l.height; ++y) {
         for (int x = 0; x < l.width; ++x) {
             const T expected = mask.get(x, y) != 0 ? src.get(x, y) : before.get(x, y);
-            ASSERT_EQ(dst.get(x, y), expected)
-                << "at (" << x << ", " << y << ") mask " << int(mask.get(x, y));
+            ASSERT_EQ(dst.get(x, y), expected) << "at (" << x << ", " << y << ") mask " << int(mask.get(x, y));
         }
     }
     EXPECT_TRUE(dst.unchanged_outside(before));
 }
 
-TEST(MaskedCopy, CopiesOnlyWhereTheMaskIsSetAndLeavesTheRest)
-{
+TEST(MaskedCopy, CopiesOnlyWhereTheMaskIsSetAndLeavesTheRest) {
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height);
         check_masked_copy<Ipp8u>(l, 10);
@@ -114,8 +103,7 @@ TEST(MaskedCopy, CopiesOnlyWhereTheMaskIsSetAndLeavesTheRest)
 }
 
 template <typename T>
-void check_interleave(const Layout& l, std::uint32_t seed)
-{
+void check_interleave(const Layout& l, std::uint32_t seed) {
     const int pad = static_cast<int>(sizeof(T)) * l.srcPad;
     std::array<TestImage<T>, 3> planes = {TestImage<T>(l.width, l.height, 1, pad, seed),
                                           TestImage<T>(l.width, l.height, 1, pad, seed + 1),
@@ -133,16 +121,14 @@ void check_interleave(const Layout& l, std::uint32_t seed)
     for (int y = 0; y < l.height; ++y) {
         for (int x = 0; x < l.width; ++x) {
             for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(dst.get(x, y, k), planes[k].get(x, y))
-                    << "at (" << x << ", " << y << ") channel " << k;
+                ASSERT_EQ(dst.get(x, y, k), planes[k].get(x, y)) << "at (" << x << ", " << y << ") channel " << k;
             }
         }
     }
     EXPECT_TRUE(dst.unchanged_outside(before));
 }
 
-TEST(PlaneInterleave, PlaneKBecomesChannelK)
-{
+TEST(PlaneInterleave, PlaneKBecomesChannelK) {
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height);
         check_interleave<Ipp8u>(l, 30);
@@ -150,8 +136,7 @@ TEST(PlaneInterleave, PlaneKBecomesChannelK)
     }
 }
 
-TEST(ByteCopy, CopiesAndToleratesOverlap)
-{
+TEST(ByteCopy, CopiesAndToleratesOverlap) {
     std::vector<Ipp8u> src(1000);
     Lcg rng(50);
     for (auto& b : src) {
@@ -167,8 +152,7 @@ TEST(ByteCopy, CopiesAndToleratesOverlap)
     EXPECT_TRUE(std::equal(src.begin(), src.begin() + 997, shifted.begin() + 3));
 }
 
-TEST(CopyArguments, BadArgumentsReturnAStatusAndWriteNothing)
-{
+TEST(CopyArguments, BadArgumentsReturnAStatusAndWriteNothing) {
     TestImage<Ipp8u> src(4, 4, 3, 0, 60);
     TestImage<Ipp8u> dst(4, 4, 3, 0, 61);
     const TestImage<Ipp8u> before = dst;
@@ -193,8 +177,7 @@ TEST(CopyArguments, BadArgumentsReturnAStatusAndWriteNothing)
         {"null mask", ippiCopy_8u_C1MR(s, step, d, step, {4, 4}, nullptr, 4), ippStsNullPtrErr},
         {"mask step", ippiCopy_8u_C1MR(s, step, d, step, {4, 4}, mask, 0), ippStsStepErr},
         {"16s mask size",
-         ippiCopy_16s_C1MR(reinterpret_cast<Ipp16s*>(s), step, reinterpret_cast<Ipp16s*>(d), step, {0, 0},
-                           mask, 4),
+         ippiCopy_16s_C1MR(reinterpret_cast<Ipp16s*>(s), step, reinterpret_cast<Ipp16s*>(d), step, {0, 0}, mask, 4),
          ippStsSizeErr},
         {"null plane", ippiCopy_8u_P3C3R(planes, step, d, step, {4, 4}), ippStsNullPtrErr},
         {"null plane list", ippiCopy_8u_P3C3R(nullptr, step, d, step, {4, 4}), ippStsNullPtrErr},

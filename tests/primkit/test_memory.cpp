@@ -31,8 +31,7 @@ const AllocCase kAllocators[] = {
     {"16u_P3", [](int w, int h, int* s) -> void* { return ippiMalloc_16u_P3(w, h, s); }, 2, 3},
 };
 
-bool all_zero(const unsigned char* p, std::size_t n)
-{
+bool all_zero(const unsigned char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         if (p[i] != 0) {
             return false;
@@ -41,8 +40,7 @@ bool all_zero(const unsigned char* p, std::size_t n)
     return true;
 }
 
-TEST(ImageAllocator, PadsRowsToFourBytesAlignsAndZeroFills)
-{
+TEST(ImageAllocator, PadsRowsToFourBytesAlignsAndZeroFills) {
     for (const AllocCase& a : kAllocators) {
         for (int width : {1, 2, 3, 5, 7, 640, 641, 1001}) {
             const int height = 3;
@@ -60,8 +58,7 @@ TEST(ImageAllocator, PadsRowsToFourBytesAlignsAndZeroFills)
     }
 }
 
-TEST(ImageAllocator, PlanesLieBackToBackInOneBlock)
-{
+TEST(ImageAllocator, PlanesLieBackToBackInOneBlock) {
     int step = 0;
     const int width = 641;
     const int height = 5;
@@ -79,8 +76,7 @@ TEST(ImageAllocator, PlanesLieBackToBackInOneBlock)
     ippiFree(block);
 }
 
-TEST(ImageAllocator, RefusesBadSizesAndLeavesTheStep)
-{
+TEST(ImageAllocator, RefusesBadSizesAndLeavesTheStep) {
     struct Bad {
         int width;
         int height;
@@ -88,16 +84,14 @@ TEST(ImageAllocator, RefusesBadSizesAndLeavesTheStep)
     for (const AllocCase& a : kAllocators) {
         for (const Bad& b : kBad) {
             int step = 12345;
-            EXPECT_EQ(a.allocate(b.width, b.height, &step), nullptr)
-                << a.name << " " << b.width << "x" << b.height;
+            EXPECT_EQ(a.allocate(b.width, b.height, &step), nullptr) << a.name << " " << b.width << "x" << b.height;
             EXPECT_EQ(step, 12345) << a.name;
         }
         EXPECT_EQ(a.allocate(4, 4, nullptr), nullptr) << a.name;
     }
 }
 
-TEST(SignalAllocator, GivesAlignedZeroedBlocks)
-{
+TEST(SignalAllocator, GivesAlignedZeroedBlocks) {
     for (int len : {1, 3, 64, 1000, 31457280}) {
         Ipp8u* block = ippsMalloc_8u(len);
         ASSERT_NE(block, nullptr) << len;
@@ -111,8 +105,7 @@ TEST(SignalAllocator, GivesAlignedZeroedBlocks)
 }
 
 // Pages of a block that are resident in memory.
-std::size_t resident_pages(const unsigned char* block, std::size_t len)
-{
+std::size_t resident_pages(const unsigned char* block, std::size_t len) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + len) / page * page;
@@ -128,8 +121,7 @@ std::size_t resident_pages(const unsigned char* block, std::size_t len)
     return count;
 }
 
-TEST(SignalAllocator, LargeBlocksTakeMemoryOnlyWhereWritten)
-{
+TEST(SignalAllocator, LargeBlocksTakeMemoryOnlyWhereWritten) {
     // The size of a camera's double buffer; mixed with a small block, both
     // freed through either free function.
     constexpr std::size_t kLen = 31457280;
@@ -150,8 +142,7 @@ TEST(SignalAllocator, LargeBlocksTakeMemoryOnlyWhereWritten)
     ippsFree(small);
 }
 
-TEST(SignalAllocator, FreeingNullIsHarmless)
-{
+TEST(SignalAllocator, FreeingNullIsHarmless) {
     ippiFree(nullptr);
     ippsFree(nullptr);
 }

@@ -10,8 +10,7 @@ namespace {
 using kztest::TestImage;
 
 template <typename T>
-void reference_mean(const TestImage<T>& image, int channels, double mean[3])
-{
+void reference_mean(const TestImage<T>& image, int channels, double mean[3]) {
     long double sum[3] = {0, 0, 0};
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -35,8 +34,7 @@ struct Shape {
 // 32768-sample runs of the one-channel sum.
 const Shape kShapes[] = {{1, 1, 0}, {7, 5, 2}, {16, 3, 0}, {17, 4, 6}, {101, 3, 4}, {70001, 2, 2}};
 
-TEST(Mean, MatchesTheReferenceForEveryFormAndShape)
-{
+TEST(Mean, MatchesTheReferenceForEveryFormAndShape) {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
         double expected[3];
@@ -68,8 +66,7 @@ TEST(Mean, MatchesTheReferenceForEveryFormAndShape)
     }
 }
 
-TEST(Mean, ReadsSixteenBitSamplesAsSigned)
-{
+TEST(Mean, ReadsSixteenBitSamplesAsSigned) {
     TestImage<Ipp16s> image(9, 3, 3, 2, 5);
     image.fill(-1);
     double c3[3] = {};
@@ -89,8 +86,7 @@ TEST(Mean, ReadsSixteenBitSamplesAsSigned)
     EXPECT_EQ(c1, 32767.0);
 }
 
-TEST(Mean, ChannelsAreKeptApart)
-{
+TEST(Mean, ChannelsAreKeptApart) {
     TestImage<Ipp8u> image(33, 5, 3, 1, 7);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -106,8 +102,7 @@ TEST(Mean, ChannelsAreKeptApart)
     EXPECT_DOUBLE_EQ(mean[2], 50.0 * 16 / 33);
 }
 
-TEST(Mean, BadArgumentsReturnAStatus)
-{
+TEST(Mean, BadArgumentsReturnAStatus) {
     Ipp8u pixels[12] = {};
     double mean[3] = {42, 42, 42};
     EXPECT_EQ(ippiMean_8u_C1R(nullptr, 4, {1, 1}, mean), ippStsNullPtrErr);

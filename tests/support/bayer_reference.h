@@ -43,17 +43,24 @@ struct ReplicationCopy {
     CellOffset destination;
 };
 
-inline std::array<ReplicationCopy, 12> replication_copies(int phase)
-{
+inline std::array<ReplicationCopy, 12> replication_copies(int phase) {
     static constexpr CellOffset kRed[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
     static constexpr CellOffset kBlue[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     static constexpr CellOffset kGreenTop[4] = {{0, 1}, {0, 0}, {0, 1}, {0, 0}};
     static constexpr CellOffset kGreenBottom[4] = {{1, 0}, {1, 1}, {1, 0}, {1, 1}};
     return {{
-        {kRed[phase], 0, {0, 0}},      {kRed[phase], 0, {0, 1}},         {kRed[phase], 0, {1, 0}},
-        {kRed[phase], 0, {1, 1}},      {kBlue[phase], 2, {0, 0}},        {kBlue[phase], 2, {0, 1}},
-        {kBlue[phase], 2, {1, 0}},     {kBlue[phase], 2, {1, 1}},        {kGreenTop[phase], 1, {0, 0}},
-        {kGreenTop[phase], 1, {0, 1}}, {kGreenBottom[phase], 1, {1, 0}}, {kGreenBottom[phase], 1, {1, 1}},
+        {kRed[phase], 0, {0, 0}},
+        {kRed[phase], 0, {0, 1}},
+        {kRed[phase], 0, {1, 0}},
+        {kRed[phase], 0, {1, 1}},
+        {kBlue[phase], 2, {0, 0}},
+        {kBlue[phase], 2, {0, 1}},
+        {kBlue[phase], 2, {1, 0}},
+        {kBlue[phase], 2, {1, 1}},
+        {kGreenTop[phase], 1, {0, 0}},
+        {kGreenTop[phase], 1, {0, 1}},
+        {kGreenBottom[phase], 1, {1, 0}},
+        {kGreenBottom[phase], 1, {1, 1}},
     }};
 }
 
@@ -61,8 +68,7 @@ inline std::array<ReplicationCopy, 12> replication_copies(int phase)
 // (width - 1) x (height - 1) region, clipped to the mask, where row and column
 // are both even, from one site of the first cell to one offset in one plane.
 template <typename T>
-void replicate(const Plane<T>& raw, int phase, Planes<T>& out)
-{
+void replicate(const Plane<T>& raw, int phase, Planes<T>& out) {
     Plane<T>* const planes[3] = {&out.red, &out.green, &out.blue};
     const int regionWidth = std::min(raw.width - 1, kMaskColumns);
     const int regionHeight = std::min(raw.height - 1, kMaskRows);
@@ -84,8 +90,7 @@ void replicate(const Plane<T>& raw, int phase, Planes<T>& out)
 // with all eight neighbours in the frame and ends at row height - 2 and
 // column width - 2. Pair sums wrap as 16-bit unsigned values.
 template <typename T>
-void bilinear(const Plane<T>& raw, int phase, Planes<T>& out)
-{
+void bilinear(const Plane<T>& raw, int phase, Planes<T>& out) {
     static constexpr int kOriginRow[4] = {1, 1, 2, 2};
     static constexpr int kOriginColumn[4] = {1, 2, 2, 1};
     const int r0 = kOriginRow[phase];

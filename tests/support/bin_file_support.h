@@ -24,4 +24,4 @@ inline std::string write_file(const char* name, const std::vector<unsigned char>
     return path;
 }
 
-} // namespace kztest
+}  // namespace kztest

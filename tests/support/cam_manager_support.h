@@ -266,7 +266,7 @@ private:
 
     const std::thread::id m_callerThread = std::this_thread::get_id();
     std::atomic<bool> m_keepFrames{false};
-    mutable std::mutex m_mutex;  // guards m_events and m_messages
+    mutable std::mutex m_mutex;         // guards m_events and m_messages
     std::condition_variable m_changed;  // an event arrived
     std::vector<Event> m_events;
     std::size_t m_messages = 0;

@@ -87,9 +87,7 @@ protected:
         KZSim_ClearCallLog();
     }
 
-    int frame_bytes() const {
-        return m_setup.width * m_setup.height * (m_setup.bitDepth == 8 ? 1 : 2);
-    }
+    int frame_bytes() const { return m_setup.width * m_setup.height * (m_setup.bitDepth == 8 ? 1 : 2); }
 
     // The frame the camera renders as frame `number`, as a snap (or, with
     // `streamed`, the stream) delivers it.

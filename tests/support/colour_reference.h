@@ -24,9 +24,11 @@ struct Image {
     tagKZColorImage rec{};
 
     Image(int w, int h, bool isPlanar, int padSamples = 0, T fill = 0)
-        : width(w), height(h), stride((isPlanar ? w : 3 * w) + padSamples), planar(isPlanar),
-          samples(static_cast<std::size_t>(isPlanar ? 3 : 1) * h * stride, fill)
-    {
+        : width(w),
+          height(h),
+          stride((isPlanar ? w : 3 * w) + padSamples),
+          planar(isPlanar),
+          samples(static_cast<std::size_t>(isPlanar ? 3 : 1) * h * stride, fill) {
         rec.width = w;
         rec.height = h;
         rec.pitch = stride * static_cast<int>(sizeof(T));
@@ -35,16 +37,18 @@ struct Image {
         bind();
     }
     Image(const Image& other)
-        : width(other.width), height(other.height), stride(other.stride), planar(other.planar),
-          samples(other.samples), rec(other.rec)
-    {
+        : width(other.width),
+          height(other.height),
+          stride(other.stride),
+          planar(other.planar),
+          samples(other.samples),
+          rec(other.rec) {
         bind();
     }
     Image& operator=(const Image&) = delete;
 
     // Points the record at this image's own samples.
-    void bind()
-    {
+    void bind() {
         auto* base = reinterpret_cast<unsigned char*>(samples.data());
         const std::size_t plane = static_cast<std::size_t>(height) * rec.pitch;
         rec.planes[0] = base;
@@ -52,20 +56,15 @@ struct Image {
         rec.planes[2] = planar ? base + 2 * plane : nullptr;
     }
 
-    T& at(int row, int column, int channel)
-    {
+    T& at(int row, int column, int channel) {
         return planar ? samples[(static_cast<std::size_t>(channel) * height + row) * stride + column]
                       : samples[static_cast<std::size_t>(row) * stride + 3 * column + channel];
     }
-    T at(int row, int column, int channel) const
-    {
-        return const_cast<Image*>(this)->at(row, column, channel);
-    }
+    T at(int row, int column, int channel) const { return const_cast<Image*>(this)->at(row, column, channel); }
 };
 
 template <typename T>
-void fill_random(Image<T>& image, std::mt19937& rng, unsigned lo, unsigned hi)
-{
+void fill_random(Image<T>& image, std::mt19937& rng, unsigned lo, unsigned hi) {
     std::uniform_int_distribution<unsigned> value(lo, hi);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -79,8 +78,7 @@ void fill_random(Image<T>& image, std::mt19937& rng, unsigned lo, unsigned hi)
 // The colour processing as three separate passes of the colour-twist
 // primitives: gains (rounded), matrix, global gain and offset.
 template <typename T>
-void twist(Image<T>& image, const float m[3][4])
-{
+void twist(Image<T>& image, const float m[3][4]) {
     const IppiSize roi = {image.width, image.height};
     const tagKZColorImage& r = image.rec;
     if constexpr (sizeof(T) == 1) {
@@ -93,8 +91,7 @@ void twist(Image<T>& image, const float m[3][4])
     } else {
         auto* p0 = reinterpret_cast<Ipp16u*>(r.planes[0]);
         if (image.planar) {
-            Ipp16u* const p[3] = {p0, reinterpret_cast<Ipp16u*>(r.planes[1]),
-                                  reinterpret_cast<Ipp16u*>(r.planes[2])};
+            Ipp16u* const p[3] = {p0, reinterpret_cast<Ipp16u*>(r.planes[1]), reinterpret_cast<Ipp16u*>(r.planes[2])};
             ippiColorTwist32f_16u_IP3R(p, r.pitch, roi, m);
         } else {
             ippiColorTwist32f_16u_C3IR(p0, r.pitch, roi, m);
@@ -103,9 +100,8 @@ void twist(Image<T>& image, const float m[3][4])
 }
 
 template <typename T>
-void three_passes(Image<T>& image, const float matrix[9], const float rgbGains[3], float globalGain,
-                  int globalOffset, const float wbGains[3])
-{
+void three_passes(Image<T>& image, const float matrix[9], const float rgbGains[3], float globalGain, int globalOffset,
+                  const float wbGains[3]) {
     float gains[3][4] = {};
     float mat[3][4] = {};
     float gainOffset[3][4] = {};
@@ -124,8 +120,7 @@ void three_passes(Image<T>& image, const float matrix[9], const float rgbGains[3
 }
 
 // Largest mean over each mean; a mean not above 0 gives 1.
-inline void gains_from_means(const double mean[3], float gains[3])
-{
+inline void gains_from_means(const double mean[3], float gains[3]) {
     double largest = mean[0];
     for (int k = 1; k < 3; ++k) {
         largest = mean[k] > largest ? mean[k] : largest;
@@ -137,8 +132,7 @@ inline void gains_from_means(const double mean[3], float gains[3])
 
 // Grey world, two-byte samples read as signed as the mean primitive reads them.
 template <typename T>
-void grey_world(const Image<T>& image, float gains[3])
-{
+void grey_world(const Image<T>& image, float gains[3]) {
     double mean[3] = {};
     for (int k = 0; k < 3; ++k) {
         std::int64_t sum = 0;
@@ -155,8 +149,7 @@ void grey_world(const Image<T>& image, float gains[3])
 }
 
 template <typename T>
-void mid_range(const Image<T>& image, float gains[3])
-{
+void mid_range(const Image<T>& image, float gains[3]) {
     const unsigned lower = sizeof(T) == 1 ? 64 : 1024;
     const unsigned excluded = sizeof(T) == 1 ? 252 : 4080;
     std::uint64_t sum[3] = {};
@@ -190,8 +183,7 @@ void mid_range(const Image<T>& image, float gains[3])
 // sample * gain truncated toward zero, saturated to the sample range; 0 for
 // a negative or NaN product.
 template <typename T>
-T gained(T sample, float gain)
-{
+T gained(T sample, float gain) {
     const long double product = static_cast<long double>(sample) * gain;
     const long double max = sizeof(T) == 1 ? 255.0L : 65535.0L;
     if (!(product > 0)) {
@@ -201,8 +193,7 @@ T gained(T sample, float gain)
 }
 
 template <typename T>
-void apply_gains(Image<T>& image, const float gains[3])
-{
+void apply_gains(Image<T>& image, const float gains[3]) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             for (int k = 0; k < 3; ++k) {

@@ -8,8 +8,7 @@
 namespace kztest {
 
 // Every level up to the processor's, the baseline first.
-inline std::vector<kz::CpuLevel> cpu_levels()
-{
+inline std::vector<kz::CpuLevel> cpu_levels() {
     std::vector<kz::CpuLevel> levels;
     for (int l = 0; l <= static_cast<int>(kz::detected_cpu_level()); ++l) {
         levels.push_back(static_cast<kz::CpuLevel>(l));
@@ -17,8 +16,7 @@ inline std::vector<kz::CpuLevel> cpu_levels()
     return levels;
 }
 
-inline const char* level_name(kz::CpuLevel level)
-{
+inline const char* level_name(kz::CpuLevel level) {
     switch (level) {
     case kz::CpuLevel::kAvx512:
         return "AVX-512";

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstddef>
 
 namespace kztest {
 
@@ -15,10 +15,8 @@ class GuardPages {
 public:
     enum Page { kReadWrite = 0, kNoAccess = 1, kReadOnly = 2, kUnmapped = 3 };
 
-    GuardPages() : m_pageBytes(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
-    {
-        void* base =
-            ::mmap(nullptr, 4 * m_pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    GuardPages() : m_pageBytes(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+        void* base = ::mmap(nullptr, 4 * m_pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) {
             ADD_FAILURE() << "mmap failed";
             return;
@@ -28,10 +26,8 @@ public:
         EXPECT_EQ(::mprotect(page(kReadOnly), m_pageBytes, PROT_READ), 0);
         EXPECT_EQ(::munmap(page(kUnmapped), m_pageBytes), 0);
     }
-    ~GuardPages()
-    {
-        if (m_base != nullptr)
-            ::munmap(m_base, 3 * m_pageBytes);
+    ~GuardPages() {
+        if (m_base != nullptr) ::munmap(m_base, 3 * m_pageBytes);
     }
     GuardPages(const GuardPages&) = delete;
     GuardPages& operator=(const GuardPages&) = delete;

@@ -140,8 +140,8 @@ inline testing::AssertionResult run_current_test_in(const std::string& folder, C
     bool timedOut = false;
     const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -168,8 +168,7 @@ inline testing::AssertionResult run_current_test_in(const std::string& folder, C
         ::kill(pid, SIGKILL);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (timedOut) {
         return testing::AssertionFailure() << "the child running " << filter << " did not end in time";
     }
@@ -177,8 +176,8 @@ inline testing::AssertionResult run_current_test_in(const std::string& folder, C
         return testing::AssertionFailure() << "the child did not run " << filter << " (status " << status << ")";
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return testing::AssertionFailure() << "the child running " << filter << " failed (status " << status
-                                           << "); its output is above";
+        return testing::AssertionFailure()
+               << "the child running " << filter << " failed (status " << status << "); its output is above";
     }
     return testing::AssertionSuccess();
 }

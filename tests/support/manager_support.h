@@ -113,7 +113,9 @@ inline bool ran_in_child_with_startup(const char* startup) {
 }
 
 // A path in the child's folder.
-inline std::string child_file(const char* name) { return (std::filesystem::path(manager_child_folder()) / name).string(); }
+inline std::string child_file(const char* name) {
+    return (std::filesystem::path(manager_child_folder()) / name).string();
+}
 
 // A raw frame file of 8-bit samples, rows top first.
 inline void write_raw_frame8(const std::string& path, const std::vector<std::uint8_t>& samples) {

@@ -38,8 +38,7 @@ constexpr DWORD kDeadlineMs = static_cast<DWORD>(std::chrono::milliseconds(kDead
 // same time), removed with the scope.
 class TempFile {
 public:
-    explicit TempFile(const char* name)
-        : path(kztest::process_temp_path(name)) {}
+    explicit TempFile(const char* name) : path(kztest::process_temp_path(name)) {}
     ~TempFile() { std::remove(path.c_str()); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -100,8 +99,10 @@ struct Frame {
     }
     void set(int x, int y, unsigned value) {
         const std::size_t i = static_cast<std::size_t>(y) * width + x;
-        if (bitDepth == 8) bytes[i] = static_cast<std::uint8_t>(value);
-        else words()[i] = static_cast<std::uint16_t>(value);
+        if (bitDepth == 8)
+            bytes[i] = static_cast<std::uint8_t>(value);
+        else
+            words()[i] = static_cast<std::uint16_t>(value);
     }
     unsigned at(int x, int y) const {
         const std::size_t i = static_cast<std::size_t>(y) * width + x;

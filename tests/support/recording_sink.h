@@ -32,9 +32,7 @@ public:
         m_notifies.push_back({code, param, value});
     }
     void OnMessage(CString text, int result) override { add({-1, text.GetString(), result}); }
-    void OnCameraMessage(int cameraId, CString text, int result) override {
-        add({cameraId, text.GetString(), result});
-    }
+    void OnCameraMessage(int cameraId, CString text, int result) override { add({cameraId, text.GetString(), result}); }
 
     std::vector<Notify> notifies() const {
         std::lock_guard lock(m_mutex);
@@ -73,7 +71,7 @@ private:
         m_changed.notify_all();
     }
 
-    mutable std::mutex m_mutex;  // guards m_notifies and m_messages
+    mutable std::mutex m_mutex;         // guards m_notifies and m_messages
     std::condition_variable m_changed;  // a message arrived
     std::vector<Notify> m_notifies;
     std::vector<Message> m_messages;

@@ -173,8 +173,8 @@ const ReadoutCase kReadoutCases[] = {
          ASSERT_EQ(KZ_InitWindowMode(i, 0, 1199, 0, 1599, 0, 1000), 0);
      },
      800, 600},
-    {"Zebu subsampled window", 14, [](int i) { ASSERT_EQ(KZ_InitWindowMode(i, 32, 1031, 16, 715, 0, 768), 0); },
-     700, 1000},
+    {"Zebu subsampled window", 14, [](int i) { ASSERT_EQ(KZ_InitWindowMode(i, 32, 1031, 16, 715, 0, 768), 0); }, 700,
+     1000},
     {"Tahr zoom 11", 16, [](int i) { ASSERT_EQ(KZ_SetZoomMode(i, 0, 0, 11), 0); }, 1280, 960},
     {"Tahr zoom stays over a window", 16,
      [](int i) {
@@ -217,8 +217,7 @@ TEST_P(FamilyReadout, SnapsAskForNoMoreThanTheReadout) {
     EXPECT_EQ(snap(3, c.width, c.height + 1), KZUSB_FAILURE);
 
     CEvent e0, e1;
-    EXPECT_EQ(KZ_SnapBulkLiveStart(3, c.width + 2, c.height, 8, g_frame, 0, e0, e1, nullptr),
-              KZUSB_FAILURE)
+    EXPECT_EQ(KZ_SnapBulkLiveStart(3, c.width + 2, c.height, 8, g_frame, 0, e0, e1, nullptr), KZUSB_FAILURE)
         << "a stream keeps to the readout too";
 }
 
@@ -248,8 +247,7 @@ TEST_F(FamilyTest, GainAndExposureShowInTheSensorRegisters) {
         {"global gain", [](int i) { return KZ_SetGlobalGain(i, 0x35); }, 0x35, -1},
         {"gain past a byte", [](int i) { return KZ_SetGlobalGain(i, 0x1FF); }, 0xFF, -1},
         {"gain register 8 of 0x9C",
-         [](int i) { return KZ_TransferControlData(i, 0x9C, 8, 0x0C, KZUSB_DEVICE_TO_HOST, 0, nullptr); }, 0x0C,
-         -1},
+         [](int i) { return KZ_TransferControlData(i, 0x9C, 8, 0x0C, KZUSB_DEVICE_TO_HOST, 0, nullptr); }, 0x0C, -1},
         {"exposure value", [](int i) { return KZ_SetExposureValue(i, 6293); }, -1, 6293},
         {"window exposure", [](int i) { return KZ_InitWindowMode(i, 0, 11, 0, 15, 0, 488); }, -1, 488},
         {"exposure triple", [](int i) { return KZ_SetExposure(i, 0xFFFF, 4, 1); }, -1, 0xFFFF},

@@ -17,8 +17,7 @@ struct Reference {
 
     static int site(int phase, int sy, int sx) {
         // [phase][row parity][column parity]: 0 red, 1 green, 2 blue.
-        static const int table[4][2][2] = {
-            {{2, 1}, {1, 0}}, {{1, 2}, {0, 1}}, {{0, 1}, {1, 2}}, {{1, 0}, {2, 1}}};
+        static const int table[4][2][2] = {{{2, 1}, {1, 0}}, {{1, 2}, {0, 1}}, {{0, 1}, {1, 2}}, {{1, 0}, {2, 1}}};
         return table[phase][sy & 1][sx & 1];
     }
 
@@ -134,8 +133,7 @@ TEST_P(FrameTest, SnapMatchesTheSceneModel) {
                 continue;  // the frame counter
             }
             const long long i = static_cast<long long>(y) * c.width + x;
-            ASSERT_EQ(read_sample(frame.data(), i, c.depth), ref.sample(x, y, c.depth))
-                << "at x=" << x << " y=" << y;
+            ASSERT_EQ(read_sample(frame.data(), i, c.depth), ref.sample(x, y, c.depth)) << "at x=" << x << " y=" << y;
         }
     }
     EXPECT_EQ(KZSim_ReadFrameCounter(frame.data(), c.depth, 0), 0u);
@@ -254,8 +252,7 @@ TEST_F(FrameFeatureTest, FramesCarryTheirNumber) {
     } cases[] = {{8, 0}, {8, 1}, {12, 0}, {12, 1}, {-12, 1}};
     for (const Case& c : cases) {
         ASSERT_EQ(KZSim_RenderFrame(4, 4, 1, c.depth, c.rearranged, 0x12345678u, frame), 0);
-        EXPECT_EQ(KZSim_ReadFrameCounter(frame, c.depth, c.rearranged), 0x12345678u)
-            << c.depth << " " << c.rearranged;
+        EXPECT_EQ(KZSim_ReadFrameCounter(frame, c.depth, c.rearranged), 0x12345678u) << c.depth << " " << c.rearranged;
     }
 }
 

@@ -13,8 +13,7 @@ using ControlTest = SimBusTest;
 // The model that the serial text's first three characters name, by the rules
 // model detection applies.
 int model_of(const BYTE* serial) {
-    const tagKZUSBFamilyCode* family =
-        KZUSB_FindFamily(static_cast<char>(serial[0]), static_cast<char>(serial[1]));
+    const tagKZUSBFamilyCode* family = KZUSB_FindFamily(static_cast<char>(serial[0]), static_cast<char>(serial[1]));
     if (family == nullptr) {
         return 0;
     }
@@ -84,8 +83,7 @@ TEST_F(ControlTest, DefaultBusHoldsAColourAndAMonochromeCamera) {
     }
     std::vector<BYTE> frame(1024 * 768);
     int received = 0;
-    EXPECT_EQ(KZ_SnapBulkImage(0, 1024, 768, 8, frame.data(), &received), 0)
-        << "the default window fits the sensor";
+    EXPECT_EQ(KZ_SnapBulkImage(0, 1024, 768, 8, frame.data(), &received), 0) << "the default window fits the sensor";
     EXPECT_EQ(received, 1024 * 768);
 }
 

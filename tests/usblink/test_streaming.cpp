@@ -26,8 +26,8 @@ public:
         : m_stride((width * height * (depth == 8 ? 1 : 2) + 511) / 512 * 512),
           m_block(static_cast<std::size_t>(2 * m_stride + 64), kSentinel),
           m_thread([=, this] {
-              m_result = KZ_SnapBulkLiveStart(index, width, height, depth, m_block.data(), 0, m_events[0],
-                                              m_events[1], m_events[2]);
+              m_result = KZ_SnapBulkLiveStart(index, width, height, depth, m_block.data(), 0, m_events[0], m_events[1],
+                                              m_events[2]);
           }) {}
     ~Stream() {
         if (m_thread.joinable()) {
@@ -65,9 +65,7 @@ protected:
         camera.deadPixels = 2;
         plug_open(2, camera);
     }
-    static void await_stream() {
-        ASSERT_EQ(KZSim_WaitForCalls("KZ_SnapBulkLiveStart", 2, 1, kHandshakeMs), 0);
-    }
+    static void await_stream() { ASSERT_EQ(KZSim_WaitForCalls("KZ_SnapBulkLiveStart", 2, 1, kHandshakeMs), 0); }
 };
 
 TEST_F(StreamingTest, FramesAlternateBetweenTheTwoBuffers) {
@@ -188,8 +186,7 @@ TEST_F(StreamingTest, StreamArgumentsAreChecked) {
     EXPECT_EQ(KZ_SnapBulkLiveStart(2, 8, 8, 8, block, 0, e0, nullptr, nullptr), KZUSB_FAILURE);
     EXPECT_EQ(KZ_SnapBulkLiveStart(2, 0, 8, 8, block, 0, e0, e1, nullptr), KZUSB_FAILURE);
     ASSERT_EQ(KZSim_InjectResult(2, "KZ_SnapBulkLiveStart", KZUSB_TIME_OUT, 1), 0);
-    EXPECT_EQ(KZ_SnapBulkLiveStart(2, 8, 8, 8, block, 0, e0, e1, nullptr), KZUSB_TIME_OUT)
-        << "injected: no stream";
+    EXPECT_EQ(KZ_SnapBulkLiveStart(2, 8, 8, 8, block, 0, e0, e1, nullptr), KZUSB_TIME_OUT) << "injected: no stream";
     EXPECT_EQ(device_state(2).streaming, 0);
 }
 

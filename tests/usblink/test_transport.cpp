@@ -25,10 +25,9 @@ std::vector<FunctionCase> function_cases(const std::string& firmwareFile) {
     return {
         {"KZ_OpenCamera", [](int i) { return KZ_OpenCamera(i, "Ezusb-0"); }, false},
         {"KZ_CloseCamera", [](int i) { return KZ_CloseCamera(i); }, false},
-        {"KZ_TransferControlData",
-         [](int i) { return KZ_TransferControlData(i, 0xE7, 0, 0, 1, 16, g_reply); }, false},
-        {"KZ_TransferFirmware",
-         [firmwareFile](int i) { return KZ_TransferFirmware(i, firmwareFile.c_str(), 0); }, false},
+        {"KZ_TransferControlData", [](int i) { return KZ_TransferControlData(i, 0xE7, 0, 0, 1, 16, g_reply); }, false},
+        {"KZ_TransferFirmware", [firmwareFile](int i) { return KZ_TransferFirmware(i, firmwareFile.c_str(), 0); },
+         false},
         {"KZ_SetPixelDepth", [](int i) { return KZ_SetPixelDepth(i, 12); }, false},
         {"KZ_InitWindowMode", [](int i) { return KZ_InitWindowMode(i, 0, 7, 0, 9, 0, 100); }, false},
         {"KZ_SetStartRow", [](int i) { return KZ_SetStartRow(i, 2); }, false},
@@ -51,8 +50,7 @@ std::vector<FunctionCase> function_cases(const std::string& firmwareFile) {
         {"KZ_SetRGBGain", [](int i) { return KZ_SetRGBGain(i, 8, 0, 16); }, false},
         {"KZ_SetAECBrightnessTargets", [](int i) { return KZ_SetAECBrightnessTargets(i, 160, 200); }, false},
         {"KZ_SetZoomMode", [](int i) { return KZ_SetZoomMode(i, 4, 6, 11); }, false},
-        {"KZ_SnapBulkImage", [](int i) { return KZ_SnapBulkImage(i, 8, 6, 12, g_frame, &g_received); },
-         false},
+        {"KZ_SnapBulkImage", [](int i) { return KZ_SnapBulkImage(i, 8, 6, 12, g_frame, &g_received); }, false},
         {"KZ_ArmTriggerWait", [](int i) { return KZ_ArmTriggerWait(i); }, true},
         {"KZ_DisarmTrigger", [](int i) { return KZ_DisarmTrigger(i); }, false},
         {"KZ_SnapBulkLiveStart",
@@ -202,9 +200,7 @@ TEST_F(TransportTest, SettersStoreTheirValues) {
                     s.exposure == 2000;
          }},
         {"RGB gain", [](int i) { return KZ_SetRGBGain(i, 8, 0, 16); },
-         [](const tagKZSimDeviceState& s) {
-             return s.rgbGain[0] == 8 && s.rgbGain[1] == 0 && s.rgbGain[2] == 16;
-         }},
+         [](const tagKZSimDeviceState& s) { return s.rgbGain[0] == 8 && s.rgbGain[1] == 0 && s.rgbGain[2] == 16; }},
         {"AEC targets", [](int i) { return KZ_SetAECBrightnessTargets(i, 160, 200); },
          [](const tagKZSimDeviceState& s) { return s.aecTargets[0] == 160 && s.aecTargets[1] == 200; }},
         {"zoom", [](int i) { return KZ_SetZoomMode(i, 4, 6, 11); },
@@ -369,8 +365,7 @@ TEST_F(TransportTest, SensorRegistersReadBackTheLastByteWritten) {
         {0xD0, 0x26, 0x52, 0x52}, {0xD0, 0x04, 0xFD, 0xFD}, {0xD0, 0x13, 0x11, 0x11},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KZ_TransferControlData(3, c.request, c.reg, c.written, KZUSB_DEVICE_TO_HOST, 0, nullptr),
-                  0);
+        EXPECT_EQ(KZ_TransferControlData(3, c.request, c.reg, c.written, KZUSB_DEVICE_TO_HOST, 0, nullptr), 0);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reg);
@@ -413,8 +408,7 @@ TEST_F(TransportTest, UnknownRequestsAreTakenAndReadAsZeros) {
 
 TEST_F(TransportTest, FirmwareUploadNeedsAReadableFile) {
     plug_open(3, small_camera(8));
-    EXPECT_EQ(KZ_TransferFirmware(3, kztest::process_temp_path("no_such_firmware.hex").c_str(), 0),
-              KZUSB_FAILURE);
+    EXPECT_EQ(KZ_TransferFirmware(3, kztest::process_temp_path("no_such_firmware.hex").c_str(), 0), KZUSB_FAILURE);
     EXPECT_EQ(KZ_TransferFirmware(3, ::testing::TempDir().c_str(), 0), KZUSB_FAILURE) << "a folder";
     EXPECT_EQ(KZ_TransferFirmware(3, nullptr, 0), KZUSB_FAILURE);
     EXPECT_EQ(device_state(3).firmwareUploads, 0);

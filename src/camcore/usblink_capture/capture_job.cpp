@@ -4,9 +4,9 @@
 #include "capture_job_internal.h"
 #include "dual_buffer_handover.h"
 #include "kzconfig.h"
-#include "log_line.h"
 #include "kzfiles.h"
 #include "kzplatform_thread.h"
+#include "log_line.h"
 #include "primkit.h"
 #include "usb_camera_internal.h"
 #include "usblink.h"
@@ -118,7 +118,7 @@ KZResult CKZUSBCaptureJob::init(CKZUSB0000* pCamera, CVFEDualBuffer* pDualBuffer
     if (refusal != nullptr) {
         m_pDualBuffer = nullptr;
         kz::log_line("CKZUSBCaptureJob::init: %d x %d at %d bits: %s; the job is not bound\n", config.width,
-                config.height, config.bitDepth, refusal);
+                     config.height, config.bitDepth, refusal);
         return KZ_FAILURE;
     }
     return KZ_SUCCESS;
@@ -136,8 +136,8 @@ int CKZUSBCaptureJob::buffer_capacity() const {
 
 KZResult CKZUSBCaptureJob::snap_into(int k) {
     const tagKZSize size = m_pCamera->GetSnapSize();
-    const std::int64_t frameBytes = static_cast<std::int64_t>(size.cx) * size.cy *
-                                    bytes_per_sample(m_pCamera->m_CameraConfig.bitDepth);
+    const std::int64_t frameBytes =
+        static_cast<std::int64_t>(size.cx) * size.cy * bytes_per_sample(m_pCamera->m_CameraConfig.bitDepth);
     if (frameBytes > buffer_capacity()) return KZ_FAILURE;
     return m_pCamera->snap_sync(m_pSnapBuffers->m_pSnapBuffer[k], m_pSnapBuffers->m_nBytesReceived);
 }

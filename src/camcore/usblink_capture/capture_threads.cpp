@@ -64,8 +64,8 @@ DWORD CKZUSBCaptureJob::thread_func_live_driver(void* pJob) {
     const int id = job.m_pCamera->m_nCameraID;
     // The transport writes each frame rounded up to 512 bytes into both snap
     // buffers and the buffering thread copies that much.
-    const std::int64_t frameBytes = static_cast<std::int64_t>(config.width) * config.height *
-                                    (config.bitDepth == 8 ? 1 : 2);
+    const std::int64_t frameBytes =
+        static_cast<std::int64_t>(config.width) * config.height * (config.bitDepth == 8 ? 1 : 2);
     if ((frameBytes + 511) / 512 * 512 > job.buffer_capacity()) return 1;
     KZ_SetDriverDelay(id, config.liveModeDriverDelay);
     const int code = KZ_SnapBulkLiveStart(id, config.width, config.height, config.bitDepth,
