@@ -2,6 +2,7 @@
 #include "kzbinfile.h"
 
 #include "dual_buffer_handover.h"
+#include "frame_size.h"
 #include "kzdualbuffer.h"
 #include "kzfiles.h"
 
@@ -46,9 +47,8 @@ KZResult CBinFile::LoadIntoBuffer() {
     if (buffer == nullptr || buffer->m_nFrameBytes <= 0 || m_Image.data == nullptr) {
         return KZ_FAILURE;
     }
-    const int bytesPerSample = m_Image.bitDepth == 8 ? 1 : 2;
     if (m_Image.width < 0 || m_Image.height < 0 ||
-        static_cast<long long>(m_Image.width) * m_Image.height * bytesPerSample > buffer->m_nFrameBytes) {
+        kz::frame_bytes(m_Image.width, m_Image.height, m_Image.bitDepth) > buffer->m_nFrameBytes) {
         return KZ_FAILURE;
     }
     const KZResult result = KZ_LoadBinFile(m_strPath, &m_Image);

@@ -1,6 +1,8 @@
 // Window and exposure arithmetic of the camera classes that holds for any value a configuration can carry.
 #pragma once
 
+#include "frame_size.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -19,10 +21,9 @@ inline int window_end(int first, int size) { return saturated_int(static_cast<lo
 // reads the whole window instead.
 inline int subsample_factor(int factor) { return std::max(factor, 1); }
 
-// Bytes of a frame of width x height samples at a depth: one byte a sample at
-// depth 8, two at any other.
-inline int frame_bytes(int width, int height, int depth) {
-    return saturated_int(static_cast<long long>(width) * height * (depth == 8 ? 1 : 2));
+// Bytes of a frame of width x height samples at a depth, saturated.
+inline int saturated_frame_bytes(int width, int height, int depth) {
+    return saturated_int(kz::frame_bytes(width, height, depth));
 }
 
 }  // namespace kz::camcore

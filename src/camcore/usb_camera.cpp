@@ -198,7 +198,7 @@ KZResult CKZUSB0000::Format() {
 
     const int factor = kz::camcore::subsample_factor(config.subsample);
     m_SnapSize = tagKZSize{config.width / factor, config.height / factor};
-    m_nFrameBytes = kz::camcore::frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
+    m_nFrameBytes = kz::camcore::saturated_frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
 
     SetExposureValue(exposure);
     report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[%s]", m_nCameraID, m_nCameraID,

@@ -181,7 +181,7 @@ KZResult CKZUSBTahr::Format() {
         result = kz_result(windowCode);
     }
     m_SnapSize = tagKZSize{config.width, config.height};
-    m_nFrameBytes = kz::camcore::frame_bytes(config.width, config.height, config.bitDepth);
+    m_nFrameBytes = kz::camcore::saturated_frame_bytes(config.width, config.height, config.bitDepth);
     return result;
 }
 

@@ -132,7 +132,7 @@ KZResult CKZUSBZebu::Format() {
     const int lastColumn = window_end(firstColumn, m_SnapSize.cx);
     const int code = KZ_InitWindowMode(m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, config.frameTime,
                                        config.exposureValue);
-    m_nFrameBytes = kz::camcore::frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
+    m_nFrameBytes = kz::camcore::saturated_frame_bytes(m_SnapSize.cx, m_SnapSize.cy, config.bitDepth);
     SetExposureValue(config.exposureValue);
     report_message(*this, code, "[CAM=%d]: KZ_InitWindowMode(%d,%d,%d,%d,%d,%d,%d)......[API-RC %d]", m_nCameraID,
                    m_nCameraID, firstRow, lastRow, firstColumn, lastColumn, config.frameTime, config.exposureValue,

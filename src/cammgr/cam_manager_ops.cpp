@@ -3,9 +3,12 @@
 
 #include "object_manager_internal.h"
 
+#include "frame_size.h"
+
 #include "kzplatform_ui.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -49,11 +52,10 @@ void CORVCamManager::Op_Grab_BlackReference() {
     // the frame the pipeline holds stays as it is.
     const tagKZU_CameraConfig config = m_pCamera->GetCameraConfig();
     const tagKZSize snap = m_pCamera->GetSnapSize();
-    const std::size_t sample = config.bitDepth == 8 ? 1 : 2;
     const tagKZMonoImage& raw = m_ippl.get_ippl_context()->imgRaw;
-    const std::size_t snapBytes = static_cast<std::size_t>(std::max(snap.cx, 0)) * std::max(snap.cy, 0) * sample;
-    const std::size_t rawBytes = static_cast<std::size_t>(std::max(raw.pitch, 0)) * std::max(raw.height, 0);
-    std::vector<BYTE> frame(std::max(snapBytes, rawBytes));
+    const std::int64_t snapBytes = kz::frame_bytes(std::max(snap.cx, 0), std::max(snap.cy, 0), config.bitDepth);
+    const std::int64_t rawBytes = static_cast<std::int64_t>(std::max(raw.pitch, 0)) * std::max(raw.height, 0);
+    std::vector<BYTE> frame(static_cast<std::size_t>(std::max(snapBytes, rawBytes)));
     int received = 0;
     if (frame.empty() || m_pCamera->Open() != KZ_SUCCESS ||
         m_pCamera->snap_sync(frame.data(), received) != KZ_SUCCESS) {

@@ -1,6 +1,7 @@
 // The double buffer's block, its sizing and the refusal of formats it cannot hold.
 #include "kzdualbuffer.h"
 
+#include "frame_size.h"
 #include "log_line.h"
 #include "primkit.h"
 
@@ -47,10 +48,8 @@ void CVFEDualBuffer::setup(int width, int height, int bitDepth) {
                      bitDepth);
         return;
     }
-    // 64-bit arithmetic: width x height can overflow an int long before the
-    // capacity test fails.
-    const std::int64_t frameBytes = static_cast<std::int64_t>(width) * height * (bitDepth == 8 ? 1 : 2);
-    const std::int64_t streamedBytes = (frameBytes + 511) / 512 * 512;
+    const std::int64_t frameBytes = kz::frame_bytes(width, height, bitDepth);
+    const std::int64_t streamedBytes = kz::whole_blocks(frameBytes);
     if (width < 1 || height < 1 || frameBytes + kBufferGap + streamedBytes > kBlockBytes) {
         refuse(*this);
         kz::log_line("CVFEDualBuffer::setup: %d x %d at %d bits does not fit the frame block; no frame buffers\n",

@@ -4,6 +4,8 @@
 
 #include "kzpipeline.h"
 
+#include "frame_size.h"
+
 #include <atomic>
 
 namespace kz::pipecore {
@@ -36,7 +38,7 @@ private:
 // Bytes of one row of a device-independent bitmap of that width and bit count.
 constexpr int dib_row_bytes(int width, int bitCount) { return (bitCount * width + 31) / 32 * 4; }
 
-constexpr int bytes_per_sample(int bitDepth) { return bitDepth == 8 ? 1 : 2; }
+using kz::bytes_per_sample;
 
 // A pass may touch the images: they are allocated and a frame has been fetched.
 inline bool frame_ready(const tagKZImagingPipelineContext* ctx) {

@@ -83,6 +83,15 @@ const std::vector<std::string> kAllReadBacks = {
     register_read(0xD0, 0x04), register_read(0xD0, 0x10), register_read(0xD0, 0x45),
 };
 
+// What automatic mode 0 stores from the values sensor_reports gives.
+void stores_every_read_back(tagKZU_CameraConfig& w) {
+    w.autoMode = 0;
+    w.globalGain = 37;
+    w.rggbGain[0] = 20;
+    w.rggbGain[3] = 30;
+    w.exposureValue = 6293;
+}
+
 const int kRedBlue[4] = {20, 2, 3, 30};
 const int kThresholds[2] = {3, 9};
 const int kDefaultThresholds[2] = {2, 5};
@@ -379,14 +388,7 @@ const TahrCase kTahrCases[] = {
      .setup = sensor_reports,
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(0); },
      .calls = joined({register_write(0xD1, 0x13, 0xC0)}, kAllReadBacks),
-     .stored =
-         [](tagKZU_CameraConfig& w) {
-             w.autoMode = 0;
-             w.globalGain = 37;
-             w.rggbGain[0] = 20;
-             w.rggbGain[3] = 30;
-             w.exposureValue = 6293;
-         },
+     .stored = stores_every_read_back,
      .lines = {"[CAM=3]: Set Auto Mode (0)......[SUCCESS]"}},
     {.name = "automatic mode 12 acts as 7",
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(12); },
@@ -396,14 +398,7 @@ const TahrCase kTahrCases[] = {
      .setup = sensor_reports,
      .call = [](CKZUSBTahr& c) { return c.SetAutoMode(-1); },
      .calls = joined({register_write(0xD1, 0x13, 0xC0)}, kAllReadBacks),
-     .stored =
-         [](tagKZU_CameraConfig& w) {
-             w.autoMode = 0;
-             w.globalGain = 37;
-             w.rggbGain[0] = 20;
-             w.rggbGain[3] = 30;
-             w.exposureValue = 6293;
-         },
+     .stored = stores_every_read_back,
      .lines = {"[CAM=3]: Set Auto Mode (0)......[SUCCESS]"}},
     {.name = "automatic mode 3 reads back the global gain alone",
      .setup =

@@ -2,6 +2,7 @@
 // hostile input, and the log it writes.
 #include "kzreader.h"
 
+#include "camera_config_members.h"
 #include "default_profile.h"
 #include "image_test_files.h"
 #include "kzdefaultconfig.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -68,43 +70,11 @@ bool untouched(const Record& record) {
 // Every member of a record as text, one per line, so that a failed
 // comparison shows the members that differ.
 std::string describe(const tagKZUCConfig& c) {
-    static const char* const kCameraMembers[31] = {"width",
-                                                   "height",
-                                                   "bitDepth",
-                                                   "subsample",
-                                                   "windowMode",
-                                                   "startColumn",
-                                                   "startRow",
-                                                   "colorSpace",
-                                                   "clockIndex",
-                                                   "globalGain",
-                                                   "rggbGain[0]",
-                                                   "rggbGain[1]",
-                                                   "rggbGain[2]",
-                                                   "rggbGain[3]",
-                                                   "gainSelection",
-                                                   "blackOffset",
-                                                   "tbRange",
-                                                   "exposureValue",
-                                                   "frameTime",
-                                                   "columnOffset",
-                                                   "vertBlanking",
-                                                   "horiBlanking",
-                                                   "autoMode",
-                                                   "aecBriTarget",
-                                                   "aecBriBracket",
-                                                   "fastAecThreshold[0]",
-                                                   "fastAecThreshold[1]",
-                                                   "armTrigger",
-                                                   "liveModeDriverDelay",
-                                                   "shutterMode",
-                                                   "gammaMode"};
     std::ostringstream out;
     out.precision(9);
-    int camera[31];
-    std::memcpy(camera, &c.cameraConfig, sizeof camera);
-    for (int i = 0; i < 31; ++i) {
-        out << "cameraConfig." << kCameraMembers[i] << " = " << camera[i] << "\n";
+    const std::array<int, 31> camera = kztest::camera_config_values(c.cameraConfig);
+    for (std::size_t i = 0; i < camera.size(); ++i) {
+        out << "cameraConfig." << kztest::kCameraConfigMembers[i] << " = " << camera[i] << "\n";
     }
     const tagKZU_ImagingConfig& ic = c.imagingConfig;
     out << "imagingConfig = " << ic.dpcEnable << " " << ic.maxDpNum << " " << ic.dpcAlgo << " " << ic.blackCorrection

@@ -1,4 +1,5 @@
 // Runs the sample application (examples/kz_capture.cpp) in folders of its own: its files, bitmaps that decode, and failures named by their codes.
+#include "bmp_decoder.h"
 #include "image_test_files.h"
 
 #include <gtest/gtest.h>
@@ -10,44 +11,13 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-
 namespace {
 
+using kztest::decode_bmp;
 using kztest::read_whole_file;
 using kztest::ScratchDir;
 
 #ifdef KZ_CAPTURE_EXAMPLE
-
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    // Red, green and blue of one pixel.
-    std::vector<int> at(int x, int y) const {
-        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Decoded decode(const std::string& path) {
-    const std::vector<std::uint8_t> file = read_whole_file(path);
-    Decoded out;
-    int channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &out.width, &out.height, &channels, 3);
-    if (pixels == nullptr) {
-        ADD_FAILURE() << "stb_image cannot decode " << path << ": " << stbi_failure_reason();
-        return out;
-    }
-    out.rgb.assign(pixels, pixels + 3 * static_cast<std::size_t>(out.width) * out.height);
-    stbi_image_free(pixels);
-    return out;
-}
 
 // The example with its Settings folder in a folder of its own, as
 // scripts/demo.sh runs it. No dialog may open: the run has no display.
@@ -81,7 +51,7 @@ private:
 
 // The colour camera of the simulated bus sees eight colour bars over the
 // top three quarters of its 1280 x 1024 sensor and a grey ramp below.
-void expect_colour_bars(const Decoded& image) {
+void expect_colour_bars(const kztest::DecodedBmp& image) {
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 1024);
     struct Probe {
@@ -123,12 +93,12 @@ TEST(CaptureExample, WritesTheLastBitmapTheRawFrameAndItsReplay) {
         ASSERT_EQ(run.run(c.arguments), 0) << run.text("stdout.txt") << run.text("stderr.txt");
         EXPECT_EQ(run.text("stderr.txt"), "");
 
-        const Decoded last = decode(run.output("kz_capture_last.bmp").string());
+        const kztest::DecodedBmp last = decode_bmp(run.output("kz_capture_last.bmp").string());
         expect_colour_bars(last);
         // 1280 x 1024 samples of two bytes, no header.
         EXPECT_EQ(std::filesystem::file_size(run.output("kz_capture_frame.bin")), 1280u * 1024u * 2u);
         // Replayed with the same profile, the frame shows as it was captured.
-        const Decoded replay = decode(run.output("kz_capture_replay.bmp").string());
+        const kztest::DecodedBmp replay = decode_bmp(run.output("kz_capture_replay.bmp").string());
         EXPECT_EQ(replay.width, last.width);
         EXPECT_EQ(replay.height, last.height);
         EXPECT_TRUE(replay.rgb == last.rgb) << "the replay differs from the capture";

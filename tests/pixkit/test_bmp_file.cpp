@@ -1,6 +1,7 @@
 // Tests of the BMP writers: header fields byte by byte, row length and order, failures, independent decoding.
 #include "kzfiles.h"
 
+#include "bmp_decoder.h"
 #include "image_test_files.h"
 #include "kzplatform_file.h"
 
@@ -10,12 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-
 namespace {
+
+using kztest::decode_bmp;
 
 using kztest::le16;
 using kztest::le32;
@@ -268,28 +266,6 @@ TEST(BmpWriters, FilesThatCannotBeCreated) {
     EXPECT_EQ(save_all_three(path), (std::vector<KZResult>{KZ_SUCCESS, KZ_SUCCESS, KZ_SUCCESS}));
 }
 
-// Decodes a BMP file with stb_image into 8-bit R, G, B.
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-Decoded decode(const std::string& path) {
-    const std::vector<std::uint8_t> file = read_whole_file(path);
-    Decoded out;
-    int channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &out.width, &out.height, &channels, 3);
-    if (pixels == nullptr) {
-        ADD_FAILURE() << "stb_image cannot decode " << path << ": " << stbi_failure_reason();
-        return out;
-    }
-    out.rgb.assign(pixels, pixels + 3 * out.width * out.height);
-    stbi_image_free(pixels);
-    return out;
-}
-
 TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples) {
     ScratchDir dir;
     // Width 13: the file rows carry three padding bytes.
@@ -300,7 +276,7 @@ TEST(BmpDecoder, GreyImageWithPaletteDecodesToItsSamples) {
     const std::string path = dir.file("grey.bmp");
     ASSERT_EQ(KZ_SaveAsBmp_Mono(&image, path.c_str()), KZ_SUCCESS);
 
-    const Decoded decoded = decode(path);
+    const kztest::DecodedBmp decoded = decode_bmp(path);
     ASSERT_EQ(decoded.width, width);
     ASSERT_EQ(decoded.height, height);
     for (int y = 0; y < height; ++y)
@@ -320,7 +296,7 @@ TEST(BmpDecoder, ColourImageDecodesWithItsBytesAsBlueGreenRed) {
     const std::string path = dir.file("colour.bmp");
     ASSERT_EQ(KZ_SaveAsBmp_Color(&image, path.c_str()), KZ_SUCCESS);
 
-    const Decoded decoded = decode(path);
+    const kztest::DecodedBmp decoded = decode_bmp(path);
     ASSERT_EQ(decoded.width, width);
     ASSERT_EQ(decoded.height, height);
     for (int y = 0; y < height; ++y)
@@ -344,7 +320,7 @@ TEST(BmpDecoder, TopDownDisplayBitmapsDecodeTheRightWayUp) {
         const std::string path = dir.file("display.bmp");
         ASSERT_EQ(KZ_SavePackedDIBAsBmp(&bitmap, path.c_str()), KZ_SUCCESS);
 
-        const Decoded decoded = decode(path);
+        const kztest::DecodedBmp decoded = decode_bmp(path);
         ASSERT_EQ(decoded.width, width);
         ASSERT_EQ(decoded.height, height);
         for (int y = 0; y < height; ++y) {

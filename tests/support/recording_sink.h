@@ -38,6 +38,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_notifies;
     }
+    // The texts of the messages so far, in order.
+    std::vector<std::string> texts() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> texts;
+        for (const Message& m : m_messages) texts.push_back(m.text);
+        return texts;
+    }
     std::vector<Message> messages() const {
         std::lock_guard lock(m_mutex);
         return m_messages;

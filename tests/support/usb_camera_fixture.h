@@ -104,13 +104,7 @@ protected:
     }
 
     // The texts the sink received, in order.
-    std::vector<std::string> lines() const {
-        std::vector<std::string> lines;
-        for (const RecordingSink::Message& m : m_sink.messages()) {
-            lines.push_back(m.text);
-        }
-        return lines;
-    }
+    std::vector<std::string> lines() const { return m_sink.texts(); }
 
     // Declared before the camera: a disarm thread that the camera's
     // destructor waits for may still report to it.

@@ -2,12 +2,14 @@
 // runner for tables of operations with the calls, stored members, lines and result each must give.
 #pragma once
 
+#include "camera_config_members.h"
 #include "kzusbmodels.h"
 #include "usb_camera_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -54,48 +56,12 @@ inline std::vector<std::string> usb_call_texts(int index = kUsbCameraIndex) {
 // The members in which two camera configurations differ, as "name: got
 // value, want value" lines; empty when they are equal.
 inline std::string config_differences(const tagKZU_CameraConfig& got, const tagKZU_CameraConfig& want) {
-    static const char* const kNames[] = {
-        "width",
-        "height",
-        "bitDepth",
-        "subsample",
-        "windowMode",
-        "startColumn",
-        "startRow",
-        "colorSpace",
-        "clockIndex",
-        "globalGain",
-        "rggbGain[0]",
-        "rggbGain[1]",
-        "rggbGain[2]",
-        "rggbGain[3]",
-        "gainSelection",
-        "blackOffset",
-        "tbRange",
-        "exposureValue",
-        "frameTime",
-        "columnOffset",
-        "vertBlanking",
-        "horiBlanking",
-        "autoMode",
-        "aecBriTarget",
-        "aecBriBracket",
-        "fastAecThreshold[0]",
-        "fastAecThreshold[1]",
-        "armTrigger",
-        "liveModeDriverDelay",
-        "shutterMode",
-        "gammaMode",
-    };
-    static_assert(sizeof kNames / sizeof kNames[0] * sizeof(int) == sizeof(tagKZU_CameraConfig));
-    int a[31];
-    int b[31];
-    std::memcpy(a, &got, sizeof a);
-    std::memcpy(b, &want, sizeof b);
+    const std::array<int, 31> a = camera_config_values(got);
+    const std::array<int, 31> b = camera_config_values(want);
     std::ostringstream text;
-    for (int i = 0; i < 31; ++i) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] != b[i]) {
-            text << kNames[i] << ": got " << a[i] << ", want " << b[i] << "\n";
+            text << kCameraConfigMembers[i] << ": got " << a[i] << ", want " << b[i] << "\n";
         }
     }
     return text.str();
@@ -168,13 +134,7 @@ protected:
         m_sink.clear();
     }
 
-    std::vector<std::string> lines() const {
-        std::vector<std::string> lines;
-        for (const RecordingSink::Message& m : m_sink.messages()) {
-            lines.push_back(m.text);
-        }
-        return lines;
-    }
+    std::vector<std::string> lines() const { return m_sink.texts(); }
 
     void run(const ModelCase<Camera>& c) {
         if (c.open) {

@@ -3,6 +3,7 @@
 
 #include "capture_job_internal.h"
 #include "dual_buffer_handover.h"
+#include "frame_size.h"
 #include "kzconfig.h"
 #include "kzfiles.h"
 #include "kzplatform_thread.h"
@@ -16,8 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr std::int64_t bytes_per_sample(int bitDepth) { return bitDepth == 8 ? 1 : 2; }
 
 // Whether p points into the block of `bytes` bytes at `block`.
 bool points_into(const BYTE* p, const BYTE* block, int bytes) {
@@ -52,10 +51,7 @@ CKZSnapBufferSet::~CKZSnapBufferSet() {
 }
 
 void CKZSnapBufferSet::setup(int width, int height, int bitDepth) {
-    // 64-bit arithmetic: width x height can overflow an int long before the
-    // block is too small.
-    const std::int64_t frameBytes = static_cast<std::int64_t>(width) * height * bytes_per_sample(bitDepth);
-    const std::int64_t bufferBytes = (frameBytes + 511) / 512 * 512;
+    const std::int64_t bufferBytes = kz::whole_blocks(kz::frame_bytes(width, height, bitDepth));
     if (m_pBlock == nullptr || width < 1 || height < 1 || 2 * bufferBytes > kBlockBytes) {
         m_nBufferSize = 0;
         m_pSnapBuffer[0] = nullptr;
@@ -136,9 +132,7 @@ int CKZUSBCaptureJob::buffer_capacity() const {
 
 KZResult CKZUSBCaptureJob::snap_into(int k) {
     const tagKZSize size = m_pCamera->GetSnapSize();
-    const std::int64_t frameBytes =
-        static_cast<std::int64_t>(size.cx) * size.cy * bytes_per_sample(m_pCamera->m_CameraConfig.bitDepth);
-    if (frameBytes > buffer_capacity()) return KZ_FAILURE;
+    if (kz::frame_bytes(size.cx, size.cy, m_pCamera->m_CameraConfig.bitDepth) > buffer_capacity()) return KZ_FAILURE;
     return m_pCamera->snap_sync(m_pSnapBuffers->m_pSnapBuffer[k], m_pSnapBuffers->m_nBytesReceived);
 }
 

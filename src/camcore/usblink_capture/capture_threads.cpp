@@ -8,6 +8,7 @@
 #include "kzcapturejob.h"
 
 #include "dual_buffer_handover.h"
+#include "frame_size.h"
 #include "kzplatform_thread.h"
 #include "usb_camera_internal.h"
 #include "usblink.h"
@@ -64,9 +65,9 @@ DWORD CKZUSBCaptureJob::thread_func_live_driver(void* pJob) {
     const int id = job.m_pCamera->m_nCameraID;
     // The transport writes each frame rounded up to 512 bytes into both snap
     // buffers and the buffering thread copies that much.
-    const std::int64_t frameBytes =
-        static_cast<std::int64_t>(config.width) * config.height * (config.bitDepth == 8 ? 1 : 2);
-    if ((frameBytes + 511) / 512 * 512 > job.buffer_capacity()) return 1;
+    if (kz::whole_blocks(kz::frame_bytes(config.width, config.height, config.bitDepth)) > job.buffer_capacity()) {
+        return 1;
+    }
     KZ_SetDriverDelay(id, config.liveModeDriverDelay);
     const int code = KZ_SnapBulkLiveStart(id, config.width, config.height, config.bitDepth,
                                           job.m_pSnapBuffers->m_pSnapBuffer[0], 0, job.m_pSnapBuffers->m_hEvent[0],
