@@ -67,7 +67,7 @@ void sweep_matches_three_passes(std::uint32_t seed) {
         {1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, -3.0f};
     const float matrix[9] = {1.2f, -0.15f, -0.05f, -0.1f, 1.3f, -0.2f, 0, -0.4f, 1.4f};
     const float wb[3] = {1, 1, 1};
-    for (int width : {1, 5, 40, 64, 65, 131}) {
+    for (int width : {1, 5, 15, 16, 17, 31, 32, 33, 40, 64, 65, 96, 131}) {
         Image<T> img(width, 3, false, 1);
         kztest::colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         Image<T> want(img);
