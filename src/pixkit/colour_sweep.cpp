@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -165,6 +166,35 @@ bool packs_can_saturate(const ColourPasses& p, float maxValue) {
            std::fabs(p.globalGain) * maxValue + std::fabs(p.globalOffset) < 1.0e9f;
 }
 
+// Whether the matrix pass may leave the top of its levels open, with the
+// same results, where the last pass saturates through the packs: a gain that
+// is not negative makes that pass non-decreasing, so when it takes the
+// sample maximum to the maximum it takes every level above there too; and
+// with finite coefficients every open level stays so small that the packs
+// still saturate its result.
+bool last_pass_closes_the_top(const ColourPasses& p, float maxValue) {
+    if (!(std::isfinite(p.globalGain) && p.globalGain >= 0.0f && std::isfinite(p.globalOffset))) {
+        return false;
+    }
+    if (saturated_level(p.globalGain * maxValue + p.globalOffset, maxValue) != maxValue) {
+        return false;
+    }
+    double widest = 0.0;
+    for (const auto& row : p.matrix) {
+        double sum = 0.0;
+        for (float m : row) {
+            if (!std::isfinite(m)) {
+                return false;
+            }
+            sum += std::fabs(static_cast<double>(m));
+        }
+        widest = std::max(widest, sum);
+    }
+    // A margin for the roundings of the sum and the tolerance.
+    const double highest = widest * maxValue * 1.001 + 1.0;
+    return p.globalGain * highest + std::fabs(p.globalOffset) < 1.0e9;
+}
+
 // max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
 template <bool kLowerBound = true>
 [[gnu::always_inline]] KZ_AVX2 inline __m256 saturated_level(__m256 v, const Avx2Passes& c) {
@@ -189,10 +219,17 @@ template <Diagonal kMode>
     }
 }
 
+// With an open top the levels keep no upper bound: the last pass then
+// saturates them (see last_pass_closes_the_top).
+template <bool kOpenTop>
 [[gnu::always_inline]] KZ_AVX2 inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1, __m256 a2) {
     const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.matrix[r][0], a0), _mm256_mul_ps(c.matrix[r][1], a1)),
                                    _mm256_mul_ps(c.matrix[r][2], a2));
-    return stored(saturated_level(v, c));
+    if constexpr (kOpenTop) {
+        return stored(_mm256_max_ps(_mm256_add_ps(v, c.tolerance), c.zero));
+    } else {
+        return stored(saturated_level(v, c));
+    }
 }
 
 // The last pass's samples as 32-bit integers, saturated here or left for
@@ -287,13 +324,14 @@ struct Block {
 
 [[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const float* p) { return _mm256_load_ps(p); }
 
+template <bool kOpenTop>
 [[gnu::always_inline]] KZ_AVX2 inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out, int n) {
     for (int i = 0; i < n; i += 8) {
         const __m256 a0 = load8(in.c[0] + i);
         const __m256 a1 = load8(in.c[1] + i);
         const __m256 a2 = load8(in.c[2] + i);
         for (int r = 0; r < 3; ++r) {
-            _mm256_store_ps(out.c[r] + i, matrix_pass(c, r, a0, a1, a2));
+            _mm256_store_ps(out.c[r] + i, matrix_pass<kOpenTop>(c, r, a0, a1, a2));
         }
     }
 }
@@ -364,7 +402,7 @@ constexpr ByteWeave kByteWeave = make_byte_weave();
     _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(b1, b2, 0x31));
 }
 
-template <Diagonal kMode>
+template <Diagonal kMode, bool kOpenTop>
 KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
     const SplitMasks& t = kByteSplit;
@@ -384,7 +422,7 @@ KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int
                 }
             }
         }
-        matrix_pass(c, a, b, n);
+        matrix_pass<kOpenTop>(c, a, b, n);
         for (int i = 0; i < n; i += 32) {
             __m256i channels[3];
             for (int k = 0; k < 3; ++k) {
@@ -442,7 +480,7 @@ constexpr WordWeave make_word_weave() {
 
 constexpr WordWeave kWordWeave = make_word_weave();
 
-template <Diagonal kMode>
+template <Diagonal kMode, bool kOpenTop>
 KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
     const SplitMasks& t = kWordSplit;
@@ -462,7 +500,7 @@ KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, in
                 }
             }
         }
-        matrix_pass(c, a, b, n);
+        matrix_pass<kOpenTop>(c, a, b, n);
         for (int i = 0; i < n; i += 16) {
             __m256i v[3];
             for (int k = 0; k < 3; ++k) {
@@ -840,33 +878,64 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
 
 #undef KZ_AVX512
 #undef KZ_AVX2
-Diagonal diagonal_for(const ColourPasses& p, float maxValue) {
+// The forms the coefficients allow: how the two one-to-one passes are
+// computed and whether the matrix pass leaves the top open.
+struct Forms {
+    Diagonal diagonal;
+    bool openTop;
+};
+
+Forms forms_for(const ColourPasses& p, float maxValue) {
+    Diagonal diagonal = Diagonal::kExact;
     if (fused_forms_exact(p, maxValue)) {
-        return Diagonal::kFused;
+        diagonal = Diagonal::kFused;
+    } else if (gains_cannot_go_below_zero(p) && packs_can_saturate(p, maxValue)) {
+        diagonal = Diagonal::kUnbounded;
     }
-    if (gains_cannot_go_below_zero(p) && packs_can_saturate(p, maxValue)) {
-        return Diagonal::kUnbounded;
-    }
-    return Diagonal::kExact;
+    return {diagonal, diagonal != Diagonal::kExact && last_pass_closes_the_top(p, maxValue)};
 }
 
 // The check runs over 65536 values for two-byte samples; a pipeline passes
 // the same coefficients frame after frame, so each thread keeps its last
 // answer per sample size.
-Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue) {
+Forms cached_forms_for(const ColourPasses& p, float maxValue) {
     struct Last {
         bool valid = false;
         ColourPasses passes;
-        Diagonal mode;
+        Forms forms;
     };
     thread_local Last last[2];
     Last& l = last[maxValue == 255.0f ? 0 : 1];
     if (!l.valid || std::memcmp(&l.passes, &p, sizeof p) != 0) {
         l.passes = p;
-        l.mode = diagonal_for(p, maxValue);
+        l.forms = forms_for(p, maxValue);
         l.valid = true;
     }
-    return l.mode;
+    return l.forms;
+}
+
+using RowKernel = void (*)(const unsigned char*, unsigned char*, int, const ColourPasses&);
+
+template <typename T, Diagonal kMode, bool kOpenTop>
+constexpr RowKernel avx2_row() {
+    if constexpr (sizeof(T) == 1) {
+        return sweep_row_avx2_8u<kMode, kOpenTop>;
+    } else {
+        return sweep_row_avx2_16u<kMode, kOpenTop>;
+    }
+}
+
+template <typename T>
+RowKernel avx2_row_for(Forms forms) {
+    switch (forms.diagonal) {
+    case Diagonal::kFused:
+        return forms.openTop ? avx2_row<T, Diagonal::kFused, true>() : avx2_row<T, Diagonal::kFused, false>();
+    case Diagonal::kUnbounded:
+        return forms.openTop ? avx2_row<T, Diagonal::kUnbounded, true>() : avx2_row<T, Diagonal::kUnbounded, false>();
+    case Diagonal::kExact:
+        break;
+    }
+    return avx2_row<T, Diagonal::kExact, false>();
 }
 
 // Every row of an interleaved image through one row kernel; rows are byte addresses.
@@ -893,9 +962,9 @@ void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPi
         });
         return;
     }
-    const Diagonal mode = cached_diagonal_for(p, kMaxSample<T>);
+    const Forms forms = cached_forms_for(p, kMaxSample<T>);
     if (level == kz::CpuLevel::kAvx512) {
-        switch (mode) {
+        switch (forms.diagonal) {
         case Diagonal::kFused:
             return sweep_rows_avx512_16u<Diagonal::kFused>(src, srcPitch, dst, dstPitch, size, p);
         case Diagonal::kUnbounded:
@@ -904,23 +973,9 @@ void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPi
             return sweep_rows_avx512_16u<Diagonal::kExact>(src, srcPitch, dst, dstPitch, size, p);
         }
     }
-    using RowKernel = void (*)(const unsigned char*, unsigned char*, int, const ColourPasses&);
-    auto rows = [&](RowKernel kernel) {
-        sweep_rows(src, srcPitch, dst, dstPitch, size,
-                   [&](const unsigned char* s, unsigned char* d, int width) { kernel(s, d, width, p); });
-    };
-    constexpr bool kBytes = sizeof(T) == 1;
-    switch (mode) {
-    case Diagonal::kFused:
-        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kFused> : sweep_row_avx2_16u<Diagonal::kFused>);
-        break;
-    case Diagonal::kUnbounded:
-        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kUnbounded> : sweep_row_avx2_16u<Diagonal::kUnbounded>);
-        break;
-    case Diagonal::kExact:
-        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kExact> : sweep_row_avx2_16u<Diagonal::kExact>);
-        break;
-    }
+    const RowKernel kernel = avx2_row_for<T>(forms);
+    sweep_rows(src, srcPitch, dst, dstPitch, size,
+               [&](const unsigned char* s, unsigned char* d, int width) { kernel(s, d, width, p); });
 }
 
 }  // namespace
