@@ -708,12 +708,18 @@ template <bool kLowerBound = true>
     return _mm512_min_ps(v, maxValue);
 }
 
-// The matrix pass's level of output channel r, before truncation.
+// The matrix pass's level of output channel r, before truncation; with an
+// open top as the AVX2 matrix pass.
+template <bool kOpenTop = false>
 [[gnu::always_inline]] KZ_AVX512 inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
                                                             __m512 a2) {
     const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(c.m[r][0], a0), _mm512_mul_ps(c.m[r][1], a1)),
                                    _mm512_mul_ps(c.m[r][2], a2));
-    return saturated_level(v, c.tolerance, c.zero, c.maxValue);
+    if constexpr (kOpenTop) {
+        return _mm512_max_ps(_mm512_add_ps(v, c.tolerance), c.zero);
+    } else {
+        return saturated_level(v, c.tolerance, c.zero, c.maxValue);
+    }
 }
 
 [[gnu::always_inline]] KZ_AVX512 inline __m512i split(const GroupPermutes& g, int k, const __m512i (&in)[3],
@@ -834,7 +840,7 @@ template <Diagonal kMode>
     }
 }
 
-template <Diagonal kMode>
+template <Diagonal kMode, bool kOpenTop>
 KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
                                      IppiSize size, const ColourPasses& p) {
     const GroupPermutes g = load_permutes(kWordGroup);
@@ -862,7 +868,7 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
             for (int r = 0; r < 3; ++r) {
                 __m256i half[2];
                 for (int h = 0; h < 2; ++h) {
-                    const __m512 b = truncated(matrix_level(c, r, a[0][h], a[1][h], a[2][h]));
+                    const __m512 b = truncated(matrix_level<kOpenTop>(c, r, a[0][h], a[1][h], a[2][h]));
                     // Saturation to 0 .. 65535 as an integer clamp: the value
                     // is below 2^31 in size wherever the packs may saturate.
                     half[h] = _mm512_cvtusepi32_epi16(_mm512_max_epi32(gain_offset_pass<kMode>(dg, c, b), zero));
@@ -914,28 +920,43 @@ Forms cached_forms_for(const ColourPasses& p, float maxValue) {
     return l.forms;
 }
 
+// The kernels of one level and sample size, for every form.
 using RowKernel = void (*)(const unsigned char*, unsigned char*, int, const ColourPasses&);
-
-template <typename T, Diagonal kMode, bool kOpenTop>
-constexpr RowKernel avx2_row() {
-    if constexpr (sizeof(T) == 1) {
-        return sweep_row_avx2_8u<kMode, kOpenTop>;
-    } else {
-        return sweep_row_avx2_16u<kMode, kOpenTop>;
-    }
-}
+using ImageKernel = void (*)(const unsigned char*, int, unsigned char*, int, IppiSize, const ColourPasses&);
 
 template <typename T>
-RowKernel avx2_row_for(Forms forms) {
+struct Avx2Rows {
+    template <Diagonal kMode, bool kOpenTop>
+    static constexpr RowKernel kernel() {
+        if constexpr (sizeof(T) == 1) {
+            return sweep_row_avx2_8u<kMode, kOpenTop>;
+        } else {
+            return sweep_row_avx2_16u<kMode, kOpenTop>;
+        }
+    }
+};
+
+struct Avx512WordImages {
+    template <Diagonal kMode, bool kOpenTop>
+    static constexpr ImageKernel kernel() {
+        return sweep_rows_avx512_16u<kMode, kOpenTop>;
+    }
+};
+
+// The exact forms never leave the top open: the packs do not saturate there.
+template <typename Family>
+auto kernel_for(Forms forms) {
     switch (forms.diagonal) {
     case Diagonal::kFused:
-        return forms.openTop ? avx2_row<T, Diagonal::kFused, true>() : avx2_row<T, Diagonal::kFused, false>();
+        return forms.openTop ? Family::template kernel<Diagonal::kFused, true>()
+                             : Family::template kernel<Diagonal::kFused, false>();
     case Diagonal::kUnbounded:
-        return forms.openTop ? avx2_row<T, Diagonal::kUnbounded, true>() : avx2_row<T, Diagonal::kUnbounded, false>();
+        return forms.openTop ? Family::template kernel<Diagonal::kUnbounded, true>()
+                             : Family::template kernel<Diagonal::kUnbounded, false>();
     case Diagonal::kExact:
         break;
     }
-    return avx2_row<T, Diagonal::kExact, false>();
+    return Family::template kernel<Diagonal::kExact, false>();
 }
 
 // Every row of an interleaved image through one row kernel; rows are byte addresses.
@@ -964,16 +985,10 @@ void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPi
     }
     const Forms forms = cached_forms_for(p, kMaxSample<T>);
     if (level == kz::CpuLevel::kAvx512) {
-        switch (forms.diagonal) {
-        case Diagonal::kFused:
-            return sweep_rows_avx512_16u<Diagonal::kFused>(src, srcPitch, dst, dstPitch, size, p);
-        case Diagonal::kUnbounded:
-            return sweep_rows_avx512_16u<Diagonal::kUnbounded>(src, srcPitch, dst, dstPitch, size, p);
-        case Diagonal::kExact:
-            return sweep_rows_avx512_16u<Diagonal::kExact>(src, srcPitch, dst, dstPitch, size, p);
-        }
+        kernel_for<Avx512WordImages>(forms)(src, srcPitch, dst, dstPitch, size, p);
+        return;
     }
-    const RowKernel kernel = avx2_row_for<T>(forms);
+    const RowKernel kernel = kernel_for<Avx2Rows<T>>(forms);
     sweep_rows(src, srcPitch, dst, dstPitch, size,
                [&](const unsigned char* s, unsigned char* d, int width) { kernel(s, d, width, p); });
 }
