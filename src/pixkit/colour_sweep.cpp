@@ -121,7 +121,12 @@ struct Avx2Passes {
     __m256 maxValue;
     __m256 gainsOffsetFused;   // gainsOffset + tolerance
     __m256 globalOffsetFused;  // globalOffset + tolerance
+    int lowest;                // the last pass's sample for level 0
 };
+
+int lowest_sample(const ColourPasses& p, float maxValue) {
+    return static_cast<int>(saturated_level(p.globalGain * 0.0f + p.globalOffset, maxValue));
+}
 
 // The two passes' offsets with the tolerance added, as the fused forms use them.
 float fused_offset(float offset) { return offset + kz::primkit::kTwistTolerance; }
@@ -142,6 +147,7 @@ KZ_AVX2 Avx2Passes broadcast(const ColourPasses& p, float maxValue) {
     v.maxValue = _mm256_set1_ps(maxValue);
     v.gainsOffsetFused = _mm256_set1_ps(fused_offset(p.gainsOffset));
     v.globalOffsetFused = _mm256_set1_ps(fused_offset(p.globalOffset));
+    v.lowest = lowest_sample(p, maxValue);
     return v;
 }
 
@@ -166,13 +172,14 @@ bool packs_can_saturate(const ColourPasses& p, float maxValue) {
            std::fabs(p.globalGain) * maxValue + std::fabs(p.globalOffset) < 1.0e9f;
 }
 
-// Whether the matrix pass may leave the top of its levels open, with the
-// same results, where the last pass saturates through the packs: a gain that
-// is not negative makes that pass non-decreasing, so when it takes the
-// sample maximum to the maximum it takes every level above there too; and
-// with finite coefficients every open level stays so small that the packs
-// still saturate its result.
-bool last_pass_closes_the_top(const ColourPasses& p, float maxValue) {
+// Whether the matrix pass may leave its levels unbounded, with the same
+// results, the last pass bounding them instead: with a gain that is not
+// negative that pass never decreases, so when it takes the sample maximum to
+// the maximum, every level above ends there too through the packs'
+// saturation, and every level below 0 ends at or below what 0 gives, which a
+// maximum with that sample restores. With finite coefficients every
+// unbounded level stays so small that the packs still saturate its result.
+bool last_pass_bounds_the_matrix(const ColourPasses& p, float maxValue) {
     if (!(std::isfinite(p.globalGain) && p.globalGain >= 0.0f && std::isfinite(p.globalOffset))) {
         return false;
     }
@@ -219,14 +226,14 @@ template <Diagonal kMode>
     }
 }
 
-// With an open top the levels keep no upper bound: the last pass then
-// saturates them (see last_pass_closes_the_top).
-template <bool kOpenTop>
+// Open levels keep neither bound; the last pass bounds them (see
+// last_pass_bounds_the_matrix).
+template <bool kOpen>
 [[gnu::always_inline]] KZ_AVX2 inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1, __m256 a2) {
     const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.matrix[r][0], a0), _mm256_mul_ps(c.matrix[r][1], a1)),
                                    _mm256_mul_ps(c.matrix[r][2], a2));
-    if constexpr (kOpenTop) {
-        return stored(_mm256_max_ps(_mm256_add_ps(v, c.tolerance), c.zero));
+    if constexpr (kOpen) {
+        return stored(_mm256_add_ps(v, c.tolerance));
     } else {
         return stored(saturated_level(v, c));
     }
@@ -324,14 +331,14 @@ struct Block {
 
 [[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const float* p) { return _mm256_load_ps(p); }
 
-template <bool kOpenTop>
+template <bool kOpen>
 [[gnu::always_inline]] KZ_AVX2 inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out, int n) {
     for (int i = 0; i < n; i += 8) {
         const __m256 a0 = load8(in.c[0] + i);
         const __m256 a1 = load8(in.c[1] + i);
         const __m256 a2 = load8(in.c[2] + i);
         for (int r = 0; r < 3; ++r) {
-            _mm256_store_ps(out.c[r] + i, matrix_pass<kOpenTop>(c, r, a0, a1, a2));
+            _mm256_store_ps(out.c[r] + i, matrix_pass<kOpen>(c, r, a0, a1, a2));
         }
     }
 }
@@ -402,11 +409,12 @@ constexpr ByteWeave kByteWeave = make_byte_weave();
     _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(b1, b2, 0x31));
 }
 
-template <Diagonal kMode, bool kOpenTop>
+template <Diagonal kMode, bool kOpen>
 KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
     const SplitMasks& t = kByteSplit;
     const ByteWeave& w = kByteWeave;
+    const __m256i lowest = _mm256_set1_epi8(static_cast<char>(c.lowest));
     const int runs = width / 32 * 32;
     Block a, b;
     for (int x0 = 0; x0 < runs; x0 += kBlock) {
@@ -422,7 +430,7 @@ KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int
                 }
             }
         }
-        matrix_pass<kOpenTop>(c, a, b, n);
+        matrix_pass<kOpen>(c, a, b, n);
         for (int i = 0; i < n; i += 32) {
             __m256i channels[3];
             for (int k = 0; k < 3; ++k) {
@@ -432,8 +440,11 @@ KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int
                 }
                 // Signed saturation to 16 bits first: the unsigned pack to
                 // bytes reads its words as signed.
-                const __m256i samples =
+                __m256i samples =
                     _mm256_packus_epi16(_mm256_packs_epi32(quads[0], quads[1]), _mm256_packs_epi32(quads[2], quads[3]));
+                if constexpr (kOpen) {
+                    samples = _mm256_max_epu8(samples, lowest);
+                }
                 channels[k] = _mm256_shuffle_epi8(samples, load(w.weave[k]));
             }
             blend_blocks(channels, load(w.pickSecond), load(w.pickThird), 1,
@@ -480,11 +491,12 @@ constexpr WordWeave make_word_weave() {
 
 constexpr WordWeave kWordWeave = make_word_weave();
 
-template <Diagonal kMode, bool kOpenTop>
+template <Diagonal kMode, bool kOpen>
 KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
     const SplitMasks& t = kWordSplit;
     const WordWeave& w = kWordWeave;
+    const __m256i lowest = _mm256_set1_epi16(static_cast<short>(c.lowest));
     const int runs = width / 16 * 16;
     Block a, b;
     for (int x0 = 0; x0 < runs; x0 += kBlock) {
@@ -500,13 +512,17 @@ KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, in
                 }
             }
         }
-        matrix_pass<kOpenTop>(c, a, b, n);
+        matrix_pass<kOpen>(c, a, b, n);
         for (int i = 0; i < n; i += 16) {
             __m256i v[3];
             for (int k = 0; k < 3; ++k) {
                 const __m256i low = gain_offset_pass<kMode>(c, load8(b.c[k] + i));
                 const __m256i high = gain_offset_pass<kMode>(c, load8(b.c[k] + i + 8));
-                v[k] = _mm256_shuffle_epi8(_mm256_packus_epi32(low, high), load(w.weave[k]));
+                __m256i samples = _mm256_packus_epi32(low, high);
+                if constexpr (kOpen) {
+                    samples = _mm256_max_epu16(samples, lowest);
+                }
+                v[k] = _mm256_shuffle_epi8(samples, load(w.weave[k]));
             }
             blend_blocks(v, load(w.pickSecond), load(w.pickThird), 2, dst + 6 * static_cast<std::ptrdiff_t>(x0 + i));
         }
@@ -708,15 +724,15 @@ template <bool kLowerBound = true>
     return _mm512_min_ps(v, maxValue);
 }
 
-// The matrix pass's level of output channel r, before truncation; with an
-// open top as the AVX2 matrix pass.
-template <bool kOpenTop = false>
+// The matrix pass's level of output channel r, before truncation; open as
+// the AVX2 matrix pass's.
+template <bool kOpen = false>
 [[gnu::always_inline]] KZ_AVX512 inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
                                                             __m512 a2) {
     const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(c.m[r][0], a0), _mm512_mul_ps(c.m[r][1], a1)),
                                    _mm512_mul_ps(c.m[r][2], a2));
-    if constexpr (kOpenTop) {
-        return _mm512_max_ps(_mm512_add_ps(v, c.tolerance), c.zero);
+    if constexpr (kOpen) {
+        return _mm512_add_ps(v, c.tolerance);
     } else {
         return saturated_level(v, c.tolerance, c.zero, c.maxValue);
     }
@@ -840,13 +856,14 @@ template <Diagonal kMode>
     }
 }
 
-template <Diagonal kMode, bool kOpenTop>
+template <Diagonal kMode, bool kOpen>
 KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
                                      IppiSize size, const ColourPasses& p) {
     const GroupPermutes g = load_permutes(kWordGroup);
     const Avx512Matrix c = broadcast_matrix(p, 65535.0f);
     const Avx512Diagonal dg = broadcast_diagonal(p);
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i lowest = _mm512_set1_epi16(static_cast<short>(lowest_sample(p, 65535.0f)));
     const std::ptrdiff_t rowBytes = 6 * static_cast<std::ptrdiff_t>(size.width);
     for (int y = 0; y < size.height; ++y) {
         const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
@@ -868,12 +885,15 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
             for (int r = 0; r < 3; ++r) {
                 __m256i half[2];
                 for (int h = 0; h < 2; ++h) {
-                    const __m512 b = truncated(matrix_level<kOpenTop>(c, r, a[0][h], a[1][h], a[2][h]));
+                    const __m512 b = truncated(matrix_level<kOpen>(c, r, a[0][h], a[1][h], a[2][h]));
                     // Saturation to 0 .. 65535 as an integer clamp: the value
                     // is below 2^31 in size wherever the packs may saturate.
                     half[h] = _mm512_cvtusepi32_epi16(_mm512_max_epi32(gain_offset_pass<kMode>(dg, c, b), zero));
                 }
                 channel[r] = _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
+                if constexpr (kOpen) {
+                    channel[r] = _mm512_max_epu16(channel[r], lowest);
+                }
             }
             __m512i out[3];
             weave(g, channel, true, out);
@@ -885,10 +905,10 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
 #undef KZ_AVX512
 #undef KZ_AVX2
 // The forms the coefficients allow: how the two one-to-one passes are
-// computed and whether the matrix pass leaves the top open.
+// computed and whether the matrix pass leaves its levels open.
 struct Forms {
     Diagonal diagonal;
-    bool openTop;
+    bool openLevels;
 };
 
 Forms forms_for(const ColourPasses& p, float maxValue) {
@@ -898,7 +918,7 @@ Forms forms_for(const ColourPasses& p, float maxValue) {
     } else if (gains_cannot_go_below_zero(p) && packs_can_saturate(p, maxValue)) {
         diagonal = Diagonal::kUnbounded;
     }
-    return {diagonal, diagonal != Diagonal::kExact && last_pass_closes_the_top(p, maxValue)};
+    return {diagonal, diagonal != Diagonal::kExact && last_pass_bounds_the_matrix(p, maxValue)};
 }
 
 // The check runs over 65536 values for two-byte samples; a pipeline passes
@@ -926,33 +946,33 @@ using ImageKernel = void (*)(const unsigned char*, int, unsigned char*, int, Ipp
 
 template <typename T>
 struct Avx2Rows {
-    template <Diagonal kMode, bool kOpenTop>
+    template <Diagonal kMode, bool kOpen>
     static constexpr RowKernel kernel() {
         if constexpr (sizeof(T) == 1) {
-            return sweep_row_avx2_8u<kMode, kOpenTop>;
+            return sweep_row_avx2_8u<kMode, kOpen>;
         } else {
-            return sweep_row_avx2_16u<kMode, kOpenTop>;
+            return sweep_row_avx2_16u<kMode, kOpen>;
         }
     }
 };
 
 struct Avx512WordImages {
-    template <Diagonal kMode, bool kOpenTop>
+    template <Diagonal kMode, bool kOpen>
     static constexpr ImageKernel kernel() {
-        return sweep_rows_avx512_16u<kMode, kOpenTop>;
+        return sweep_rows_avx512_16u<kMode, kOpen>;
     }
 };
 
-// The exact forms never leave the top open: the packs do not saturate there.
+// The exact forms never leave the levels open: the packs do not saturate there.
 template <typename Family>
 auto kernel_for(Forms forms) {
     switch (forms.diagonal) {
     case Diagonal::kFused:
-        return forms.openTop ? Family::template kernel<Diagonal::kFused, true>()
-                             : Family::template kernel<Diagonal::kFused, false>();
+        return forms.openLevels ? Family::template kernel<Diagonal::kFused, true>()
+                                : Family::template kernel<Diagonal::kFused, false>();
     case Diagonal::kUnbounded:
-        return forms.openTop ? Family::template kernel<Diagonal::kUnbounded, true>()
-                             : Family::template kernel<Diagonal::kUnbounded, false>();
+        return forms.openLevels ? Family::template kernel<Diagonal::kUnbounded, true>()
+                                : Family::template kernel<Diagonal::kUnbounded, false>();
     case Diagonal::kExact:
         break;
     }

@@ -61,8 +61,8 @@ TEST(ColorTwist, EachPassBuildsItsMatrix) {
 
 // The sweep at one vector level, for coefficients that take each of its
 // forms: levels that leave the sample range in every pass, a last pass that
-// saturates the top (so the matrix pass may leave it open) or does not, or
-// that falls as its level rises.
+// saturates the top (so the matrix pass may leave its levels open) or does
+// not, lifts level 0, or falls as its level rises.
 struct SweepCase {
     const char* name;
     ColourPasses p;
@@ -71,6 +71,8 @@ struct SweepCase {
 const SweepCase kSweepCases[] = {
     {"saturation matrix, last pass closes the top",
      {{1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, -3.0f}},
+    {"last pass lifts level 0",
+     {{1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, 2.0f}},
     {"last pass just reaches the top",
      {{1.5f, 1.0f, 2.0f}, 0.5f, {{1.6f, 0.3f, 0.2f}, {-0.5f, 1.8f, 0.1f}, {0.4f, 0.4f, 0.9f}}, 1.0f, 0.0f}},
     {"last pass keeps below the top",
