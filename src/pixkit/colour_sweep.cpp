@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -90,11 +91,12 @@ struct PlainRow {
 //
 // A run of three 16-byte vectors holds 16 one-byte or 8 two-byte pixels;
 // sample q of the run is channel q % 3 of pixel q / 3, at position q mod V of
-// vector q / V (V samples per vector). A channel is split out by blending the
-// three vectors so that every position holds that channel's sample, then
-// shuffling each pixel's sample into its own 32-bit lane; weaving back blends
-// the three channels' samples after shuffling each into its place. The
-// patterns follow from that rule and are built at compile time.
+// vector q / V (V samples per vector). Each 128-bit lane takes a run of its
+// own. A channel is split out by blending the three vectors so that every
+// position holds that channel's sample, then shuffling each pixel's sample
+// into its own 32-bit lane; weaving back packs the channels and blends them
+// after one shuffle each (the step kernels below). The patterns follow from these rules
+// and are built at compile time.
 //
 // The gains pass and the gain-and-offset pass each map one sample to one
 // sample, which allows cheaper forms when the coefficients permit, with the
@@ -119,7 +121,12 @@ struct Avx2Passes {
     __m256 maxValue;
     __m256 gainsOffsetFused;   // gainsOffset + tolerance
     __m256 globalOffsetFused;  // globalOffset + tolerance
+    int lowest;                // the last pass's sample for level 0
 };
+
+int lowest_sample(const ColourPasses& p, float maxValue) {
+    return static_cast<int>(saturated_level(p.globalGain * 0.0f + p.globalOffset, maxValue));
+}
 
 // The two passes' offsets with the tolerance added, as the fused forms use them.
 float fused_offset(float offset) { return offset + kz::primkit::kTwistTolerance; }
@@ -140,6 +147,7 @@ KZ_AVX2 Avx2Passes broadcast(const ColourPasses& p, float maxValue) {
     v.maxValue = _mm256_set1_ps(maxValue);
     v.gainsOffsetFused = _mm256_set1_ps(fused_offset(p.gainsOffset));
     v.globalOffsetFused = _mm256_set1_ps(fused_offset(p.globalOffset));
+    v.lowest = lowest_sample(p, maxValue);
     return v;
 }
 
@@ -162,6 +170,36 @@ bool gains_cannot_go_below_zero(const ColourPasses& p) {
 bool packs_can_saturate(const ColourPasses& p, float maxValue) {
     return std::isfinite(p.globalGain) && std::isfinite(p.globalOffset) &&
            std::fabs(p.globalGain) * maxValue + std::fabs(p.globalOffset) < 1.0e9f;
+}
+
+// Whether the matrix pass may leave its levels unbounded, with the same
+// results, the last pass bounding them instead: with a gain that is not
+// negative that pass never decreases, so when it takes the sample maximum to
+// the maximum, every level above ends there too through the packs'
+// saturation, and every level below 0 ends at or below what 0 gives, which a
+// maximum with that sample restores. With finite coefficients every
+// unbounded level stays so small that the packs still saturate its result.
+bool last_pass_bounds_the_matrix(const ColourPasses& p, float maxValue) {
+    if (!(std::isfinite(p.globalGain) && p.globalGain >= 0.0f && std::isfinite(p.globalOffset))) {
+        return false;
+    }
+    if (saturated_level(p.globalGain * maxValue + p.globalOffset, maxValue) != maxValue) {
+        return false;
+    }
+    double widest = 0.0;
+    for (const auto& row : p.matrix) {
+        double sum = 0.0;
+        for (float m : row) {
+            if (!std::isfinite(m)) {
+                return false;
+            }
+            sum += std::fabs(static_cast<double>(m));
+        }
+        widest = std::max(widest, sum);
+    }
+    // A margin for the roundings of the sum and the tolerance.
+    const double highest = widest * maxValue * 1.001 + 1.0;
+    return p.globalGain * highest + std::fabs(p.globalOffset) < 1.0e9;
 }
 
 // max(v, 0) gives its second operand for a NaN, as v > 0 ? v : 0 does.
@@ -188,10 +226,17 @@ template <Diagonal kMode>
     }
 }
 
+// Open levels keep neither bound; the last pass bounds them (see
+// last_pass_bounds_the_matrix).
+template <bool kOpen>
 [[gnu::always_inline]] KZ_AVX2 inline __m256 matrix_pass(const Avx2Passes& c, int r, __m256 a0, __m256 a1, __m256 a2) {
     const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.matrix[r][0], a0), _mm256_mul_ps(c.matrix[r][1], a1)),
                                    _mm256_mul_ps(c.matrix[r][2], a2));
-    return stored(saturated_level(v, c));
+    if constexpr (kOpen) {
+        return stored(_mm256_add_ps(v, c.tolerance));
+    } else {
+        return stored(saturated_level(v, c));
+    }
 }
 
 // The last pass's samples as 32-bit integers, saturated here or left for
@@ -239,105 +284,39 @@ KZ_AVX2 bool fused_forms_exact(const ColourPasses& p, float maxValue) {
     return _mm256_testz_si256(differs, differs) != 0;
 }
 
-// Where pixel p's sample lies in a channel vector after the narrowing packs:
-// the one-byte packs leave the pixels in the order 0-3, 8-11, 4-7, 12-15.
-constexpr int packed_position(int sampleBytes, int p) {
-    if (sampleBytes == 2) {
-        return p;
-    }
-    return p < 4 || p >= 12 ? p : p < 8 ? p + 4 : p - 4;
-}
-
-// splitFromB[k] and splitFromC[k] blend channel k's samples into one vector,
-// widen[k][h] moves pixels 8h .. 8h + 7 of it into 32-bit lanes (both
-// 128-bit lanes of the source holding the blended vector); weave[m] gathers
-// output vector m's samples from each packed channel vector, weaveFrom1[m]
-// and weaveFrom2[m] pick channel 1 and 2 where they belong.
-struct Patterns {
+// splitFromB[k] and splitFromC[k] blend channel k's samples of a run into
+// one vector, the same in both 128-bit lanes.
+struct SplitMasks {
     alignas(32) std::uint8_t splitFromB[3][32];
     alignas(32) std::uint8_t splitFromC[3][32];
-    alignas(32) std::uint8_t widen[3][2][32];
-    alignas(16) std::uint8_t weave[3][16];
-    alignas(16) std::uint8_t weaveFrom1[3][16];
-    alignas(16) std::uint8_t weaveFrom2[3][16];
 };
 
-constexpr Patterns make_patterns(int sampleBytes) {
-    Patterns t = {};
+constexpr SplitMasks make_split_masks(int sampleBytes) {
+    SplitMasks t = {};
     const int V = 16 / sampleBytes;
     for (int byte = 0; byte < 16; ++byte) {
-        const int j = byte / sampleBytes;     // sample position in a vector
-        const int part = byte % sampleBytes;  // byte within the sample
+        const int j = byte / sampleBytes;  // sample position in a vector
         for (int k = 0; k < 3; ++k) {
             // Vector B holds samples V + j, vector C samples 2V + j.
             t.splitFromB[k][byte] = t.splitFromB[k][16 + byte] = (V + j) % 3 == k ? 0x80 : 0;
             t.splitFromC[k][byte] = t.splitFromC[k][16 + byte] = (2 * V + j) % 3 == k ? 0x80 : 0;
         }
-        for (int m = 0; m < 3; ++m) {
-            const int q = m * V + j;
-            t.weave[m][byte] = static_cast<std::uint8_t>(packed_position(sampleBytes, q / 3) * sampleBytes + part);
-            t.weaveFrom1[m][byte] = q % 3 == 1 ? 0x80 : 0;
-            t.weaveFrom2[m][byte] = q % 3 == 2 ? 0x80 : 0;
-        }
-    }
-    for (int k = 0; k < 3; ++k) {
-        for (int h = 0; h < 2; ++h) {
-            for (int byte = 0; byte < 32; ++byte) {
-                // Lane i of the 32-bit lanes is pixel 8h + i; pixel p's
-                // channel k is sample 3p + k, at position (3p + k) mod V.
-                const int p = 8 * h + byte / 4;
-                const int part = byte % 4;
-                const int position = (3 * p + k) % V;
-                t.widen[k][h][byte] =
-                    part < sampleBytes ? static_cast<std::uint8_t>(position * sampleBytes + part) : 0x80;
-            }
-        }
     }
     return t;
 }
 
-constexpr Patterns kBytePatterns = make_patterns(1);
-constexpr Patterns kWordPatterns = make_patterns(2);
-
-[[gnu::always_inline]] KZ_AVX2 inline __m128i load(const std::uint8_t (&bytes)[16]) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-}
+constexpr SplitMasks kByteSplit = make_split_masks(1);
+constexpr SplitMasks kWordSplit = make_split_masks(2);
 
 [[gnu::always_inline]] KZ_AVX2 inline __m256i load(const std::uint8_t (&bytes)[32]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// Channel k of the run, both 128-bit lanes holding it (as both lanes of
-// every input vector hold that vector).
-[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const Patterns& t, int k, const __m256i (&in)[3]) {
+// Channel k of each lane's run: position j holds the sample of the run's
+// vector (A, B or C) whose position j is channel k's.
+[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const SplitMasks& t, int k, const __m256i (&in)[3]) {
     const __m256i ab = _mm256_blendv_epi8(in[0], in[1], load(t.splitFromB[k]));
     return _mm256_blendv_epi8(ab, in[2], load(t.splitFromC[k]));
-}
-
-[[gnu::always_inline]] KZ_AVX2 inline __m256 widen(const Patterns& t, int k, int h, __m256i channel) {
-    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(t.widen[k][h])));
-}
-
-[[gnu::always_inline]] KZ_AVX2 inline __m128i weave(const Patterns& t, int m, const __m128i (&channels)[3]) {
-    const __m128i s0 = _mm_shuffle_epi8(channels[0], load(t.weave[m]));
-    const __m128i s1 = _mm_shuffle_epi8(channels[1], load(t.weave[m]));
-    const __m128i s2 = _mm_shuffle_epi8(channels[2], load(t.weave[m]));
-    return _mm_blendv_epi8(_mm_blendv_epi8(s0, s1, load(t.weaveFrom1[m])), s2, load(t.weaveFrom2[m]));
-}
-
-// Each 16-byte vector of the run into both 128-bit lanes.
-[[gnu::always_inline]] KZ_AVX2 inline void load_run(const void* src, __m256i (&in)[3]) {
-    const auto* p = static_cast<const __m128i*>(src);
-    in[0] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p));
-    in[1] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p + 1));
-    in[2] = _mm256_broadcastsi128_si256(_mm_loadu_si128(p + 2));
-}
-
-[[gnu::always_inline]] KZ_AVX2 inline void store_run(void* dst, const __m128i (&out)[3]) {
-    auto* p = static_cast<__m128i*>(dst);
-    _mm_storeu_si128(p, out[0]);
-    _mm_storeu_si128(p + 1, out[1]);
-    _mm_storeu_si128(p + 2, out[2]);
 }
 
 // A row goes a block of pixels at a time, one pass per loop over the block,
@@ -352,78 +331,200 @@ struct Block {
 
 [[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const float* p) { return _mm256_load_ps(p); }
 
+template <bool kOpen>
 [[gnu::always_inline]] KZ_AVX2 inline void matrix_pass(const Avx2Passes& c, const Block& in, Block& out, int n) {
     for (int i = 0; i < n; i += 8) {
         const __m256 a0 = load8(in.c[0] + i);
         const __m256 a1 = load8(in.c[1] + i);
         const __m256 a2 = load8(in.c[2] + i);
         for (int r = 0; r < 3; ++r) {
-            _mm256_store_ps(out.c[r] + i, matrix_pass(c, r, a0, a1, a2));
+            _mm256_store_ps(out.c[r] + i, matrix_pass<kOpen>(c, r, a0, a1, a2));
         }
     }
 }
 
-// Runs of 16 pixels: each channel's 16 bytes are two vectors of eight floats.
-template <Diagonal kMode>
+// Steps of 32 one-byte pixels: two runs of 16, the first in the low 128-bit
+// lane of every vector, the second in the high one. Each channel's float
+// vector q holds pixels 4q .. 4q + 3 of both runs, so that the packs leave
+// the first run's samples in the low lane and the second's in the high lane,
+// in pixel order. Weaving then needs one byte shuffle per channel: for each
+// position t of a 16-byte block, the three blocks of a lane's 48 output
+// bytes take t from three different channels, so one shuffle of each
+// channel can serve all three blocks, which blends then pick from.
+struct ByteWeave {
+    alignas(32) std::uint8_t widen[3][4][32];  // [channel][pixel quad] within each lane
+    alignas(32) std::uint8_t weave[3][32];     // [channel]
+    alignas(32) std::uint8_t pickSecond[32];   // t % 3 == 1
+    alignas(32) std::uint8_t pickThird[32];    // t % 3 == 2
+};
+
+constexpr ByteWeave make_byte_weave() {
+    ByteWeave w = {};
+    for (int lane = 0; lane < 2; ++lane) {
+        for (int t = 0; t < 16; ++t) {
+            const int byte = 16 * lane + t;
+            for (int k = 0; k < 3; ++k) {
+                // Dword t / 4 of quad q is pixel 4q + t / 4, channel k: sample
+                // 3p + k of the run, at position (3p + k) mod 16 after the split.
+                for (int q = 0; q < 4; ++q) {
+                    const int pixel = 4 * q + t / 4;
+                    w.widen[k][q][byte] = t % 4 == 0 ? static_cast<std::uint8_t>((3 * pixel + k) % 16) : 0x80;
+                }
+                // Block m's position t is channel (m + t) % 3 of pixel
+                // (16m + t) / 3; channel k serves the block with (m + t) % 3 == k.
+                const int m = ((k - t) % 3 + 3) % 3;
+                w.weave[k][byte] = static_cast<std::uint8_t>((16 * m + t) / 3);
+            }
+            w.pickSecond[byte] = t % 3 == 1 ? 0x80 : 0;
+            w.pickThird[byte] = t % 3 == 2 ? 0x80 : 0;
+        }
+    }
+    return w;
+}
+
+constexpr ByteWeave kByteWeave = make_byte_weave();
+
+// The three 16-byte vectors of two runs, the first run in the low lanes.
+[[gnu::always_inline]] KZ_AVX2 inline void load_runs(const unsigned char* src, __m256i (&in)[3]) {
+    const auto* p = reinterpret_cast<const __m128i*>(src);
+    for (int v = 0; v < 3; ++v) {
+        in[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p + v)), _mm_loadu_si128(p + 3 + v), 1);
+    }
+}
+
+// The three output blocks of each lane from the channels' shuffled samples
+// v: position t of block m takes channel (m + t) % 3 for one-byte samples
+// (step 1), (2m + t) % 3 for two-byte ones (step 2); then the blocks go out
+// lane by lane.
+[[gnu::always_inline]] KZ_AVX2 inline void blend_blocks(const __m256i (&v)[3], __m256i second, __m256i third, int step,
+                                                        unsigned char* dst) {
+    const __m256i b0 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[0], v[1], second), v[2], third);
+    const int m1 = step;          // channel at t % 3 == 0 of block 1
+    const int m2 = 2 * step % 3;  // ... of block 2
+    const __m256i b1 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[m1], v[(m1 + 1) % 3], second), v[(m1 + 2) % 3], third);
+    const __m256i b2 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[m2], v[(m2 + 1) % 3], second), v[(m2 + 2) % 3], third);
+    auto* d = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(d, _mm256_permute2x128_si256(b0, b1, 0x20));
+    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(b2, b0, 0x30));
+    _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(b1, b2, 0x31));
+}
+
+template <Diagonal kMode, bool kOpen>
 KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
     const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
-    const Patterns& t = kBytePatterns;
+    const SplitMasks& t = kByteSplit;
+    const ByteWeave& w = kByteWeave;
+    const __m256i lowest = _mm256_set1_epi8(static_cast<char>(c.lowest));
+    const int runs = width / 32 * 32;
+    Block a, b;
+    for (int x0 = 0; x0 < runs; x0 += kBlock) {
+        const int n = runs - x0 < kBlock ? runs - x0 : kBlock;
+        for (int i = 0; i < n; i += 32) {
+            __m256i in[3];
+            load_runs(src + 3 * static_cast<std::ptrdiff_t>(x0 + i), in);
+            for (int k = 0; k < 3; ++k) {
+                const __m256i channel = split(t, k, in);
+                for (int q = 0; q < 4; ++q) {
+                    const __m256 levels = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(w.widen[k][q])));
+                    _mm256_store_ps(a.c[k] + i + 8 * q, gains_pass<kMode>(c, k, levels));
+                }
+            }
+        }
+        matrix_pass<kOpen>(c, a, b, n);
+        for (int i = 0; i < n; i += 32) {
+            __m256i channels[3];
+            for (int k = 0; k < 3; ++k) {
+                __m256i quads[4];
+                for (int q = 0; q < 4; ++q) {
+                    quads[q] = gain_offset_pass<kMode>(c, load8(b.c[k] + i + 8 * q));
+                }
+                // Signed saturation to 16 bits first: the unsigned pack to
+                // bytes reads its words as signed.
+                __m256i samples =
+                    _mm256_packus_epi16(_mm256_packs_epi32(quads[0], quads[1]), _mm256_packs_epi32(quads[2], quads[3]));
+                if constexpr (kOpen) {
+                    samples = _mm256_max_epu8(samples, lowest);
+                }
+                channels[k] = _mm256_shuffle_epi8(samples, load(w.weave[k]));
+            }
+            blend_blocks(channels, load(w.pickSecond), load(w.pickThird), 1,
+                         dst + 3 * static_cast<std::ptrdiff_t>(x0 + i));
+        }
+    }
+    sweep_pixels<std::uint8_t>(src, dst, runs, width, p);
+}
+
+// Steps of 16 two-byte pixels, in the same way: two runs of 8, one per
+// 128-bit lane; channel vector h holds pixels 4h .. 4h + 3 of both runs, and
+// each lane's 48 output bytes are three blocks of eight words, position t of
+// block m being channel (2m + t) % 3.
+struct WordWeave {
+    alignas(32) std::uint8_t widen[3][2][32];  // [channel][pixel quad] within each lane
+    alignas(32) std::uint8_t weave[3][32];     // [channel]
+    alignas(32) std::uint8_t pickSecond[32];   // word t % 3 == 1
+    alignas(32) std::uint8_t pickThird[32];    // word t % 3 == 2
+};
+
+constexpr WordWeave make_word_weave() {
+    WordWeave w = {};
+    for (int lane = 0; lane < 2; ++lane) {
+        for (int byte = 0; byte < 16; ++byte) {
+            const int at = 16 * lane + byte;
+            const int t = byte / 2;     // word position
+            const int part = byte % 2;  // byte within the word
+            for (int k = 0; k < 3; ++k) {
+                for (int h = 0; h < 2; ++h) {
+                    const int pixel = 4 * h + byte / 4;
+                    const int position = (3 * pixel + k) % 8;
+                    w.widen[k][h][at] = byte % 4 < 2 ? static_cast<std::uint8_t>(2 * position + byte % 4) : 0x80;
+                }
+                // Channel k serves the block m with (2m + t) % 3 == k.
+                const int m = (2 * (k - t) % 3 + 3) % 3;
+                w.weave[k][at] = static_cast<std::uint8_t>(2 * ((8 * m + t) / 3) + part);
+            }
+            w.pickSecond[at] = t % 3 == 1 ? 0x80 : 0;
+            w.pickThird[at] = t % 3 == 2 ? 0x80 : 0;
+        }
+    }
+    return w;
+}
+
+constexpr WordWeave kWordWeave = make_word_weave();
+
+template <Diagonal kMode, bool kOpen>
+KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
+    const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
+    const SplitMasks& t = kWordSplit;
+    const WordWeave& w = kWordWeave;
+    const __m256i lowest = _mm256_set1_epi16(static_cast<short>(c.lowest));
     const int runs = width / 16 * 16;
     Block a, b;
     for (int x0 = 0; x0 < runs; x0 += kBlock) {
         const int n = runs - x0 < kBlock ? runs - x0 : kBlock;
         for (int i = 0; i < n; i += 16) {
             __m256i in[3];
-            load_run(src + 3 * static_cast<std::ptrdiff_t>(x0 + i), in);
+            load_runs(src + 6 * static_cast<std::ptrdiff_t>(x0 + i), in);
             for (int k = 0; k < 3; ++k) {
                 const __m256i channel = split(t, k, in);
-                _mm256_store_ps(a.c[k] + i, gains_pass<kMode>(c, k, widen(t, k, 0, channel)));
-                _mm256_store_ps(a.c[k] + i + 8, gains_pass<kMode>(c, k, widen(t, k, 1, channel)));
+                for (int h = 0; h < 2; ++h) {
+                    const __m256 levels = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(w.widen[k][h])));
+                    _mm256_store_ps(a.c[k] + i + 8 * h, gains_pass<kMode>(c, k, levels));
+                }
             }
         }
-        matrix_pass(c, a, b, n);
+        matrix_pass<kOpen>(c, a, b, n);
         for (int i = 0; i < n; i += 16) {
-            __m128i channels[3];
+            __m256i v[3];
             for (int k = 0; k < 3; ++k) {
                 const __m256i low = gain_offset_pass<kMode>(c, load8(b.c[k] + i));
                 const __m256i high = gain_offset_pass<kMode>(c, load8(b.c[k] + i + 8));
-                // Signed saturation to 16 bits first: the unsigned pack to
-                // bytes reads its words as signed.
-                const __m256i words = _mm256_packs_epi32(low, high);
-                channels[k] = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+                __m256i samples = _mm256_packus_epi32(low, high);
+                if constexpr (kOpen) {
+                    samples = _mm256_max_epu16(samples, lowest);
+                }
+                v[k] = _mm256_shuffle_epi8(samples, load(w.weave[k]));
             }
-            const __m128i out[3] = {weave(t, 0, channels), weave(t, 1, channels), weave(t, 2, channels)};
-            store_run(dst + 3 * static_cast<std::ptrdiff_t>(x0 + i), out);
-        }
-    }
-    sweep_pixels<std::uint8_t>(src, dst, runs, width, p);
-}
-
-// Runs of 8 pixels: each channel's eight words are one vector of eight floats.
-template <Diagonal kMode>
-KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
-    const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
-    const Patterns& t = kWordPatterns;
-    const int runs = width / 8 * 8;
-    Block a, b;
-    for (int x0 = 0; x0 < runs; x0 += kBlock) {
-        const int n = runs - x0 < kBlock ? runs - x0 : kBlock;
-        for (int i = 0; i < n; i += 8) {
-            __m256i in[3];
-            load_run(src + 6 * static_cast<std::ptrdiff_t>(x0 + i), in);
-            for (int k = 0; k < 3; ++k) {
-                _mm256_store_ps(a.c[k] + i, gains_pass<kMode>(c, k, widen(t, k, 0, split(t, k, in))));
-            }
-        }
-        matrix_pass(c, a, b, n);
-        for (int i = 0; i < n; i += 8) {
-            __m128i channels[3];
-            for (int k = 0; k < 3; ++k) {
-                const __m256i v = gain_offset_pass<kMode>(c, load8(b.c[k] + i));
-                channels[k] = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            }
-            const __m128i out[3] = {weave(t, 0, channels), weave(t, 1, channels), weave(t, 2, channels)};
-            store_run(dst + 6 * static_cast<std::ptrdiff_t>(x0 + i), out);
+            blend_blocks(v, load(w.pickSecond), load(w.pickThird), 2, dst + 6 * static_cast<std::ptrdiff_t>(x0 + i));
         }
     }
     sweep_pixels<std::uint16_t>(src, dst, runs, width, p);
@@ -623,12 +724,18 @@ template <bool kLowerBound = true>
     return _mm512_min_ps(v, maxValue);
 }
 
-// The matrix pass's level of output channel r, before truncation.
+// The matrix pass's level of output channel r, before truncation; open as
+// the AVX2 matrix pass's.
+template <bool kOpen = false>
 [[gnu::always_inline]] KZ_AVX512 inline __m512 matrix_level(const Avx512Matrix& c, int r, __m512 a0, __m512 a1,
                                                             __m512 a2) {
     const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(c.m[r][0], a0), _mm512_mul_ps(c.m[r][1], a1)),
                                    _mm512_mul_ps(c.m[r][2], a2));
-    return saturated_level(v, c.tolerance, c.zero, c.maxValue);
+    if constexpr (kOpen) {
+        return _mm512_add_ps(v, c.tolerance);
+    } else {
+        return saturated_level(v, c.tolerance, c.zero, c.maxValue);
+    }
 }
 
 [[gnu::always_inline]] KZ_AVX512 inline __m512i split(const GroupPermutes& g, int k, const __m512i (&in)[3],
@@ -749,13 +856,14 @@ template <Diagonal kMode>
     }
 }
 
-template <Diagonal kMode>
+template <Diagonal kMode, bool kOpen>
 KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPitch,
                                      IppiSize size, const ColourPasses& p) {
     const GroupPermutes g = load_permutes(kWordGroup);
     const Avx512Matrix c = broadcast_matrix(p, 65535.0f);
     const Avx512Diagonal dg = broadcast_diagonal(p);
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i lowest = _mm512_set1_epi16(static_cast<short>(lowest_sample(p, 65535.0f)));
     const std::ptrdiff_t rowBytes = 6 * static_cast<std::ptrdiff_t>(size.width);
     for (int y = 0; y < size.height; ++y) {
         const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
@@ -777,12 +885,15 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
             for (int r = 0; r < 3; ++r) {
                 __m256i half[2];
                 for (int h = 0; h < 2; ++h) {
-                    const __m512 b = truncated(matrix_level(c, r, a[0][h], a[1][h], a[2][h]));
+                    const __m512 b = truncated(matrix_level<kOpen>(c, r, a[0][h], a[1][h], a[2][h]));
                     // Saturation to 0 .. 65535 as an integer clamp: the value
                     // is below 2^31 in size wherever the packs may saturate.
                     half[h] = _mm512_cvtusepi32_epi16(_mm512_max_epi32(gain_offset_pass<kMode>(dg, c, b), zero));
                 }
                 channel[r] = _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
+                if constexpr (kOpen) {
+                    channel[r] = _mm512_max_epu16(channel[r], lowest);
+                }
             }
             __m512i out[3];
             weave(g, channel, true, out);
@@ -793,33 +904,79 @@ KZ_AVX512 void sweep_rows_avx512_16u(const unsigned char* src, int srcPitch, uns
 
 #undef KZ_AVX512
 #undef KZ_AVX2
-Diagonal diagonal_for(const ColourPasses& p, float maxValue) {
+// The forms the coefficients allow: how the two one-to-one passes are
+// computed and whether the matrix pass leaves its levels open.
+struct Forms {
+    Diagonal diagonal;
+    bool openLevels;
+};
+
+Forms forms_for(const ColourPasses& p, float maxValue) {
+    Diagonal diagonal = Diagonal::kExact;
     if (fused_forms_exact(p, maxValue)) {
-        return Diagonal::kFused;
+        diagonal = Diagonal::kFused;
+    } else if (gains_cannot_go_below_zero(p) && packs_can_saturate(p, maxValue)) {
+        diagonal = Diagonal::kUnbounded;
     }
-    if (gains_cannot_go_below_zero(p) && packs_can_saturate(p, maxValue)) {
-        return Diagonal::kUnbounded;
-    }
-    return Diagonal::kExact;
+    return {diagonal, diagonal != Diagonal::kExact && last_pass_bounds_the_matrix(p, maxValue)};
 }
 
 // The check runs over 65536 values for two-byte samples; a pipeline passes
 // the same coefficients frame after frame, so each thread keeps its last
 // answer per sample size.
-Diagonal cached_diagonal_for(const ColourPasses& p, float maxValue) {
+Forms cached_forms_for(const ColourPasses& p, float maxValue) {
     struct Last {
         bool valid = false;
         ColourPasses passes;
-        Diagonal mode;
+        Forms forms;
     };
     thread_local Last last[2];
     Last& l = last[maxValue == 255.0f ? 0 : 1];
     if (!l.valid || std::memcmp(&l.passes, &p, sizeof p) != 0) {
         l.passes = p;
-        l.mode = diagonal_for(p, maxValue);
+        l.forms = forms_for(p, maxValue);
         l.valid = true;
     }
-    return l.mode;
+    return l.forms;
+}
+
+// The kernels of one level and sample size, for every form.
+using RowKernel = void (*)(const unsigned char*, unsigned char*, int, const ColourPasses&);
+using ImageKernel = void (*)(const unsigned char*, int, unsigned char*, int, IppiSize, const ColourPasses&);
+
+template <typename T>
+struct Avx2Rows {
+    template <Diagonal kMode, bool kOpen>
+    static constexpr RowKernel kernel() {
+        if constexpr (sizeof(T) == 1) {
+            return sweep_row_avx2_8u<kMode, kOpen>;
+        } else {
+            return sweep_row_avx2_16u<kMode, kOpen>;
+        }
+    }
+};
+
+struct Avx512WordImages {
+    template <Diagonal kMode, bool kOpen>
+    static constexpr ImageKernel kernel() {
+        return sweep_rows_avx512_16u<kMode, kOpen>;
+    }
+};
+
+// The exact forms never leave the levels open: the packs do not saturate there.
+template <typename Family>
+auto kernel_for(Forms forms) {
+    switch (forms.diagonal) {
+    case Diagonal::kFused:
+        return forms.openLevels ? Family::template kernel<Diagonal::kFused, true>()
+                                : Family::template kernel<Diagonal::kFused, false>();
+    case Diagonal::kUnbounded:
+        return forms.openLevels ? Family::template kernel<Diagonal::kUnbounded, true>()
+                                : Family::template kernel<Diagonal::kUnbounded, false>();
+    case Diagonal::kExact:
+        break;
+    }
+    return Family::template kernel<Diagonal::kExact, false>();
 }
 
 // Every row of an interleaved image through one row kernel; rows are byte addresses.
@@ -846,34 +1003,14 @@ void sweep(const unsigned char* src, int srcPitch, unsigned char* dst, int dstPi
         });
         return;
     }
-    const Diagonal mode = cached_diagonal_for(p, kMaxSample<T>);
+    const Forms forms = cached_forms_for(p, kMaxSample<T>);
     if (level == kz::CpuLevel::kAvx512) {
-        switch (mode) {
-        case Diagonal::kFused:
-            return sweep_rows_avx512_16u<Diagonal::kFused>(src, srcPitch, dst, dstPitch, size, p);
-        case Diagonal::kUnbounded:
-            return sweep_rows_avx512_16u<Diagonal::kUnbounded>(src, srcPitch, dst, dstPitch, size, p);
-        case Diagonal::kExact:
-            return sweep_rows_avx512_16u<Diagonal::kExact>(src, srcPitch, dst, dstPitch, size, p);
-        }
+        kernel_for<Avx512WordImages>(forms)(src, srcPitch, dst, dstPitch, size, p);
+        return;
     }
-    using RowKernel = void (*)(const unsigned char*, unsigned char*, int, const ColourPasses&);
-    auto rows = [&](RowKernel kernel) {
-        sweep_rows(src, srcPitch, dst, dstPitch, size,
-                   [&](const unsigned char* s, unsigned char* d, int width) { kernel(s, d, width, p); });
-    };
-    constexpr bool kBytes = sizeof(T) == 1;
-    switch (mode) {
-    case Diagonal::kFused:
-        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kFused> : sweep_row_avx2_16u<Diagonal::kFused>);
-        break;
-    case Diagonal::kUnbounded:
-        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kUnbounded> : sweep_row_avx2_16u<Diagonal::kUnbounded>);
-        break;
-    case Diagonal::kExact:
-        rows(kBytes ? sweep_row_avx2_8u<Diagonal::kExact> : sweep_row_avx2_16u<Diagonal::kExact>);
-        break;
-    }
+    const RowKernel kernel = kernel_for<Avx2Rows<T>>(forms);
+    sweep_rows(src, srcPitch, dst, dstPitch, size,
+               [&](const unsigned char* s, unsigned char* d, int width) { kernel(s, d, width, p); });
 }
 
 }  // namespace

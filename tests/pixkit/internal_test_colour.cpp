@@ -59,15 +59,37 @@ TEST(ColorTwist, EachPassBuildsItsMatrix) {
     }
 }
 
-// The sweep at one vector level.
+// The sweep at one vector level, for coefficients that take each of its
+// forms: levels that leave the sample range in every pass, a last pass that
+// saturates the top (so the matrix pass may leave its levels open) or does
+// not, lifts level 0, or falls as its level rises.
+struct SweepCase {
+    const char* name;
+    ColourPasses p;
+};
+
+const SweepCase kSweepCases[] = {
+    {"saturation matrix, last pass closes the top",
+     {{1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, -3.0f}},
+    {"last pass lifts level 0",
+     {{1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, 2.0f}},
+    {"last pass just reaches the top",
+     {{1.5f, 1.0f, 2.0f}, 0.5f, {{1.6f, 0.3f, 0.2f}, {-0.5f, 1.8f, 0.1f}, {0.4f, 0.4f, 0.9f}}, 1.0f, 0.0f}},
+    {"last pass keeps below the top",
+     {{1.5f, 1.0f, 2.0f}, 0.5f, {{1.6f, 0.3f, 0.2f}, {-0.5f, 1.8f, 0.1f}, {0.4f, 0.4f, 0.9f}}, 0.5f, 2.0f}},
+    {"last pass falls",
+     {{1.1f, 0.9f, 1.3f}, 0.5f, {{1.2f, -0.1f, 0.3f}, {0.2f, 1.1f, -0.3f}, {0.1f, 0.2f, 1.5f}}, -1.0f, 300.0f}},
+};
+
 template <typename T>
-void sweep_matches_three_passes(std::uint32_t seed) {
+void sweep_matches_three_passes(const ColourPasses& p, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    const ColourPasses p = {
-        {1.375f, 1.0f, 2.24f}, 0.5f, {{1.2f, -0.15f, -0.05f}, {-0.1f, 1.3f, -0.2f}, {0, -0.4f, 1.4f}}, 1.05f, -3.0f};
-    const float matrix[9] = {1.2f, -0.15f, -0.05f, -0.1f, 1.3f, -0.2f, 0, -0.4f, 1.4f};
+    float matrix[9];
+    for (int i = 0; i < 9; ++i) {
+        matrix[i] = p.matrix[i / 3][i % 3];
+    }
     const float wb[3] = {1, 1, 1};
-    for (int width : {1, 5, 40, 64, 65, 131}) {
+    for (int width : {1, 5, 15, 16, 17, 31, 32, 33, 40, 64, 65, 96, 131}) {
         Image<T> img(width, 3, false, 1);
         kztest::colour_reference::fill_random(img, rng, 0, sizeof(T) == 1 ? 255 : 65535);
         Image<T> want(img);
@@ -86,8 +108,11 @@ TEST(ColourSweep, EveryLevelMatchesThreeTwistPasses) {
     for (kz::CpuLevel level : kztest::cpu_levels()) {
         const kztest::ScopedCpuLevel cap(level);
         SCOPED_TRACE(kztest::level_name(level));
-        sweep_matches_three_passes<std::uint8_t>(51);
-        sweep_matches_three_passes<std::uint16_t>(52);
+        for (const SweepCase& c : kSweepCases) {
+            SCOPED_TRACE(c.name);
+            sweep_matches_three_passes<std::uint8_t>(c.p, 51);
+            sweep_matches_three_passes<std::uint16_t>(c.p, 52);
+        }
     }
 }
 

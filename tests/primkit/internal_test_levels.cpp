@@ -208,6 +208,9 @@ TEST(EveryLevel, GivesTheBaselineBytes) {
         {"swap 2 1 0 in place", swap_channels(2, 1, 0, true)},
         {"swap 1 2 0", swap_channels(1, 2, 0, false)},
         {"swap 0 0 2 in place", swap_channels(0, 0, 2, true)},
+        {"swap 1 0 2 in place", swap_channels(1, 0, 2, true)},
+        {"swap 2 2 0 in place", swap_channels(2, 2, 0, true)},
+        {"swap 1 1 1", swap_channels(1, 1, 1, false)},
         {"CbYCr", cbycr()},
         {"mean 8u C1", mean<Ipp8u, 1>()},
         {"mean 8u C3", mean<Ipp8u, 3>()},
@@ -217,8 +220,8 @@ TEST(EveryLevel, GivesTheBaselineBytes) {
         {"subtract 16s", subtract<Ipp16s>()},
         {"threshold 16s", threshold()},
     };
-    const Shape kShapes[] = {{1, 3, 0},  {7, 3, 1},  {21, 2, 3},  {63, 3, 0},
-                             {64, 2, 1}, {65, 3, 4}, {130, 2, 5}, {200, 3, 0}};
+    const Shape kShapes[] = {{1, 3, 0},  {7, 3, 1},  {21, 2, 3}, {32, 2, 0},  {33, 3, 1}, {34, 2, 2},
+                             {63, 3, 0}, {64, 2, 1}, {65, 3, 4}, {130, 2, 5}, {200, 3, 0}};
     const std::vector<kz::CpuLevel> levels = kztest::cpu_levels();
     std::uint32_t seed = 1;
     for (const Case& c : kCases) {
