@@ -290,7 +290,7 @@ WordLanes<kLanes> word_lanes(const GainRun& run) {
 // so that each vector of a group keeps the gains of its phase of the run's
 // pattern. The vectors unpack their samples to wider lanes within each
 // 128-bit half and pack them back the same way, so the lanes' gains are laid
-// out in that order. The last part vector goes through a buffer: no byte
+// out in that order. A last, partial vector goes through a buffer: no byte
 // outside the run is read or written.
 template <typename Step>
 [[gnu::always_inline]] KZ_AVX2 inline void in_vectors(unsigned char* run, int bytes, Step step) {
