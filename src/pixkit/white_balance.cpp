@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kz::pixkit {
 namespace {
@@ -138,14 +139,13 @@ int midrange(const tagKZColorImage* image, float gains[3]) {
 // ---------------------------------------------------------------------------
 // Applying gains
 //
-// The result is the integer part of the exact product sample x gain. In
-// double precision that product is exact. In single precision, with eight
-// lanes, it is rounded to nearest, which can only cross an integer when it
-// rounds up onto that integer: the product then is an integer p while the
-// exact product, whose difference from p a fused multiply-subtract gives
-// exactly, lies below it, and the result is p - 1. Rows are walked as plain
+// The result is the integer part of the exact product sample x gain, clamped
+// to the sample range; a negative or NaN product gives 0. In double precision
+// that product is exact; the vector kernels reach the same results in
+// narrower arithmetic, each as its banner shows. Rows are walked as plain
 // runs of samples against the gains in sample order (the three gains
-// repeated for interleaved rows, one gain for a plane).
+// repeated for interleaved rows, one gain for a plane), so gain i % 3 of a
+// run is the gain of sample i.
 
 // Gains of 24 consecutive samples: eight interleaved pixels, or 24 samples of
 // one plane.
@@ -188,142 +188,208 @@ void apply_samples_plain(unsigned char* row, int from, int to, const GainRun& ru
     }
 }
 
-#define KZ_AVX2 KZ_TARGET_AVX2
+// One-byte samples: sixteen-bit fixed point
+//
+// A gain g becomes K = whole * 2^16 + fraction, and a sample v becomes
+//     min(v * whole + (v * fraction >> 16), 255) = min(floor(v * K / 2^16), 255),
+// where v * whole < 2^16 for whole <= 255, so two word products and a sum
+// give it exactly. A K with the rule's results for all 256 samples exists
+// for every gain. Gains of 255 and above give a nonzero sample 255, as 255
+// does, and gains that are not positive (or NaN) give 0, as 0 does. Between
+// them, the gains that give every sample the rule's result form an interval
+// around g: from the largest result(v) / v to the smallest (result(v) + 1) / v
+// over the samples below 255. Two distinct fractions with denominators of at
+// most 255 lie at least 1 / 65025 > 2^-16 apart, so of the two multiples of
+// 2^-16 beside g one lies inside; the upper one can only give results above
+// the rule's, so a single pass over the samples decides between them.
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint8_t) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-}
+struct ByteGain {
+    std::uint16_t whole;
+    std::uint16_t fraction;
+};
 
-[[gnu::always_inline]] KZ_AVX2 inline __m256 load8(const std::uint8_t* p, std::uint16_t) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-}
-
-// Signed saturation to 16 bits first: the unsigned pack to bytes reads its
-// words as signed.
-[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint8_t) {
-    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
-}
-
-[[gnu::always_inline]] KZ_AVX2 inline void store8(std::uint8_t* p, __m256i v, std::uint16_t) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
-}
-
-// max(v, 0) gives its second operand for a NaN, so a NaN product ends as 0.
-[[gnu::always_inline]] KZ_AVX2 inline __m256i truncated_product(__m256 sample, __m256 gain, __m256 maxValue) {
-    const __m256 product = _mm256_mul_ps(sample, gain);
-    __m256 t = _mm256_round_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256 below = _mm256_fmsub_ps(sample, gain, product);  // exact product - rounded product
-    const __m256 roundedUp =
-        _mm256_and_ps(_mm256_cmp_ps(t, product, _CMP_EQ_OQ), _mm256_cmp_ps(below, _mm256_setzero_ps(), _CMP_LT_OQ));
-    t = _mm256_sub_ps(t, _mm256_and_ps(roundedUp, _mm256_set1_ps(1.0f)));
-    t = _mm256_max_ps(t, _mm256_setzero_ps());
-    return _mm256_cvttps_epi32(_mm256_min_ps(t, maxValue));
-}
-
-// Whether, for one-byte samples, the single-precision product truncated to
-// an integer and saturated by the packs gives every sample value of every
-// gain exactly what the plain rule gives: then the correction and the float
-// clamps can go. Checked over all 256 values per gain, once per image.
-bool plain_truncation_exact(const GainRun& run) {
-    for (int k = 0; k < 3; ++k) {
-        const float g = run.gain[k];
-        if (!(std::fabs(g) * 255.0f < 1.0e9f)) {
-            return false;
+ByteGain byte_gain(float gain) {
+    const double g = gain > 0.0f ? static_cast<double>(std::min(gain, 255.0f)) : 0.0;
+    std::uint32_t k = static_cast<std::uint32_t>(std::ceil(g * 65536.0));
+    for (std::uint32_t v = 1; v < 256; ++v) {
+        if (std::min<std::uint32_t>(v * k >> 16, 255) != gained<std::uint8_t>(v, gain)) {
+            --k;
+            break;
         }
-        for (int v = 0; v < 256; ++v) {
-            const int t = static_cast<int>(static_cast<float>(v) * g);
-            if (static_cast<std::uint8_t>(t < 0 ? 0 : t > 255 ? 255 : t) != gained<std::uint8_t>(v, g)) {
-                return false;
+    }
+    return {static_cast<std::uint16_t>(k >> 16), static_cast<std::uint16_t>(k & 0xFFFF)};
+}
+
+// The gains of the words of one group of 3 vectors of kWords words each,
+// after unpacking: word j of half h of vector p widens byte
+// 16 * (j / 8) + 8 * h + j % 8 of that vector.
+template <int kWords>
+struct ByteLanes {
+    alignas(64) std::uint16_t whole[3][2][kWords];
+    alignas(64) std::uint16_t fraction[3][2][kWords];
+};
+
+template <int kWords>
+ByteLanes<kWords> byte_lanes(const GainRun& run) {
+    const ByteGain forms[3] = {byte_gain(run.gain[0]), byte_gain(run.gain[1]), byte_gain(run.gain[2])};
+    ByteLanes<kWords> lanes;
+    for (int p = 0; p < 3; ++p) {
+        for (int h = 0; h < 2; ++h) {
+            for (int j = 0; j < kWords; ++j) {
+                const ByteGain& form = forms[(2 * kWords * p + 16 * (j / 8) + 8 * h + j % 8) % 3];
+                lanes.whole[p][h][j] = form.whole;
+                lanes.fraction[p][h][j] = form.fraction;
             }
         }
     }
-    return true;
+    return lanes;
 }
 
-KZ_AVX2 void apply_samples_avx2_truncating(unsigned char* row, int samples, const GainRun& run) {
-    const __m256 g0 = _mm256_loadu_ps(run.gain);
-    const __m256 g1 = _mm256_loadu_ps(run.gain + 8);
-    const __m256 g2 = _mm256_loadu_ps(run.gain + 16);
-    int i = 0;
-    for (; i + 24 <= samples; i += 24) {
-        unsigned char* p = row + i;
-        store8(p, _mm256_cvttps_epi32(_mm256_mul_ps(load8(p, std::uint8_t{}), g0)), std::uint8_t{});
-        store8(p + 8, _mm256_cvttps_epi32(_mm256_mul_ps(load8(p + 8, std::uint8_t{}), g1)), std::uint8_t{});
-        store8(p + 16, _mm256_cvttps_epi32(_mm256_mul_ps(load8(p + 16, std::uint8_t{}), g2)), std::uint8_t{});
+// Two-byte samples: single precision with an exact floor
+//
+// The product p rounded to single precision and its remainder r = exact
+// product - p, which a fused multiply-subtract gives with its sign, pin the
+// exact product: in [p, the float after p) when r >= 0, between the float
+// before p and p when r < 0, whatever the rounding mode. No integer below
+// 2^24 lies strictly between two neighbouring floats, so the integer part
+// of the exact product is that of p, or of the float before p, which for
+// p >= 0 is p's bit pattern less one. Truncation to 32 bits then packs with
+// unsigned saturation: a negative product ends as 0 (the correction only
+// moves it toward 0, or makes a NaN of -0), and so does a NaN one, which
+// truncates to INT_MIN. Products of 2^24 and above saturate either way.
+
+// The gains of the dwords of one group of 3 vectors of kLanes dwords each,
+// after unpacking: dword j of half h of vector p widens sample
+// 8 * (j / 4) + 4 * h + j % 4 of that vector.
+template <int kLanes>
+struct WordLanes {
+    alignas(64) float gain[3][2][kLanes];
+    bool large;  // a gain of 2^15 or more, whose products can pass 2^31
+};
+
+template <int kLanes>
+WordLanes<kLanes> word_lanes(const GainRun& run) {
+    WordLanes<kLanes> lanes;
+    for (int p = 0; p < 3; ++p) {
+        for (int h = 0; h < 2; ++h) {
+            for (int j = 0; j < kLanes; ++j) {
+                lanes.gain[p][h][j] = run.gain[(2 * kLanes * p + 8 * (j / 4) + 4 * h + j % 4) % 24];
+            }
+        }
     }
-    apply_samples_plain<std::uint8_t>(row, i, samples, run);
+    lanes.large = false;
+    for (const float g : run.gain) {
+        lanes.large = lanes.large || g >= 32768.0f;
+    }
+    return lanes;
 }
 
-template <typename T>
-KZ_AVX2 void apply_samples_avx2(unsigned char* row, int samples, const GainRun& run) {
-    const __m256 g0 = _mm256_loadu_ps(run.gain);
-    const __m256 g1 = _mm256_loadu_ps(run.gain + 8);
-    const __m256 g2 = _mm256_loadu_ps(run.gain + 16);
-    const __m256 maxValue = _mm256_set1_ps(static_cast<float>(kMaxSampleValue<T>));
-    constexpr int kSize = static_cast<int>(sizeof(T));
+#define KZ_AVX2 KZ_TARGET_AVX2
+
+// The AVX2 kernels step through a run in 32-byte vectors, three to a group
+// so that each vector of a group keeps the gains of its phase of the run's
+// pattern. The vectors unpack their samples to wider lanes within each
+// 128-bit half and pack them back the same way, so the lanes' gains are laid
+// out in that order. A last, partial vector goes through a buffer: no byte
+// outside the run is read or written.
+template <typename Step>
+[[gnu::always_inline]] KZ_AVX2 inline void in_vectors(unsigned char* run, int bytes, Step step) {
     int i = 0;
-    for (; i + 24 <= samples; i += 24) {
-        unsigned char* p = row + kSize * i;
-        const __m256i v0 = truncated_product(load8(p, T{}), g0, maxValue);
-        const __m256i v1 = truncated_product(load8(p + 8 * kSize, T{}), g1, maxValue);
-        const __m256i v2 = truncated_product(load8(p + 16 * kSize, T{}), g2, maxValue);
-        store8(p, v0, T{});
-        store8(p + 8 * kSize, v1, T{});
-        store8(p + 16 * kSize, v2, T{});
+    for (; i + 96 <= bytes; i += 96) {
+        step(run + i, 0);
+        step(run + i + 32, 1);
+        step(run + i + 64, 2);
     }
-    apply_samples_plain<T>(row, i, samples, run);
+    for (int phase = 0; i < bytes; ++phase, i += 32) {
+        if (bytes - i >= 32) {
+            step(run + i, phase);
+        } else {
+            alignas(32) unsigned char part[32] = {};
+            std::memcpy(part, run + i, static_cast<std::size_t>(bytes - i));
+            step(part, phase);
+            std::memcpy(run + i, part, static_cast<std::size_t>(bytes - i));
+        }
+    }
+}
+
+[[gnu::always_inline]] KZ_AVX2 inline __m256i gained_words(__m256i v, __m256i whole, __m256i fraction) {
+    const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(v, whole), _mm256_mulhi_epu16(v, fraction));
+    return _mm256_min_epu16(product, _mm256_set1_epi16(255));
+}
+
+KZ_AVX2 void apply_samples_avx2_8u(unsigned char* row, int samples, const ByteLanes<16>& lanes) {
+    __m256i whole[3][2];
+    __m256i fraction[3][2];
+    for (int p = 0; p < 3; ++p) {
+        for (int h = 0; h < 2; ++h) {
+            whole[p][h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.whole[p][h]));
+            fraction[p][h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.fraction[p][h]));
+        }
+    }
+    in_vectors(row, samples, [&](unsigned char* at, int p) KZ_AVX2 {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i low = gained_words(_mm256_unpacklo_epi8(x, _mm256_setzero_si256()), whole[p][0], fraction[p][0]);
+        const __m256i high = gained_words(_mm256_unpackhi_epi8(x, _mm256_setzero_si256()), whole[p][1], fraction[p][1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_packus_epi16(low, high));
+    });
+}
+
+// Large gains clamp before the truncation, which would take 2^31 and above
+// for INT_MIN; min_ps returns its second operand, a NaN, when either is one.
+template <bool kLarge>
+[[gnu::always_inline]] KZ_AVX2 inline __m256i floor_product(__m256 sample, __m256 gain) {
+    const __m256 product = _mm256_mul_ps(sample, gain);
+    const __m256 remainder = _mm256_fmsub_ps(sample, gain, product);
+    const __m256i below = _mm256_castps_si256(_mm256_cmp_ps(remainder, _mm256_setzero_ps(), _CMP_LT_OQ));
+    __m256 floorOf = _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(product), below));
+    if constexpr (kLarge) {
+        floorOf = _mm256_min_ps(_mm256_set1_ps(65535.0f), floorOf);
+    }
+    return _mm256_cvttps_epi32(floorOf);
+}
+
+template <bool kLarge>
+KZ_AVX2 void apply_samples_avx2_16u(unsigned char* row, int samples, const WordLanes<8>& lanes) {
+    __m256 gain[3][2];
+    for (int p = 0; p < 3; ++p) {
+        for (int h = 0; h < 2; ++h) {
+            gain[p][h] = _mm256_load_ps(lanes.gain[p][h]);
+        }
+    }
+    in_vectors(row, 2 * samples, [&](unsigned char* at, int p) KZ_AVX2 {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256 low = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(x, _mm256_setzero_si256()));
+        const __m256 high = _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(x, _mm256_setzero_si256()));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(at),
+            _mm256_packus_epi32(floor_product<kLarge>(low, gain[p][0]), floor_product<kLarge>(high, gain[p][1])));
+    });
 }
 
 #undef KZ_AVX2
 
-// AVX-512. One-byte samples take a 256-entry table per channel, built with
-// the plain rule and looked up with byte permutes: sample i of a run uses
-// table i % 3, and three 64-byte vectors (192 samples) cover each phase of
-// that pattern once. Two-byte samples take the AVX2 kernel's arithmetic
-// sixteen lanes wide. The end of a row goes through masked loads and stores.
+// AVX-512: the AVX2 kernels' arithmetic in 64-byte vectors, three to a
+// group as there; the end of a row goes through masked loads and stores.
 
 #define KZ_AVX512 KZ_TARGET_AVX512
 
-[[gnu::always_inline]] KZ_AVX512 inline __m512i look_up(const __m512i (&t)[4], __m512i index) {
-    const __m512i low = _mm512_permutex2var_epi8(t[0], index, t[1]);
-    const __m512i high = _mm512_permutex2var_epi8(t[2], index, t[3]);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+[[gnu::always_inline]] KZ_AVX512 inline __m512i gained_words(__m512i v, __m512i whole, __m512i fraction) {
+    const __m512i product = _mm512_add_epi16(_mm512_mullo_epi16(v, whole), _mm512_mulhi_epu16(v, fraction));
+    return _mm512_min_epu16(product, _mm512_set1_epi16(255));
 }
 
-// Each channel's table, built once per image: sample i of a run uses table i % 3.
-struct ByteTables {
-    alignas(64) std::uint8_t bytes[3][256];
-};
-
-ByteTables byte_tables(const GainRun& run) {
-    ByteTables t;
-    for (int k = 0; k < 3; ++k) {
-        for (int v = 0; v < 256; ++v) {
-            t.bytes[k][v] = gained<std::uint8_t>(v, run.gain[k]);
-        }
-    }
-    return t;
-}
-
-KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const ByteTables& tables) {
-    __m512i table[3][4];
-    for (int k = 0; k < 3; ++k) {
-        for (int q = 0; q < 4; ++q) {
-            table[k][q] = _mm512_load_si512(tables.bytes[k] + 64 * q);
-        }
-    }
-    // channelMask[v][k]: the bytes of vector v of a group whose sample uses table k.
-    __mmask64 channelMask[3][3] = {};
-    for (int v = 0; v < 3; ++v) {
-        for (int j = 0; j < 64; ++j) {
-            channelMask[v][(64 * v + j) % 3] |= __mmask64{1} << j;
+KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const ByteLanes<32>& lanes) {
+    __m512i whole[3][2];
+    __m512i fraction[3][2];
+    for (int p = 0; p < 3; ++p) {
+        for (int h = 0; h < 2; ++h) {
+            whole[p][h] = _mm512_load_si512(lanes.whole[p][h]);
+            fraction[p][h] = _mm512_load_si512(lanes.fraction[p][h]);
         }
     }
     for (int i = 0; i < samples; i += 192) {
-        for (int v = 0; v < 3; ++v) {
-            const int at = i + 64 * v;
+        for (int p = 0; p < 3; ++p) {
+            const int at = i + 64 * p;
             const int n = samples - at;
             if (n <= 0) {
                 break;
@@ -331,9 +397,11 @@ KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const By
             // Masked loads and stores only at the end: they are slower on some processors.
             const __mmask64 m = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
             const __m512i x = n >= 64 ? _mm512_loadu_si512(row + at) : _mm512_maskz_loadu_epi8(m, row + at);
-            __m512i r = look_up(table[0], x);
-            r = _mm512_mask_blend_epi8(channelMask[v][1], r, look_up(table[1], x));
-            r = _mm512_mask_blend_epi8(channelMask[v][2], r, look_up(table[2], x));
+            const __m512i low =
+                gained_words(_mm512_unpacklo_epi8(x, _mm512_setzero_si512()), whole[p][0], fraction[p][0]);
+            const __m512i high =
+                gained_words(_mm512_unpackhi_epi8(x, _mm512_setzero_si512()), whole[p][1], fraction[p][1]);
+            const __m512i r = _mm512_packus_epi16(low, high);
             if (n >= 64) {
                 _mm512_storeu_si512(row + at, r);
             } else {
@@ -343,42 +411,45 @@ KZ_AVX512 void apply_samples_avx512_8u(unsigned char* row, int samples, const By
     }
 }
 
-[[gnu::always_inline]] KZ_AVX512 inline __m512i truncated_product(__m512 sample, __m512 gain, __m512 maxValue) {
+template <bool kLarge>
+[[gnu::always_inline]] KZ_AVX512 inline __m512i floor_product(__m512 sample, __m512 gain) {
     const __m512 product = _mm512_mul_ps(sample, gain);
-    __m512 t = _mm512_roundscale_ps(product, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m512 below = _mm512_fmsub_ps(sample, gain, product);  // exact product - rounded product
-    const __mmask16 roundedUp =
-        _mm512_cmp_ps_mask(t, product, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(below, _mm512_setzero_ps(), _CMP_LT_OQ);
-    t = _mm512_mask_sub_ps(t, roundedUp, t, _mm512_set1_ps(1.0f));
-    t = _mm512_max_ps(t, _mm512_setzero_ps());
-    return _mm512_cvttps_epi32(_mm512_min_ps(t, maxValue));
+    const __m512 remainder = _mm512_fmsub_ps(sample, gain, product);
+    const __mmask16 below = _mm512_cmp_ps_mask(remainder, _mm512_setzero_ps(), _CMP_LT_OQ);
+    const __m512i bits = _mm512_castps_si512(product);
+    __m512 floorOf = _mm512_castsi512_ps(_mm512_mask_sub_epi32(bits, below, bits, _mm512_set1_epi32(1)));
+    if constexpr (kLarge) {
+        floorOf = _mm512_min_ps(_mm512_set1_ps(65535.0f), floorOf);
+    }
+    return _mm512_cvttps_epi32(floorOf);
 }
 
-KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const GainRun& run) {
-    // Sample j of a run of 48 takes gain j % 24.
-    float run48[48];
-    for (int j = 0; j < 48; ++j) {
-        run48[j] = run.gain[j % 24];
+template <bool kLarge>
+KZ_AVX512 void apply_samples_avx512_16u(unsigned char* row, int samples, const WordLanes<16>& lanes) {
+    __m512 gain[3][2];
+    for (int p = 0; p < 3; ++p) {
+        for (int h = 0; h < 2; ++h) {
+            gain[p][h] = _mm512_load_ps(lanes.gain[p][h]);
+        }
     }
-    const __m512 gain[3] = {_mm512_loadu_ps(run48), _mm512_loadu_ps(run48 + 16), _mm512_loadu_ps(run48 + 32)};
-    const __m512 maxValue = _mm512_set1_ps(65535.0f);
-    for (int i = 0; i < samples; i += 48) {
-        for (int v = 0; v < 3; ++v) {
-            const int at = i + 16 * v;
+    for (int i = 0; i < samples; i += 96) {
+        for (int p = 0; p < 3; ++p) {
+            const int at = i + 32 * p;
             const int n = samples - at;
             if (n <= 0) {
                 break;
             }
-            const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
-            unsigned char* p = row + 2 * static_cast<std::ptrdiff_t>(at);
-            const __m256i words =
-                n >= 16 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskz_loadu_epi16(m, p);
-            const __m512 x = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(words));
-            const __m256i out = _mm512_cvtepi32_epi16(truncated_product(x, gain[v], maxValue));
-            if (n >= 16) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+            const __mmask32 m = n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+            unsigned char* q = row + 2 * static_cast<std::ptrdiff_t>(at);
+            const __m512i x = n >= 32 ? _mm512_loadu_si512(q) : _mm512_maskz_loadu_epi16(m, q);
+            const __m512 low = _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(x, _mm512_setzero_si512()));
+            const __m512 high = _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(x, _mm512_setzero_si512()));
+            const __m512i r =
+                _mm512_packus_epi32(floor_product<kLarge>(low, gain[p][0]), floor_product<kLarge>(high, gain[p][1]));
+            if (n >= 32) {
+                _mm512_storeu_si512(q, r);
             } else {
-                _mm256_mask_storeu_epi16(p, m, out);
+                _mm512_mask_storeu_epi16(q, m, r);
             }
         }
     }
@@ -393,54 +464,82 @@ struct PlainGains {
     }
 };
 
+// A run's gains in the forms the current level's kernels take, built once
+// per image; the forms of other levels stay unset.
+struct RunGains {
+    GainRun plain;
+    ByteLanes<32> wideBytes;  // AVX-512, one-byte samples
+    ByteLanes<16> bytes;      // AVX2, one-byte samples
+    WordLanes<16> wideWords;  // AVX-512, two-byte samples
+    WordLanes<8> words;       // AVX2, two-byte samples
+};
+
 template <typename T>
-void apply_samples(CpuLevel level, unsigned char* row, int samples, const GainRun& run, const ByteTables& tables,
-                   bool truncating) {
+void set_run_gains(CpuLevel level, const GainRun& plain, RunGains& run) {
+    run.plain = plain;
+    constexpr bool kBytes = sizeof(T) == 1;
+    if (level == CpuLevel::kAvx512) {
+        if (kBytes) {
+            run.wideBytes = byte_lanes<32>(plain);
+        } else {
+            run.wideWords = word_lanes<16>(plain);
+        }
+    } else if (level == CpuLevel::kAvx2) {
+        if (kBytes) {
+            run.bytes = byte_lanes<16>(plain);
+        } else {
+            run.words = word_lanes<8>(plain);
+        }
+    }
+}
+
+template <typename T>
+void apply_samples(CpuLevel level, unsigned char* row, int samples, const RunGains& run) {
     switch (level) {
     case CpuLevel::kAvx512:
         if constexpr (sizeof(T) == 1) {
-            return apply_samples_avx512_8u(row, samples, tables);
+            return apply_samples_avx512_8u(row, samples, run.wideBytes);
+        } else if (run.wideWords.large) {
+            return apply_samples_avx512_16u<true>(row, samples, run.wideWords);
         } else {
-            return apply_samples_avx512_16u(row, samples, run);
+            return apply_samples_avx512_16u<false>(row, samples, run.wideWords);
         }
     case CpuLevel::kAvx2:
         if constexpr (sizeof(T) == 1) {
-            if (truncating) {
-                return apply_samples_avx2_truncating(row, samples, run);
-            }
+            return apply_samples_avx2_8u(row, samples, run.bytes);
+        } else if (run.words.large) {
+            return apply_samples_avx2_16u<true>(row, samples, run.words);
+        } else {
+            return apply_samples_avx2_16u<false>(row, samples, run.words);
         }
-        return apply_samples_avx2<T>(row, samples, run);
     case CpuLevel::kSse42:
     case CpuLevel::kBaseline:
         break;
     }
-    kz::run_at<PlainGains<T>>(level, row, samples, &run);
+    kz::run_at<PlainGains<T>>(level, row, samples, &run.plain);
 }
 
 // Two-byte rows are addressed as pitch / 2 samples apart.
 template <typename T>
 void apply(tagKZColorImage* image, const float gains[3]) {
     const std::ptrdiff_t step = sizeof(T) == 1 ? image->pitch : 2 * (image->pitch / 2);
-    const GainRun interleaved = interleaved_gains(gains);
-    const GainRun planes[3] = {plane_gains(gains[0]), plane_gains(gains[1]), plane_gains(gains[2])};
     const CpuLevel level = kz::cpu_level();
-    const bool tables = sizeof(T) == 1 && level == CpuLevel::kAvx512;
-    const ByteTables interleavedTables = tables ? byte_tables(interleaved) : ByteTables{};
-    ByteTables planeTables[3] = {};
-    for (int k = 0; k < 3 && tables && image->planar == 1; ++k) {
-        planeTables[k] = byte_tables(planes[k]);
+    const bool planar = image->planar == 1;
+    RunGains runs[3];
+    if (planar) {
+        for (int k = 0; k < 3; ++k) {
+            set_run_gains<T>(level, plane_gains(gains[k]), runs[k]);
+        }
+    } else {
+        set_run_gains<T>(level, interleaved_gains(gains), runs[0]);
     }
-    const bool avx2Bytes = sizeof(T) == 1 && level == CpuLevel::kAvx2;
-    const bool truncating = avx2Bytes && plain_truncation_exact(interleaved);
     for (int y = 0; y < image->height; ++y) {
-        if (image->planar == 1) {
+        if (planar) {
             for (int k = 0; k < 3; ++k) {
-                apply_samples<T>(level, image->planes[k] + y * step, image->width, planes[k], planeTables[k],
-                                 truncating);
+                apply_samples<T>(level, image->planes[k] + y * step, image->width, runs[k]);
             }
         } else {
-            apply_samples<T>(level, image->planes[0] + y * step, 3 * image->width, interleaved, interleavedTables,
-                             truncating);
+            apply_samples<T>(level, image->planes[0] + y * step, 3 * image->width, runs[0]);
         }
     }
 }
