@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -103,8 +104,8 @@ TEST(PlaneInterleave, EveryLevelWritesTheRowsAndNothingElse) {
                 buffer = before;
                 ASSERT_EQ(interleave(c.sampleBytes, p, srcStep, buffer.data() + start, dstStep, {c.width, height}),
                           ippStsNoErr);
-                const auto wrong = std::mismatch(buffer.begin(), buffer.end(), expected.begin()).first;
-                if (wrong != buffer.end()) {
+                if (std::memcmp(buffer.data(), expected.data(), buffer.size()) != 0) {
+                    const auto wrong = std::mismatch(buffer.begin(), buffer.end(), expected.begin()).first;
                     const std::ptrdiff_t at = (wrong - buffer.begin()) - static_cast<std::ptrdiff_t>(start);
                     FAIL() << c.name << ", " << height << " rows, at " << kztest::level_name(level) << ": "
                            << (at < 0                        ? "byte before the image"
