@@ -1,6 +1,7 @@
 // Copies: row copies between steps, masked copies and plane interleaving.
 #include "primkit.h"
 
+#include "copy_internal.h"
 #include "primkit_internal.h"
 
 #include <immintrin.h>
@@ -71,18 +72,30 @@ IppStatus masked_copy(const T* src, int srcStep, T* dst, int dstStep, IppiSize s
 // ---------------------------------------------------------------------------
 // Plane interleaving
 //
-// Output sample q of a run is channel q % 3 of pixel q / 3. The AVX-512
-// kernels take 64 one-byte or 32 two-byte pixels of each plane per step and
-// build each of the three output vectors with one two-source permute (its
-// channel 0 and 1 samples) merged with a permute of the third plane; the
-// other levels leave the loop to the vectoriser.
+// Output sample q of a run is channel q % 3 of pixel q / 3. The vector
+// kernels take a block of one vector of each plane per step (64 one-byte or
+// 32 two-byte pixels at AVX-512, 32 or 16 at AVX2) and write it as three
+// output vectors; the other levels leave the loop to the vectoriser. An
+// unpadded image is one run of pixels, any other image a run per row.
+//
+// An output of more than kInterleaveStreamingBytes goes out with streaming
+// stores, which write whole lines to memory without first reading them into
+// the cache, as an ordinary store does, and without pushing other data out of
+// it. A smaller output keeps ordinary stores, so that the next stage finds
+// it in the cache (copy_internal.h says why that size).
+//
+// Streaming stores need vector-aligned addresses, and a run may start
+// anywhere: its pixels up to the first whose output is aligned take ordinary
+// stores. A pixel is three samples and 3 is invertible modulo any power of
+// two, so that pixel lies within the first block, unless two-byte samples sit
+// at an odd address; such runs take ordinary stores throughout.
 
 template <typename T>
 [[gnu::always_inline]] inline void interleave_pixels(const unsigned char* __restrict p0,
                                                      const unsigned char* __restrict p1,
                                                      const unsigned char* __restrict p2, unsigned char* __restrict dst,
-                                                     int from, int to) {
-    for (int x = from; x < to; ++x) {
+                                                     std::ptrdiff_t from, std::ptrdiff_t to) {
+    for (std::ptrdiff_t x = from; x < to; ++x) {
         store_at<T>(dst, 3 * x + 0, load_at<T>(p0, x));
         store_at<T>(dst, 3 * x + 1, load_at<T>(p1, x));
         store_at<T>(dst, 3 * x + 2, load_at<T>(p2, x));
@@ -96,6 +109,48 @@ struct InterleaveRow {
         interleave_pixels<T>(p0, p1, p2, dst, 0, width);
     }
 };
+
+// The first pixel of the run at dst from which blocks of kAlign / sizeof(T)
+// pixels can go out with streaming stores of kAlign bytes, when stream asks
+// for them and at least one whole block follows it; -1 otherwise.
+template <typename T, int kAlign>
+std::ptrdiff_t first_streamed_pixel(const unsigned char* dst, std::ptrdiff_t pixels, bool stream) {
+    constexpr int kSize = static_cast<int>(sizeof(T));
+    constexpr int kBlock = kAlign / kSize;
+    constexpr int kInverseOf3 = [] {
+        int i = 1;
+        while (3 * i % kBlock != 1) ++i;
+        return i;
+    }();
+    if (!stream) return -1;
+    const int gap = static_cast<int>((kAlign - reinterpret_cast<std::uintptr_t>(dst) % kAlign) % kAlign);
+    if (gap % kSize != 0) return -1;
+    // 3 * kSize * first = gap modulo kAlign.
+    const int first = gap / kSize * kInverseOf3 % kBlock;
+    return first + kBlock <= pixels ? first : -1;
+}
+
+// A kernel for one run of pixels: the rows' starts in the three planes, the
+// output, the run's length in pixels and whether to stream.
+using InterleaveRun = void (*)(const unsigned char* const planes[3], unsigned char* dst, std::ptrdiff_t pixels,
+                               bool stream);
+
+template <typename T>
+void interleave_runs(InterleaveRun run, const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size,
+                     bool stream) {
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(size.width) * static_cast<int>(sizeof(T));
+    const bool unpadded = srcStep == rowBytes && dstStep == 3 * rowBytes;
+    const int runs = unpadded ? 1 : size.height;
+    const std::ptrdiff_t pixels = unpadded ? static_cast<std::ptrdiff_t>(size.width) * size.height : size.width;
+    for (int y = 0; y < runs; ++y) {
+        const unsigned char* p[3] = {row_at(src[0], srcStep, y), row_at(src[1], srcStep, y),
+                                     row_at(src[2], srcStep, y)};
+        run(p, row_at(destination, dstStep, y), pixels, stream);
+    }
+    // Streaming stores are weakly ordered; the fence puts them before any
+    // later store, such as the one that hands the image to another thread.
+    if (stream) _mm_sfence();
+}
 
 // The permute indices of output vector m (V samples per vector): from the
 // first two planes (index + V selects the second), and from the third.
@@ -141,89 +196,128 @@ KZ_TARGET_AVX512 inline __m512i index_vector(const std::uint16_t (&idx)[V]) {
     return _mm512_load_si512(narrow);
 }
 
-KZ_TARGET_AVX512 void interleave8u_avx512(const Ipp8u* const src[3], int srcStep, Ipp8u* destination, int dstStep,
-                                          IppiSize size) {
-    const InterleaveIndices<64>& t = kByteInterleave;
-    __m512i first[3], third[3];
+template <typename T>
+constexpr const auto& interleave_indices() {
+    if constexpr (sizeof(T) == 1) {
+        return kByteInterleave;
+    } else {
+        return kWordInterleave;
+    }
+}
+
+// AVX-512: each output vector is one two-source permute of the first two
+// planes (its channel 0 and 1 samples) merged under a mask with a permute of
+// the third. The permutes for samples of type T, in registers:
+template <typename T>
+struct Avx512Interleave {
+    __m512i first[3];
+    __m512i third[3];
     __mmask64 mask[3];
-    for (int m = 0; m < 3; ++m) {
-        first[m] = index_vector<64, std::uint8_t>(t.fromFirstTwo[m]);
-        third[m] = index_vector<64, std::uint8_t>(t.fromThird[m]);
-        mask[m] = t.thirdMask[m];
+
+    KZ_TARGET_AVX512 Avx512Interleave() {
+        const auto& t = interleave_indices<T>();
+        for (int m = 0; m < 3; ++m) {
+            first[m] = index_vector<64 / sizeof(T), std::make_unsigned_t<T>>(t.fromFirstTwo[m]);
+            third[m] = index_vector<64 / sizeof(T), std::make_unsigned_t<T>>(t.fromThird[m]);
+            mask[m] = t.thirdMask[m];
+        }
     }
-    const int width = size.width;
-    for (int y = 0; y < size.height; ++y) {
-        const unsigned char* p0 = row_at(src[0], srcStep, y);
-        const unsigned char* p1 = row_at(src[1], srcStep, y);
-        const unsigned char* p2 = row_at(src[2], srcStep, y);
-        unsigned char* dst = row_at(destination, dstStep, y);
-        int x = 0;
-        for (; x + 64 <= width; x += 64) {
-            const __m512i a = _mm512_loadu_si512(p0 + x);
-            const __m512i b = _mm512_loadu_si512(p1 + x);
-            const __m512i c = _mm512_loadu_si512(p2 + x);
-            unsigned char* d = dst + 3 * static_cast<std::ptrdiff_t>(x);
-            for (int m = 0; m < 3; ++m) {
-                const __m512i ab = _mm512_permutex2var_epi8(a, first[m], b);
-                _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi8(ab, mask[m], third[m], c));
+
+    // The output vectors of the block whose samples start at byte `at` of each plane.
+    [[gnu::always_inline]] KZ_TARGET_AVX512 void operator()(const unsigned char* const p[3], std::ptrdiff_t at,
+                                                            __m512i (&v)[3]) const {
+        (*this)(_mm512_loadu_si512(p[0] + at), _mm512_loadu_si512(p[1] + at), _mm512_loadu_si512(p[2] + at), v);
+    }
+
+    // The output vectors of one vector of each plane.
+    [[gnu::always_inline]] KZ_TARGET_AVX512 void operator()(__m512i a, __m512i b, __m512i c, __m512i (&v)[3]) const {
+        for (int m = 0; m < 3; ++m) {
+            if constexpr (sizeof(T) == 1) {
+                v[m] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(a, first[m], b), mask[m], third[m], c);
+            } else {
+                v[m] = _mm512_mask_permutexvar_epi16(_mm512_permutex2var_epi16(a, first[m], b),
+                                                     static_cast<__mmask32>(mask[m]), third[m], c);
             }
         }
-        interleave_pixels<Ipp8u>(p0, p1, p2, dst, x, width);
+    }
+};
+
+// The first `bytes` bytes (at most 192) of three output vectors, at any address.
+[[gnu::always_inline]] KZ_TARGET_AVX512 inline void store_first_bytes(unsigned char* d, const __m512i (&v)[3],
+                                                                      int bytes) {
+    for (int m = 0; m < 3; ++m) {
+        const int n = bytes - 64 * m;
+        if (n <= 0) break;
+        const __mmask64 keep = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+        _mm512_mask_storeu_epi8(d + 64 * m, keep, v[m]);
     }
 }
 
-KZ_TARGET_AVX512 void interleave16u_avx512(const Ipp16s* const src[3], int srcStep, Ipp16s* destination, int dstStep,
-                                           IppiSize size) {
-    const InterleaveIndices<32>& t = kWordInterleave;
-    __m512i first[3], third[3];
-    __mmask32 mask[3];
-    for (int m = 0; m < 3; ++m) {
-        first[m] = index_vector<32, std::uint16_t>(t.fromFirstTwo[m]);
-        third[m] = index_vector<32, std::uint16_t>(t.fromThird[m]);
-        mask[m] = static_cast<__mmask32>(t.thirdMask[m]);
+// The head of a run before its first aligned output and its tail after the
+// last whole block take masked stores of their own bytes only, so no line is
+// written by both kinds of store.
+template <typename T>
+KZ_TARGET_AVX512 void interleave_run_avx512(const unsigned char* const p[3], unsigned char* dst, std::ptrdiff_t pixels,
+                                            bool stream) {
+    constexpr int kSize = static_cast<int>(sizeof(T));
+    constexpr int kBlock = 64 / kSize;
+    const Avx512Interleave<T> interleave;
+    __m512i v[3];
+    const std::ptrdiff_t first = first_streamed_pixel<T, 64>(dst, pixels, stream);
+    std::ptrdiff_t x = 0;
+    if (first > 0) {
+        interleave(p, 0, v);
+        store_first_bytes(dst, v, 3 * kSize * static_cast<int>(first));
     }
-    const int width = size.width;
-    for (int y = 0; y < size.height; ++y) {
-        const unsigned char* p0 = row_at(src[0], srcStep, y);
-        const unsigned char* p1 = row_at(src[1], srcStep, y);
-        const unsigned char* p2 = row_at(src[2], srcStep, y);
-        unsigned char* dst = row_at(destination, dstStep, y);
-        int x = 0;
-        for (; x + 32 <= width; x += 32) {
-            const __m512i a = _mm512_loadu_si512(p0 + 2 * static_cast<std::ptrdiff_t>(x));
-            const __m512i b = _mm512_loadu_si512(p1 + 2 * static_cast<std::ptrdiff_t>(x));
-            const __m512i c = _mm512_loadu_si512(p2 + 2 * static_cast<std::ptrdiff_t>(x));
-            unsigned char* d = dst + 6 * static_cast<std::ptrdiff_t>(x);
+    if (first >= 0) {
+        for (x = first; x + kBlock <= pixels; x += kBlock) {
+            const std::ptrdiff_t at = kSize * x;
+            interleave(p, at, v);
             for (int m = 0; m < 3; ++m) {
-                const __m512i ab = _mm512_permutex2var_epi16(a, first[m], b);
-                _mm512_storeu_si512(d + 64 * m, _mm512_mask_permutexvar_epi16(ab, mask[m], third[m], c));
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 3 * at + 64 * m), v[m]);
             }
         }
-        interleave_pixels<Ipp16u>(p0, p1, p2, dst, x, width);
+    }
+    for (; x + kBlock <= pixels; x += kBlock) {
+        const std::ptrdiff_t at = kSize * x;
+        interleave(p, at, v);
+        for (int m = 0; m < 3; ++m) {
+            _mm512_storeu_si512(dst + 3 * at + 64 * m, v[m]);
+        }
+    }
+    if (x < pixels) {
+        // Masked-off bytes are neither read nor written, even past the run.
+        const std::ptrdiff_t at = kSize * x;
+        const int rest = kSize * static_cast<int>(pixels - x);
+        const __mmask64 load = (__mmask64{1} << rest) - 1;
+        interleave(_mm512_maskz_loadu_epi8(load, p[0] + at), _mm512_maskz_loadu_epi8(load, p[1] + at),
+                   _mm512_maskz_loadu_epi8(load, p[2] + at), v);
+        store_first_bytes(dst + 3 * at, v, 3 * rest);
     }
 }
 
-// AVX2: each 128-bit lane interleaves 16 bytes of each plane (16 one-byte or
-// 8 two-byte pixels) into 48 output bytes: output vector m of the lane is the
-// OR of three byte shuffles, one per plane, that place its samples and zero
-// the rest. The two lanes hold consecutive pixel groups.
+// AVX2: each 128-bit lane interleaves a group of 16 bytes of each plane (16
+// one-byte or 8 two-byte pixels) into 48 output bytes, and a block is two
+// groups. Output vector 0 holds the first group's first 32 bytes, vector 1
+// the first group's last 16 and the second's first 16, vector 2 the second
+// group's last 32. Each is the OR of three in-lane byte shuffles, one per
+// plane, of a vector that holds the groups those lanes need: the first group
+// in both lanes, the two groups as they lie, the second group in both lanes.
 struct LaneShuffles {
-    alignas(32) std::uint8_t from[3][3][32];  // [output vector][plane][lane byte]
+    alignas(32) std::uint8_t from[3][3][32];  // [output vector][plane][byte]
 };
 
 constexpr LaneShuffles make_lane_shuffles(int sampleBytes) {
     LaneShuffles t = {};
     for (int m = 0; m < 3; ++m) {
-        for (int j = 0; j < 16; ++j) {
-            const int byte = 16 * m + j;
+        for (int j = 0; j < 32; ++j) {
+            const int byte = (32 * m + j) % 48;  // within its group
             const int q = byte / sampleBytes;
             const int pixel = q / 3;
             const int channel = q % 3;
             for (int c = 0; c < 3; ++c) {
-                const std::uint8_t v =
+                t.from[m][c][j] =
                     static_cast<std::uint8_t>(c == channel ? pixel * sampleBytes + byte % sampleBytes : 0x80);
-                t.from[m][c][j] = v;
-                t.from[m][c][16 + j] = v;
             }
         }
     }
@@ -233,39 +327,53 @@ constexpr LaneShuffles make_lane_shuffles(int sampleBytes) {
 constexpr LaneShuffles kByteLaneShuffles = make_lane_shuffles(1);
 constexpr LaneShuffles kWordLaneShuffles = make_lane_shuffles(2);
 
+// The block of pixels x .. x + 32 / sizeof(T) - 1 of a run.
+template <typename T, bool kStream>
+[[gnu::always_inline]] KZ_TARGET_AVX2 inline void interleave_block_avx2(const __m256i (&shuffle)[3][3],
+                                                                        const unsigned char* const p[3],
+                                                                        unsigned char* dst, std::ptrdiff_t x) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(sizeof(T)) * x;
+    __m256i in[3][3];  // [output vector][plane]
+    for (int c = 0; c < 3; ++c) {
+        const unsigned char* s = p[c] + at;
+        in[0][c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+        in[1][c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        in[2][c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
+    }
+    unsigned char* d = dst + 3 * at;
+    for (int m = 0; m < 3; ++m) {
+        const __m256i v = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(in[m][0], shuffle[m][0]), _mm256_shuffle_epi8(in[m][1], shuffle[m][1])),
+            _mm256_shuffle_epi8(in[m][2], shuffle[m][2]));
+        if constexpr (kStream) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 32 * m), v);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * m), v);
+        }
+    }
+}
+
+// Without byte-masked stores, the head of a run before its first aligned
+// output and the tail after its last whole block go pixel by pixel.
 template <typename T>
-KZ_TARGET_AVX2 void interleave_avx2(const T* const src[3], int srcStep, T* destination, int dstStep, IppiSize size) {
-    constexpr int kSize = static_cast<int>(sizeof(T));
-    constexpr int kLanePixels = 16 / kSize;
-    const LaneShuffles& t = kSize == 1 ? kByteLaneShuffles : kWordLaneShuffles;
+KZ_TARGET_AVX2 void interleave_run_avx2(const unsigned char* const p[3], unsigned char* dst, std::ptrdiff_t pixels,
+                                        bool stream) {
+    constexpr int kBlock = 32 / static_cast<int>(sizeof(T));
+    const LaneShuffles& t = sizeof(T) == 1 ? kByteLaneShuffles : kWordLaneShuffles;
     __m256i shuffle[3][3];
     for (int m = 0; m < 3; ++m) {
         for (int c = 0; c < 3; ++c) {
             shuffle[m][c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.from[m][c]));
         }
     }
-    for (int y = 0; y < size.height; ++y) {
-        const unsigned char* p[3] = {row_at(src[0], srcStep, y), row_at(src[1], srcStep, y),
-                                     row_at(src[2], srcStep, y)};
-        unsigned char* dst = row_at(destination, dstStep, y);
-        int x = 0;
-        for (; x + 2 * kLanePixels <= size.width; x += 2 * kLanePixels) {
-            __m256i in[3];
-            for (int c = 0; c < 3; ++c) {
-                in[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[c] + kSize * x));
-            }
-            unsigned char* d = dst + 3 * kSize * static_cast<std::ptrdiff_t>(x);
-            for (int m = 0; m < 3; ++m) {
-                const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], shuffle[m][0]),
-                                                                  _mm256_shuffle_epi8(in[1], shuffle[m][1])),
-                                                  _mm256_shuffle_epi8(in[2], shuffle[m][2]));
-                // Lane 0 is the first group's output vector m, lane 1 the second's.
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * m), _mm256_castsi256_si128(v));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * m), _mm256_extracti128_si256(v, 1));
-            }
-        }
-        interleave_pixels<T>(p[0], p[1], p[2], dst, x, size.width);
+    const std::ptrdiff_t first = first_streamed_pixel<T, 32>(dst, pixels, stream);
+    std::ptrdiff_t x = 0;
+    if (first >= 0) {
+        interleave_pixels<T>(p[0], p[1], p[2], dst, 0, first);
+        for (x = first; x + kBlock <= pixels; x += kBlock) interleave_block_avx2<T, true>(shuffle, p, dst, x);
     }
+    for (; x + kBlock <= pixels; x += kBlock) interleave_block_avx2<T, false>(shuffle, p, dst, x);
+    interleave_pixels<T>(p[0], p[1], p[2], dst, x, pixels);
 }
 
 template <typename T>
@@ -276,17 +384,14 @@ IppStatus interleave(const T* const src[3], int srcStep, T* dst, int dstStep, Ip
     if (IppStatus status = check_images(src[0], srcStep, dst, dstStep, size); status != ippStsNoErr) {
         return status;
     }
+    const bool stream = 3 * sizeof(T) * static_cast<std::size_t>(size.width) * size.height > kInterleaveStreamingBytes;
     const CpuLevel level = kz::cpu_level();
     if (level == CpuLevel::kAvx512) {
-        if constexpr (sizeof(T) == 1) {
-            interleave8u_avx512(src, srcStep, dst, dstStep, size);
-        } else {
-            interleave16u_avx512(src, srcStep, dst, dstStep, size);
-        }
+        interleave_runs(interleave_run_avx512<T>, src, srcStep, dst, dstStep, size, stream);
         return ippStsNoErr;
     }
     if (level == CpuLevel::kAvx2) {
-        interleave_avx2(src, srcStep, dst, dstStep, size);
+        interleave_runs(interleave_run_avx2<T>, src, srcStep, dst, dstStep, size, stream);
         return ippStsNoErr;
     }
     for (int y = 0; y < size.height; ++y) {
