@@ -22,16 +22,7 @@
 
 namespace {
 
-using kztest::Lcg;
-
-std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed) {
-    std::vector<unsigned char> bytes(n);
-    Lcg rng(seed);
-    for (auto& b : bytes) {
-        b = static_cast<unsigned char>(rng.next());
-    }
-    return bytes;
-}
+using kztest::random_bytes;
 
 struct Case {
     const char* name;

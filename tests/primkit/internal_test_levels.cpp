@@ -19,18 +19,7 @@
 
 namespace {
 
-using kztest::Lcg;
-
-// Random bytes whose 16-bit samples stay below 32768 where asked, so the
-// mean's signed reading and the twist's range both get typical samples.
-std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed) {
-    std::vector<unsigned char> bytes(n);
-    Lcg rng(seed);
-    for (auto& b : bytes) {
-        b = static_cast<unsigned char>(rng.next());
-    }
-    return bytes;
-}
+using kztest::random_bytes;
 
 struct Shape {
     int width;

@@ -25,6 +25,16 @@ private:
     std::uint32_t state_;
 };
 
+// n deterministic bytes.
+inline std::vector<unsigned char> random_bytes(std::size_t n, std::uint32_t seed) {
+    std::vector<unsigned char> bytes(n);
+    Lcg rng(seed);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(rng.next());
+    }
+    return bytes;
+}
+
 // An image of width x height pixels of `channels` samples of T, whose rows are
 // `padBytes` longer than the samples need. The padding holds random bytes too,
 // so a kernel that writes past the region is caught by unchanged_outside().
