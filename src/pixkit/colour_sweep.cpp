@@ -368,7 +368,7 @@ constexpr ByteWeave make_byte_weave() {
                 // 3p + k of the run, at position (3p + k) mod 16 after the split.
                 for (int q = 0; q < 4; ++q) {
                     const int pixel = 4 * q + t / 4;
-                    w.widen[k][q][byte] = t % 4 == 0 ? static_cast<std::uint8_t>((3 * pixel + k) % 16) : 0x80;
+                    w.widen[k][q][byte] = static_cast<std::uint8_t>(t % 4 == 0 ? (3 * pixel + k) % 16 : 0x80);
                 }
                 // Block m's position t is channel (m + t) % 3 of pixel
                 // (16m + t) / 3; channel k serves the block with (m + t) % 3 == k.
@@ -476,7 +476,7 @@ constexpr WordWeave make_word_weave() {
                 for (int h = 0; h < 2; ++h) {
                     const int pixel = 4 * h + byte / 4;
                     const int position = (3 * pixel + k) % 8;
-                    w.widen[k][h][at] = byte % 4 < 2 ? static_cast<std::uint8_t>(2 * position + byte % 4) : 0x80;
+                    w.widen[k][h][at] = static_cast<std::uint8_t>(byte % 4 < 2 ? 2 * position + byte % 4 : 0x80);
                 }
                 // Channel k serves the block m with (2m + t) % 3 == k.
                 const int m = (2 * (k - t) % 3 + 3) % 3;
