@@ -284,39 +284,94 @@ KZ_AVX2 bool fused_forms_exact(const ColourPasses& p, float maxValue) {
     return _mm256_testz_si256(differs, differs) != 0;
 }
 
-// splitFromB[k] and splitFromC[k] blend channel k's samples of a run into
-// one vector, the same in both 128-bit lanes.
-struct SplitMasks {
-    alignas(32) std::uint8_t splitFromB[3][32];
+// A step takes two runs, the first in the low 128-bit lane of every vector,
+// the second in the high one: 32 one-byte or 16 two-byte pixels, V = 16 /
+// sample bytes samples per lane. Channel k's float vector q holds pixels
+// 4q .. 4q + 3 of both runs, so that the packs leave the first run's samples
+// in the low lane and the second's in the high lane, in pixel order.
+// Weaving then needs one byte shuffle per channel: position t of block m of
+// a lane's 48 output bytes is channel (V * m + t) % 3, so for each t the
+// three blocks take three different channels, and one shuffle of each
+// channel serves all three blocks, which blends then pick from.
+struct StepPatterns {
+    alignas(32) std::uint8_t splitFromB[3][32];  // [channel]: the split's blend masks
     alignas(32) std::uint8_t splitFromC[3][32];
+    alignas(32) std::uint8_t widen[3][4][32];  // [channel][pixel quad], V / 4 quads
+    alignas(32) std::uint8_t weave[3][32];     // [channel]
+    alignas(32) std::uint8_t pickSecond[32];   // sample position t % 3 == 1
+    alignas(32) std::uint8_t pickThird[32];    // t % 3 == 2
 };
 
-constexpr SplitMasks make_split_masks(int sampleBytes) {
-    SplitMasks t = {};
+constexpr StepPatterns make_step_patterns(int sampleBytes) {
+    StepPatterns w = {};
     const int V = 16 / sampleBytes;
-    for (int byte = 0; byte < 16; ++byte) {
-        const int j = byte / sampleBytes;  // sample position in a vector
+    for (int at = 0; at < 32; ++at) {
+        const int byte = at % 16;             // within the lane
+        const int t = byte / sampleBytes;     // sample position
+        const int part = byte % sampleBytes;  // byte within the sample
         for (int k = 0; k < 3; ++k) {
-            // Vector B holds samples V + j, vector C samples 2V + j.
-            t.splitFromB[k][byte] = t.splitFromB[k][16 + byte] = (V + j) % 3 == k ? 0x80 : 0;
-            t.splitFromC[k][byte] = t.splitFromC[k][16 + byte] = (2 * V + j) % 3 == k ? 0x80 : 0;
+            // Vector B holds samples V + t of the run, vector C samples 2V + t.
+            w.splitFromB[k][at] = (V + t) % 3 == k ? 0x80 : 0;
+            w.splitFromC[k][at] = (2 * V + t) % 3 == k ? 0x80 : 0;
+            // Dword byte / 4 of quad q is pixel 4q + byte / 4, channel k:
+            // sample 3p + k of the run, at position (3p + k) mod V after the split.
+            for (int q = 0; q < V / 4; ++q) {
+                const int pixel = 4 * q + byte / 4;
+                const int position = (3 * pixel + k) % V;
+                w.widen[k][q][at] =
+                    static_cast<std::uint8_t>(byte % 4 < sampleBytes ? sampleBytes * position + byte % 4 : 0x80);
+            }
+            // Channel k serves the block m with (V * m + t) % 3 == k.
+            int m = 0;
+            while ((V * m + t) % 3 != k) {
+                ++m;
+            }
+            w.weave[k][at] = static_cast<std::uint8_t>(sampleBytes * ((V * m + t) / 3) + part);
         }
+        w.pickSecond[at] = t % 3 == 1 ? 0x80 : 0;
+        w.pickThird[at] = t % 3 == 2 ? 0x80 : 0;
     }
-    return t;
+    return w;
 }
 
-constexpr SplitMasks kByteSplit = make_split_masks(1);
-constexpr SplitMasks kWordSplit = make_split_masks(2);
+constexpr StepPatterns kByteSteps = make_step_patterns(1);
+constexpr StepPatterns kWordSteps = make_step_patterns(2);
 
 [[gnu::always_inline]] KZ_AVX2 inline __m256i load(const std::uint8_t (&bytes)[32]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// Channel k of each lane's run: position j holds the sample of the run's
-// vector (A, B or C) whose position j is channel k's.
-[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const SplitMasks& t, int k, const __m256i (&in)[3]) {
-    const __m256i ab = _mm256_blendv_epi8(in[0], in[1], load(t.splitFromB[k]));
-    return _mm256_blendv_epi8(ab, in[2], load(t.splitFromC[k]));
+// The three 16-byte vectors of two runs, the first run in the low lanes.
+[[gnu::always_inline]] KZ_AVX2 inline void load_runs(const unsigned char* src, __m256i (&in)[3]) {
+    const auto* p = reinterpret_cast<const __m128i*>(src);
+    for (int v = 0; v < 3; ++v) {
+        in[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p + v)), _mm_loadu_si128(p + 3 + v), 1);
+    }
+}
+
+// Channel k of each lane's run: position t holds the sample of the run's
+// vector (A, B or C) whose position t is channel k's.
+[[gnu::always_inline]] KZ_AVX2 inline __m256i split(const StepPatterns& w, int k, const __m256i (&in)[3]) {
+    const __m256i ab = _mm256_blendv_epi8(in[0], in[1], load(w.splitFromB[k]));
+    return _mm256_blendv_epi8(ab, in[2], load(w.splitFromC[k]));
+}
+
+// The three output blocks of each lane from the channels' shuffled samples
+// v, block m taking channel (V * m + t) % 3 at position t, step = V % 3;
+// then the blocks go out lane by lane.
+[[gnu::always_inline]] KZ_AVX2 inline void blend_blocks(const StepPatterns& w, const __m256i (&v)[3], int step,
+                                                        unsigned char* dst) {
+    const __m256i second = load(w.pickSecond);
+    const __m256i third = load(w.pickThird);
+    const __m256i b0 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[0], v[1], second), v[2], third);
+    const int m1 = step;          // channel at t % 3 == 0 of block 1
+    const int m2 = 2 * step % 3;  // ... of block 2
+    const __m256i b1 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[m1], v[(m1 + 1) % 3], second), v[(m1 + 2) % 3], third);
+    const __m256i b2 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[m2], v[(m2 + 1) % 3], second), v[(m2 + 2) % 3], third);
+    auto* d = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(d, _mm256_permute2x128_si256(b0, b1, 0x20));
+    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(b2, b0, 0x30));
+    _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(b1, b2, 0x31));
 }
 
 // A row goes a block of pixels at a time, one pass per loop over the block,
@@ -343,191 +398,59 @@ template <bool kOpen>
     }
 }
 
-// Steps of 32 one-byte pixels: two runs of 16, the first in the low 128-bit
-// lane of every vector, the second in the high one. Each channel's float
-// vector q holds pixels 4q .. 4q + 3 of both runs, so that the packs leave
-// the first run's samples in the low lane and the second's in the high lane,
-// in pixel order. Weaving then needs one byte shuffle per channel: for each
-// position t of a 16-byte block, the three blocks of a lane's 48 output
-// bytes take t from three different channels, so one shuffle of each
-// channel can serve all three blocks, which blends then pick from.
-struct ByteWeave {
-    alignas(32) std::uint8_t widen[3][4][32];  // [channel][pixel quad] within each lane
-    alignas(32) std::uint8_t weave[3][32];     // [channel]
-    alignas(32) std::uint8_t pickSecond[32];   // t % 3 == 1
-    alignas(32) std::uint8_t pickThird[32];    // t % 3 == 2
-};
-
-constexpr ByteWeave make_byte_weave() {
-    ByteWeave w = {};
-    for (int lane = 0; lane < 2; ++lane) {
-        for (int t = 0; t < 16; ++t) {
-            const int byte = 16 * lane + t;
-            for (int k = 0; k < 3; ++k) {
-                // Dword t / 4 of quad q is pixel 4q + t / 4, channel k: sample
-                // 3p + k of the run, at position (3p + k) mod 16 after the split.
-                for (int q = 0; q < 4; ++q) {
-                    const int pixel = 4 * q + t / 4;
-                    w.widen[k][q][byte] = static_cast<std::uint8_t>(t % 4 == 0 ? (3 * pixel + k) % 16 : 0x80);
-                }
-                // Block m's position t is channel (m + t) % 3 of pixel
-                // (16m + t) / 3; channel k serves the block with (m + t) % 3 == k.
-                const int m = ((k - t) % 3 + 3) % 3;
-                w.weave[k][byte] = static_cast<std::uint8_t>((16 * m + t) / 3);
-            }
-            w.pickSecond[byte] = t % 3 == 1 ? 0x80 : 0;
-            w.pickThird[byte] = t % 3 == 2 ? 0x80 : 0;
-        }
-    }
-    return w;
-}
-
-constexpr ByteWeave kByteWeave = make_byte_weave();
-
-// The three 16-byte vectors of two runs, the first run in the low lanes.
-[[gnu::always_inline]] KZ_AVX2 inline void load_runs(const unsigned char* src, __m256i (&in)[3]) {
-    const auto* p = reinterpret_cast<const __m128i*>(src);
-    for (int v = 0; v < 3; ++v) {
-        in[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p + v)), _mm_loadu_si128(p + 3 + v), 1);
+// One step's channel samples, narrowed with saturation to sample type T and,
+// for open levels, raised to at least the last pass's sample for level 0.
+template <typename T, bool kOpen>
+[[gnu::always_inline]] KZ_AVX2 inline __m256i narrowed(const __m256i (&quads)[4], int lowest) {
+    if constexpr (sizeof(T) == 1) {
+        // Signed saturation to 16 bits first: the unsigned pack to bytes
+        // reads its words as signed.
+        const __m256i samples =
+            _mm256_packus_epi16(_mm256_packs_epi32(quads[0], quads[1]), _mm256_packs_epi32(quads[2], quads[3]));
+        return kOpen ? _mm256_max_epu8(samples, _mm256_set1_epi8(static_cast<char>(lowest))) : samples;
+    } else {
+        const __m256i samples = _mm256_packus_epi32(quads[0], quads[1]);
+        return kOpen ? _mm256_max_epu16(samples, _mm256_set1_epi16(static_cast<short>(lowest))) : samples;
     }
 }
 
-// The three output blocks of each lane from the channels' shuffled samples
-// v: position t of block m takes channel (m + t) % 3 for one-byte samples
-// (step 1), (2m + t) % 3 for two-byte ones (step 2); then the blocks go out
-// lane by lane.
-[[gnu::always_inline]] KZ_AVX2 inline void blend_blocks(const __m256i (&v)[3], __m256i second, __m256i third, int step,
-                                                        unsigned char* dst) {
-    const __m256i b0 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[0], v[1], second), v[2], third);
-    const int m1 = step;          // channel at t % 3 == 0 of block 1
-    const int m2 = 2 * step % 3;  // ... of block 2
-    const __m256i b1 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[m1], v[(m1 + 1) % 3], second), v[(m1 + 2) % 3], third);
-    const __m256i b2 = _mm256_blendv_epi8(_mm256_blendv_epi8(v[m2], v[(m2 + 1) % 3], second), v[(m2 + 2) % 3], third);
-    auto* d = reinterpret_cast<__m256i*>(dst);
-    _mm256_storeu_si256(d, _mm256_permute2x128_si256(b0, b1, 0x20));
-    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(b2, b0, 0x30));
-    _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(b1, b2, 0x31));
-}
-
-template <Diagonal kMode, bool kOpen>
-KZ_AVX2 void sweep_row_avx2_8u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
-    const Avx2Passes c = broadcast(p, kMaxSample<std::uint8_t>);
-    const SplitMasks& t = kByteSplit;
-    const ByteWeave& w = kByteWeave;
-    const __m256i lowest = _mm256_set1_epi8(static_cast<char>(c.lowest));
-    const int runs = width / 32 * 32;
+template <typename T, Diagonal kMode, bool kOpen>
+KZ_AVX2 void sweep_row_avx2(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
+    constexpr int kSize = static_cast<int>(sizeof(T));
+    constexpr int kLane = 16 / kSize;  // samples per lane
+    constexpr int kStep = 2 * kLane;   // pixels per step
+    constexpr int kQuads = kLane / 4;
+    const StepPatterns& w = kSize == 1 ? kByteSteps : kWordSteps;
+    const Avx2Passes c = broadcast(p, kMaxSample<T>);
+    const int runs = width / kStep * kStep;
     Block a, b;
     for (int x0 = 0; x0 < runs; x0 += kBlock) {
         const int n = runs - x0 < kBlock ? runs - x0 : kBlock;
-        for (int i = 0; i < n; i += 32) {
+        for (int i = 0; i < n; i += kStep) {
             __m256i in[3];
-            load_runs(src + 3 * static_cast<std::ptrdiff_t>(x0 + i), in);
+            load_runs(src + 3 * kSize * static_cast<std::ptrdiff_t>(x0 + i), in);
             for (int k = 0; k < 3; ++k) {
-                const __m256i channel = split(t, k, in);
-                for (int q = 0; q < 4; ++q) {
+                const __m256i channel = split(w, k, in);
+                for (int q = 0; q < kQuads; ++q) {
                     const __m256 levels = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(w.widen[k][q])));
                     _mm256_store_ps(a.c[k] + i + 8 * q, gains_pass<kMode>(c, k, levels));
                 }
             }
         }
         matrix_pass<kOpen>(c, a, b, n);
-        for (int i = 0; i < n; i += 32) {
+        for (int i = 0; i < n; i += kStep) {
             __m256i channels[3];
             for (int k = 0; k < 3; ++k) {
-                __m256i quads[4];
-                for (int q = 0; q < 4; ++q) {
+                __m256i quads[4] = {};
+                for (int q = 0; q < kQuads; ++q) {
                     quads[q] = gain_offset_pass<kMode>(c, load8(b.c[k] + i + 8 * q));
                 }
-                // Signed saturation to 16 bits first: the unsigned pack to
-                // bytes reads its words as signed.
-                __m256i samples =
-                    _mm256_packus_epi16(_mm256_packs_epi32(quads[0], quads[1]), _mm256_packs_epi32(quads[2], quads[3]));
-                if constexpr (kOpen) {
-                    samples = _mm256_max_epu8(samples, lowest);
-                }
-                channels[k] = _mm256_shuffle_epi8(samples, load(w.weave[k]));
+                channels[k] = _mm256_shuffle_epi8(narrowed<T, kOpen>(quads, c.lowest), load(w.weave[k]));
             }
-            blend_blocks(channels, load(w.pickSecond), load(w.pickThird), 1,
-                         dst + 3 * static_cast<std::ptrdiff_t>(x0 + i));
+            blend_blocks(w, channels, kLane % 3, dst + 3 * kSize * static_cast<std::ptrdiff_t>(x0 + i));
         }
     }
-    sweep_pixels<std::uint8_t>(src, dst, runs, width, p);
-}
-
-// Steps of 16 two-byte pixels, in the same way: two runs of 8, one per
-// 128-bit lane; channel vector h holds pixels 4h .. 4h + 3 of both runs, and
-// each lane's 48 output bytes are three blocks of eight words, position t of
-// block m being channel (2m + t) % 3.
-struct WordWeave {
-    alignas(32) std::uint8_t widen[3][2][32];  // [channel][pixel quad] within each lane
-    alignas(32) std::uint8_t weave[3][32];     // [channel]
-    alignas(32) std::uint8_t pickSecond[32];   // word t % 3 == 1
-    alignas(32) std::uint8_t pickThird[32];    // word t % 3 == 2
-};
-
-constexpr WordWeave make_word_weave() {
-    WordWeave w = {};
-    for (int lane = 0; lane < 2; ++lane) {
-        for (int byte = 0; byte < 16; ++byte) {
-            const int at = 16 * lane + byte;
-            const int t = byte / 2;     // word position
-            const int part = byte % 2;  // byte within the word
-            for (int k = 0; k < 3; ++k) {
-                for (int h = 0; h < 2; ++h) {
-                    const int pixel = 4 * h + byte / 4;
-                    const int position = (3 * pixel + k) % 8;
-                    w.widen[k][h][at] = static_cast<std::uint8_t>(byte % 4 < 2 ? 2 * position + byte % 4 : 0x80);
-                }
-                // Channel k serves the block m with (2m + t) % 3 == k.
-                const int m = (2 * (k - t) % 3 + 3) % 3;
-                w.weave[k][at] = static_cast<std::uint8_t>(2 * ((8 * m + t) / 3) + part);
-            }
-            w.pickSecond[at] = t % 3 == 1 ? 0x80 : 0;
-            w.pickThird[at] = t % 3 == 2 ? 0x80 : 0;
-        }
-    }
-    return w;
-}
-
-constexpr WordWeave kWordWeave = make_word_weave();
-
-template <Diagonal kMode, bool kOpen>
-KZ_AVX2 void sweep_row_avx2_16u(const unsigned char* src, unsigned char* dst, int width, const ColourPasses& p) {
-    const Avx2Passes c = broadcast(p, kMaxSample<std::uint16_t>);
-    const SplitMasks& t = kWordSplit;
-    const WordWeave& w = kWordWeave;
-    const __m256i lowest = _mm256_set1_epi16(static_cast<short>(c.lowest));
-    const int runs = width / 16 * 16;
-    Block a, b;
-    for (int x0 = 0; x0 < runs; x0 += kBlock) {
-        const int n = runs - x0 < kBlock ? runs - x0 : kBlock;
-        for (int i = 0; i < n; i += 16) {
-            __m256i in[3];
-            load_runs(src + 6 * static_cast<std::ptrdiff_t>(x0 + i), in);
-            for (int k = 0; k < 3; ++k) {
-                const __m256i channel = split(t, k, in);
-                for (int h = 0; h < 2; ++h) {
-                    const __m256 levels = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(channel, load(w.widen[k][h])));
-                    _mm256_store_ps(a.c[k] + i + 8 * h, gains_pass<kMode>(c, k, levels));
-                }
-            }
-        }
-        matrix_pass<kOpen>(c, a, b, n);
-        for (int i = 0; i < n; i += 16) {
-            __m256i v[3];
-            for (int k = 0; k < 3; ++k) {
-                const __m256i low = gain_offset_pass<kMode>(c, load8(b.c[k] + i));
-                const __m256i high = gain_offset_pass<kMode>(c, load8(b.c[k] + i + 8));
-                __m256i samples = _mm256_packus_epi32(low, high);
-                if constexpr (kOpen) {
-                    samples = _mm256_max_epu16(samples, lowest);
-                }
-                v[k] = _mm256_shuffle_epi8(samples, load(w.weave[k]));
-            }
-            blend_blocks(v, load(w.pickSecond), load(w.pickThird), 2, dst + 6 * static_cast<std::ptrdiff_t>(x0 + i));
-        }
-    }
-    sweep_pixels<std::uint16_t>(src, dst, runs, width, p);
+    sweep_pixels<T>(src, dst, runs, width, p);
 }
 
 // ---------------------------------------------------------------------------
@@ -948,11 +871,7 @@ template <typename T>
 struct Avx2Rows {
     template <Diagonal kMode, bool kOpen>
     static constexpr RowKernel kernel() {
-        if constexpr (sizeof(T) == 1) {
-            return sweep_row_avx2_8u<kMode, kOpen>;
-        } else {
-            return sweep_row_avx2_16u<kMode, kOpen>;
-        }
+        return sweep_row_avx2<T, kMode, kOpen>;
     }
 };
 
